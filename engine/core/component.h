@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+struct TypeInfo;
+
+/// State attached to a scene object. Components die with their object.
+class Component : public Object {
+public:
+    SceneObject& scene_object() const { return *owner_; }
+    Transform& transform() const;
+    /// The registered type description (fields, methods), or null for unregistered types.
+    const TypeInfo* type_info() const;
+    const std::string& type_name() const;
+
+protected:
+    Component() = default;
+    Component(const Component& other) : Object(other) {}
+    Component& operator=(const Component&) { return *this; }
+
+private:
+    friend class SceneObject;
+    friend class World;
+    SceneObject* owner_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,451 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "engine/core/schema.h"
+#include "engine/media/assets.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/scene_manager.h"
+
+namespace engine {
+
+World::World(WorldConfig config)
+    : scheduler_(clock_), random_(config.seed), store_(std::make_unique<MemoryStore>()),
+      scenes_(std::make_unique<SceneManager>(*this)), assets_(std::make_unique<Assets>()) {
+    clock_.fixed_frame_time = config.fixed_frame_time;
+    physics_step = config.physics_step;
+    if (config.physics) physics_ = make_physics_world();
+}
+
+World::~World() {
+    // Tear down without callbacks: the application is gone.
+    for (auto& o : objects_)
+        if (o) {
+            for (auto& c : o->components_) handles_.remove(*c);
+            handles_.remove(*o);
+        }
+    objects_.clear();
+    physics_.reset();
+}
+
+void World::set_physics(std::unique_ptr<PhysicsWorld> p) { physics_ = std::move(p); }
+
+// ---- objects ---------------------------------------------------------------
+
+SceneObject& World::create_object(std::string name, SceneObject* parent) {
+    auto o = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
+    SceneObject& ref = *o;
+    handles_.add(ref, this);
+    ref.scene_index_ = scene_index_;
+    objects_.push_back(std::move(o));
+    if (parent) {
+        ref.parent_ = parent;
+        parent->children_.push_back(&ref);
+        ref.kept_ = parent->kept_;
+        ref.scene_index_ = parent->scene_index_;
+    }
+    ref.active_in_hierarchy_ = parent ? parent->active_in_hierarchy_ : true;
+    if (batch_depth_ > 0) {
+        ref.in_batch_ = true;
+        batch_.push_back(&ref);
+    } else if (ref.active_in_hierarchy_) {
+        wake(ref);
+    }
+    return ref;
+}
+
+void World::begin_batch() { ++batch_depth_; }
+
+void World::end_batch() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+    std::vector<Ref<SceneObject>> pending;
+    for (SceneObject* o : batch_) {
+        o->in_batch_ = false;
+        pending.emplace_back(o);
+    }
+    batch_.clear();
+    for (auto& r : pending)
+        if (SceneObject* o = r.get())
+            if (o->active_in_hierarchy_) wake(*o);
+}
+
+void World::register_component(SceneObject& o, Component& c) {
+    handles_.add(c, this);
+    c.owner_ = &o;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        behaviours_.push_back(b);
+        if (o.active_in_hierarchy_ && !o.in_batch_) {
+            // Added to a live object: wakes at once.
+            b->awoken_ = true;
+            b->awake();
+            if (b->registered() && b->enabled_ && o.active_in_hierarchy_) enable_behaviour(*b);
+        }
+    }
+}
+
+void World::wake(SceneObject& o) {
+    // Components may be added while we iterate: index, re-check size.
+    Ref<SceneObject> self(o);
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        if (!self || !o.active_in_hierarchy_) return;
+        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        if (!b || !b->registered()) continue;
+        if (!b->awoken_) {
+            b->awoken_ = true;
+            b->awake();
+        }
+        if (self && b->registered() && b->enabled_ && o.active_in_hierarchy_ && !b->enable_notified_) enable_behaviour(*b);
+    }
+}
+
+void World::enable_behaviour(Behaviour& b) {
+    if (b.enable_notified_) return;
+    b.enable_notified_ = true;
+    b.on_enable();
+}
+
+void World::disable_behaviour(Behaviour& b, bool stop_sequences) {
+    if (stop_sequences) scheduler_.stop(b, {});
+    if (!b.enable_notified_) return;
+    b.enable_notified_ = false;
+    b.on_disable();
+}
+
+void World::on_object_activated(SceneObject& o) {
+    if (o.in_batch_) return;  // wakes when the batch closes
+    wake(o);
+}
+
+void World::on_object_deactivated(SceneObject& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.components_[i].get()))
+            if (b->registered()) disable_behaviour(*b, true);
+}
+
+void World::destroy(SceneObject& o) {
+    if (o.destroy_queued_) return;
+    o.destroy_queued_ = true;
+    destroy_objects_.emplace_back(o);
+}
+
+void World::destroy(Component& c) { destroy_components_.emplace_back(c); }
+
+void World::keep_across_scenes(SceneObject& o) {
+    SceneObject& r = o.root();
+    std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
+        x.kept_ = true;
+        x.scene_index_ = -1;
+        for (SceneObject* c : x.children_) mark(*c);
+    };
+    mark(r);
+}
+
+SceneObject* World::find_object(const std::string& name, bool include_inactive) const {
+    for (auto& o : objects_)
+        if (o && o->registered() && o->name == name && (include_inactive || o->active_in_hierarchy_)) return o.get();
+    return nullptr;
+}
+
+SceneObject* World::find_with_tag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (o && o->registered() && o->active_in_hierarchy_ && o->tag == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> World::objects() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (o && o->registered()) out.push_back(o.get());
+    return out;
+}
+
+size_t World::object_count() const {
+    size_t n = 0;
+    for (auto& o : objects_)
+        if (o && o->registered()) ++n;
+    return n;
+}
+
+SceneObject* World::instantiate(SceneObject& tmpl, std::optional<Vec3> position, std::optional<Quat> rotation,
+                                SceneObject* parent) {
+    std::unordered_map<Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> comps;  // (source, copy)
+    begin_batch();
+    std::function<SceneObject&(SceneObject&, SceneObject*)> copy = [&](SceneObject& src, SceneObject* p) -> SceneObject& {
+        SceneObject& dst = create_object(src.name, p);
+        dst.tag = src.tag;
+        dst.active_self_ = src.active_self_;
+        dst.active_in_hierarchy_ = src.active_self_ && (p ? p->active_in_hierarchy_ : true);
+        dst.transform_.set_local_position(src.transform_.local_position());
+        dst.transform_.set_local_rotation(src.transform_.local_rotation());
+        dst.transform_.set_local_scale(src.transform_.local_scale());
+        map[&src] = &dst;
+        for (auto& c : src.components_) {
+            if (!c->registered()) continue;
+            const TypeInfo* info = c->type_info();
+            if (!info || !info->create) {
+                log_.error("instantiate: component of type " + std::string(typeid(*c).name()) + " on \"" + src.name +
+                           "\" cannot be copied (not registered)");
+                continue;
+            }
+            std::unique_ptr<Component> nc = info->create();
+            Component* raw = nc.get();
+            for (auto& f : info->fields) f.codec->copy(f.address(*raw), f.address(*c));
+            if (auto* sb = dynamic_cast<Behaviour*>(c.get())) static_cast<Behaviour*>(raw)->enabled_ = sb->enabled_;
+            dst.add_component(std::move(nc));
+            map[c.get()] = raw;
+            comps.emplace_back(c.get(), raw);
+        }
+        for (SceneObject* ch : std::vector<SceneObject*>(src.children_)) copy(*ch, &dst);
+        return dst;
+    };
+    SceneObject& root = copy(tmpl, parent);
+    if (!parent) {
+        // The copy's own flag is the template's; a root copy is active in hierarchy iff its flag says so.
+        root.active_in_hierarchy_ = root.active_self_;
+    }
+    RefRemap remap = [&](Object* o) -> Object* {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    };
+    for (auto& [src, dst] : comps) {
+        const TypeInfo* info = dst->type_info();
+        for (auto& f : info->fields)
+            if (f.codec->remap) f.codec->remap(f.address(*dst), remap);
+    }
+    if (position) root.transform_.set_position(*position);
+    if (rotation) root.transform_.set_rotation(*rotation);
+    end_batch();
+    return &root;
+}
+
+// ---- removal ---------------------------------------------------------------
+
+void World::remove_component_now(Component& c) {
+    if (!c.registered()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        if (b->enable_notified_) disable_behaviour(*b, true);
+        if (b->awoken_ && !b->destroyed_notified_) {
+            b->destroyed_notified_ = true;
+            b->on_destroy();
+        }
+        scheduler_.drop(*b);
+        auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
+        if (it != behaviours_.end()) *it = nullptr;
+    }
+    if (physics_) physics_->forget(c);
+    handles_.remove(c);
+    needs_compact_ = true;
+}
+
+void World::remove_now(SceneObject& o) {
+    if (!o.registered()) return;
+    // Callbacks first, for the whole subtree, while everything is still reachable.
+    std::function<void(SceneObject&)> notify = [&](SceneObject& x) {
+        for (size_t i = 0; i < x.components_.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(x.components_[i].get())) {
+                if (!b->registered()) continue;
+                if (b->enable_notified_) disable_behaviour(*b, true);
+                if (b->awoken_ && !b->destroyed_notified_) {
+                    b->destroyed_notified_ = true;
+                    b->on_destroy();
+                }
+            }
+        for (SceneObject* ch : std::vector<SceneObject*>(x.children_))
+            if (ch->registered()) notify(*ch);
+    };
+    notify(o);
+    std::function<void(SceneObject&)> unregister = [&](SceneObject& x) {
+        for (SceneObject* ch : x.children_) unregister(*ch);
+        for (auto& c : x.components_) {
+            if (!c->registered()) continue;
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                scheduler_.drop(*b);
+                auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
+                if (it != behaviours_.end()) *it = nullptr;
+            }
+            if (physics_) physics_->forget(*c);
+            handles_.remove(*c);
+        }
+        x.active_in_hierarchy_ = false;
+        handles_.remove(x);
+    };
+    unregister(o);
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        o.parent_ = nullptr;
+    }
+    needs_compact_ = true;
+}
+
+void World::flush_removals() {
+    // Removal callbacks may queue more removals: loop until quiet.
+    while (!destroy_components_.empty() || !destroy_objects_.empty()) {
+        auto comps = std::move(destroy_components_);
+        destroy_components_.clear();
+        for (auto& r : comps)
+            if (Component* c = r.get()) remove_component_now(*c);
+        auto objs = std::move(destroy_objects_);
+        destroy_objects_.clear();
+        for (auto& r : objs)
+            if (SceneObject* o = r.get()) remove_now(*o);
+    }
+    if (needs_compact_) compact();
+}
+
+void World::remove_scene_objects_now() {
+    std::vector<Ref<SceneObject>> roots;
+    for (auto& o : objects_)
+        if (o && o->registered() && !o->parent_ && !o->kept_) roots.emplace_back(o.get());
+    for (auto& r : roots)
+        if (SceneObject* o = r.get()) remove_now(*o);
+    flush_removals();
+}
+
+void World::compact() {
+    needs_compact_ = false;
+    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    // Objects own their components; an object whose handle is gone is freed here.
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<SceneObject>& o) { return !o || !o->registered(); }),
+                   objects_.end());
+    for (auto& o : objects_) {
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->registered(); }),
+                 cs.end());
+    }
+}
+
+// ---- the frame ---------------------------------------------------------------
+
+void World::run_physics() {
+    if (clock_.delta_time() <= 0.0f) return;
+    physics_accumulator_ += clock_.delta_precise();
+    const double stepd = physics_step;
+    // A frame may need several steps; cap them so a stall never snowballs.
+    int steps = 0;
+    while (physics_accumulator_ + 1e-9 >= stepd && steps < 8) {
+        physics_accumulator_ -= stepd;
+        ++steps;
+        if (physics_) physics_->step(*this, physics_step);
+    }
+    if (steps == 8) physics_accumulator_ = 0;
+}
+
+void World::run_starts() {
+    std::vector<Ref<Behaviour>> pending;
+    for (Behaviour* b : behaviours_)
+        if (b && !b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) pending.emplace_back(b);
+    for (auto& r : pending) {
+        Behaviour* b = r.get();
+        if (!b || b->started_ || !b->enabled_ || !b->owner_->active_in_hierarchy_) continue;
+        b->started_ = true;
+        b->start();
+    }
+}
+
+void World::step(std::optional<double> frame_seconds) {
+    clock_.advance(frame_seconds ? *frame_seconds : clock_.fixed_frame_time);
+    run_physics();
+
+    in_update_phase_ = true;
+    run_starts();
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) b->update();
+    }
+    in_update_phase_ = false;
+
+    scheduler_.run_due_calls();
+    scheduler_.resume_due_sequences();
+
+    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) b->late_update();
+    }
+    flush_removals();
+    scenes_->apply_pending();
+    store_->commit();
+    input_.end_frame();
+}
+
+// ---- events --------------------------------------------------------------------
+
+namespace {
+template <class F>
+void for_receivers(Collider& side, F&& f) {
+    SceneObject& o = side.scene_object();
+    std::vector<Ref<Behaviour>> rs;
+    for (Behaviour* b : o.get_components<Behaviour>()) rs.emplace_back(b);
+    if (RigidBody* body = side.attached_rigidbody(); body && &body->scene_object() != &o)
+        for (Behaviour* b : body->scene_object().get_components<Behaviour>()) rs.emplace_back(b);
+    for (auto& r : rs)
+        if (Behaviour* b = r.get())
+            if (b->enabled() && b->scene_object().active_in_hierarchy()) f(*b);
+}
+}  // namespace
+
+void World::dispatch_trigger(TriggerEvent e, Collider& a, Collider& b) {
+    Ref<Collider> ra(a), rb(b);
+    auto send = [e](Behaviour& to, Collider& other) {
+        switch (e) {
+            case TriggerEvent::Enter: to.on_trigger_enter(other); break;
+            case TriggerEvent::Stay: to.on_trigger_stay(other); break;
+            case TriggerEvent::Exit: to.on_trigger_exit(other); break;
+        }
+    };
+    for_receivers(a, [&](Behaviour& to) {
+        if (Collider* other = rb.get()) send(to, *other);
+    });
+    if (!ra || !rb) return;
+    for_receivers(b, [&](Behaviour& to) {
+        if (Collider* other = ra.get()) send(to, *other);
+    });
+}
+
+void World::dispatch_collision(Collider& a, Collider& b, const Collision& a_sees, const Collision& b_sees) {
+    Ref<Collider> ra(a), rb(b);
+    for_receivers(a, [&](Behaviour& to) { to.on_collision_enter(a_sees); });
+    if (!ra || !rb) return;
+    for_receivers(b, [&](Behaviour& to) { to.on_collision_enter(b_sees); });
+}
+
+// ---- calls by name ----------------------------------------------------------
+
+bool World::call_method(Behaviour& b, std::string_view method, const MethodArgHolder* arg) {
+    const TypeInfo* info = b.type_info();
+    MethodArg a = arg ? arg->value : MethodArg{};
+    ArgKind kind = static_cast<ArgKind>(a.index());
+    const MethodInfo* m = info ? info->method(method, kind) : nullptr;
+    if (!m && info) m = info->method(method);
+    if (m) {
+        m->call(b, a);
+        return true;
+    }
+    if (info && info->sequence(method)) {
+        b.start_sequence(method);
+        return true;
+    }
+    log_.warning(std::string(b.type_name()) + ": no method named \"" + std::string(method) + "\"");
+    return false;
+}
+
+void World::send_message(SceneObject& target, std::string_view method) {
+    std::vector<Ref<Behaviour>> rs;
+    for (Behaviour* b : target.get_components<Behaviour>()) rs.emplace_back(b);
+    for (auto& r : rs) {
+        Behaviour* b = r.get();
+        if (!b) continue;
+        const TypeInfo* info = b->type_info();
+        if (!info) continue;
+        if (const MethodInfo* m = info->method(method, ArgKind::None)) m->call(*b, MethodArg{});
+        else if (info->sequence(method)) b->start_sequence(method);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class World;
+class Collider;
+
+struct SphereCastHit {
+    Vec3 point{0};
+    float distance = 0;
+    Collider* collider = nullptr;
+};
+
+/// The physics backend. It mirrors the world's colliders and bodies into the physics
+/// library before each step, writes poses back after it, and reports trigger and
+/// contact events through World::dispatch_*.
+class PhysicsWorld {
+public:
+    virtual ~PhysicsWorld() = default;
+    /// One fixed step of `dt` seconds of game time.
+    virtual void step(World& world, float dt) = 0;
+    /// Nearest hit of a sphere swept from `origin` along `direction`.
+    virtual std::optional<SphereCastHit> sphere_cast(World& world, Vec3 origin, float radius, Vec3 direction,
+                                                     float max_distance, bool hit_triggers = false) = 0;
+    /// Stops contacts and events between two colliders.
+    virtual void ignore_collision(Collider& a, Collider& b, bool ignore = true) = 0;
+    /// Called when a collider or body is about to be removed.
+    virtual void forget(const class Object& o) = 0;
+    Vec3 gravity{0, -9.81f, 0};
+};
+
+/// The Bullet backend (engine/physics/bullet_world.cpp).
+std::unique_ptr<PhysicsWorld> make_physics_world();
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// Delayed calls by method name and running sequences. Both hold Refs to their
+// behaviour, so a removed behaviour's entries never run.
+//
+// Delayed call: due at game time now + delay; runs in the delayed-call phase of the
+// first frame whose game time has reached it (within 1 µs, so a whole number of frames
+// lands on that frame). A request made inside the delayed-call phase runs no earlier
+// than the next frame. Due calls run by due time, then request order. No merging.
+
+#include <coroutine>
+#include <cstdint>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/time/sequence.h"
+
+namespace engine {
+
+class Scheduler {
+public:
+    explicit Scheduler(const class Clock& clock) : clock_(clock) {}
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void request_call(Behaviour& b, std::string method, float delay);
+    void cancel_calls(const Behaviour& b, std::string_view method);  // empty name: all
+    bool has_call(const Behaviour& b, std::string_view method) const;
+    size_t pending_calls() const { return heap_.size() + held_.size(); }
+
+    /// Runs the sequence's body up to its first suspension and keeps it if it waits.
+    void start(Behaviour& b, Sequence s, std::string name);
+    void stop(const Behaviour& b, std::string_view name);  // empty name: all
+    /// Drops every entry of a behaviour (removal).
+    void drop(const Behaviour& b);
+    size_t running_sequences() const;
+
+    void run_due_calls();
+    void resume_due_sequences();
+
+    // Called by the awaitables of the sequence being run.
+    void on_wait_seconds(Sequence::Handle h, float seconds);
+    void on_wait_frame(Sequence::Handle h);
+
+private:
+    struct Call {
+        double due;
+        uint64_t order;
+        Ref<Behaviour> target;
+        const Behaviour* key;  // identity for cancel; never dereferenced
+        std::string method;
+    };
+    struct Later {
+        bool operator()(const Call& a, const Call& b) const {
+            return a.due != b.due ? a.due > b.due : a.order > b.order;
+        }
+    };
+    struct Running {
+        uint64_t id;
+        Sequence::Handle handle;
+        Ref<Behaviour> owner;
+        const Behaviour* key;
+        std::string name;
+        double wake_time;
+        uint64_t wake_frame;
+        bool stopped;
+    };
+    Running* find(uint64_t id);
+    void resume(Running& r);
+    void compact();
+
+    const Clock& clock_;
+    std::vector<Call> heap_;  // a binary heap via std::push_heap with Later
+    std::vector<Call> held_;  // requested during the call phase
+    bool in_call_phase_ = false;
+    uint64_t next_order_ = 0;
+    std::vector<Running> running_;
+    uint64_t next_id_ = 1;
+    uint64_t executing_ = 0;  // id of the sequence being resumed, 0 when none
+};
+
+}  // namespace engine

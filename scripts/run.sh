@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds and plays: a window when there is a display, the headless autopilot otherwise.
+set -e
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+./scripts/build.sh
+BUILD=${FIELDHAUL_BUILD:-build}
+if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
+  exec "$BUILD/app/fieldhaul" "$@"
+fi
+exec "$BUILD/app/fieldhaul" --headless --autopilot "$@"
