@@ -1,0 +1,7 @@
+#include "game/register.h"
+
+namespace game {
+
+void register_checkpoint_types() {}
+
+}  // namespace game
