@@ -244,21 +244,26 @@ void World::remove_component_now(Component& c) {
 
 void World::remove_now(SceneObject& o) {
     if (!o.registered()) return;
-    // Callbacks first, for the whole subtree, while everything is still reachable.
-    std::function<void(SceneObject&)> notify = [&](SceneObject& x) {
-        for (size_t i = 0; i < x.components_.size(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(x.components_[i].get())) {
-                if (!b->registered()) continue;
-                if (b->enable_notified_) disable_behaviour(*b, true);
-                if (b->awoken_ && !b->destroyed_notified_) {
-                    b->destroyed_notified_ = true;
-                    b->on_destroy();
-                }
-            }
-        for (SceneObject* ch : std::vector<SceneObject*>(x.children_))
-            if (ch->registered()) notify(*ch);
+    // Callbacks first, for the whole subtree, while everything is still reachable:
+    // every on_disable, then every on_destroy.
+    std::vector<Ref<Behaviour>> subtree;
+    std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
+        for (auto& c : x.components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+                if (b->registered()) subtree.emplace_back(b);
+        for (SceneObject* ch : x.children_)
+            if (ch->registered()) collect(*ch);
     };
-    notify(o);
+    collect(o);
+    for (auto& r : subtree)
+        if (Behaviour* b = r.get())
+            if (b->enable_notified_) disable_behaviour(*b, true);
+    for (auto& r : subtree)
+        if (Behaviour* b = r.get())
+            if (b->awoken_ && !b->destroyed_notified_) {
+                b->destroyed_notified_ = true;
+                b->on_destroy();
+            }
     std::function<void(SceneObject&)> unregister = [&](SceneObject& x) {
         for (SceneObject* ch : x.children_) unregister(*ch);
         for (auto& c : x.components_) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/ui/ui.h"
 
 namespace engine::testing {
