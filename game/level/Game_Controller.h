@@ -1,0 +1,138 @@
+#pragma once
+// The level controller of the gameplay scene: turns the level chosen in the menu into a
+// running level and carries it from start to result (pause, fail, complete with reward
+// and unlocks, restart, next level, home).
+//
+// One level run is one load of the gameplay scene. Its first result stands: once the
+// level is complete a failure report changes nothing, and once it has failed a
+// completion report writes nothing. Completion pays and writes the progress once.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/schema.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+
+namespace vehicle {
+class VehicleController;
+class ChaseCamera;
+}  // namespace vehicle
+
+namespace game {
+
+class Game_Controller : public engine::Behaviour {
+public:
+    /// Application-lifetime values of the class.
+    struct Statics {
+        /// Driving-control scheme last chosen with `controlchange`: 0 touch, 2 wheel.
+        int controller = 0;
+        /// The live level controller of the gameplay scene.
+        engine::Ref<Game_Controller> Instance;
+    };
+
+    /// The live level controller, or null when no gameplay scene runs.
+    static Game_Controller* Instance(engine::World& world);
+    /// Driving-control scheme chosen last (survives scene loads).
+    static int& controller(engine::World& world);
+
+    engine::Ref<engine::Canvas> canGroup;
+    engine::Ref<engine::SceneObject> help;
+    std::vector<std::string> level_Description;
+    engine::Ref<engine::Text> level_text;
+    engine::Ref<engine::SceneObject> LevelInfopanel;
+    std::vector<engine::Ref<engine::SceneObject>> Levels;
+    std::vector<engine::Ref<engine::SceneObject>> StartPosition;
+    engine::Ref<vehicle::ChaseCamera> chasecamera;
+    engine::Ref<engine::SceneObject> adLoading;
+    engine::Ref<engine::SceneObject> Game_Paused_Panel;
+    engine::Ref<engine::SceneObject> Game_Failed_Panel;
+    engine::Ref<engine::SceneObject> Game_Complete_Panel;
+    engine::Ref<engine::SceneObject> Loading_Screen;
+    engine::Ref<engine::SceneObject> nextbutton;
+    engine::Ref<engine::Text> TCash;
+    engine::Ref<vehicle::VehicleController> Player;
+    engine::Ref<vehicle::VehicleController> Playersecond;
+    /// Level index: the selected level, plus 10 in mission 1.
+    int Level = 0;
+    engine::Ref<engine::Text> levelssssnosss;
+    std::vector<engine::Ref<engine::SceneObject>> fxfbuttons;
+    /// Play-once guard of the result sound.
+    int counter = 0;
+    /// The countdown runs.
+    bool Timerbool = false;
+    /// Seconds left on the countdown.
+    float targetTime = 60.0f;
+    engine::Ref<engine::Text> TimerText;
+    std::vector<float> Level_timer;
+    engine::Ref<engine::SceneObject> Woods;
+    engine::Ref<engine::SceneObject> boxes;
+    engine::Ref<engine::SceneObject> blackpanel;
+    engine::Ref<engine::SceneObject> _rotate;
+    engine::Ref<engine::SceneObject> pinch;
+    engine::Ref<engine::SceneObject> _tutorial;
+    engine::Ref<engine::SceneObject> StartScene;
+    engine::Ref<engine::SceneObject> skipbtn;
+    std::vector<engine::Ref<engine::SceneObject>> StartSceneObj;
+    /// Level indexes whose start plays the cut scene (with `skipbtn` shown).
+    std::vector<int> cutSceneLevels;
+
+    static void describe(engine::Schema<Game_Controller>& s);
+
+    void start() override;
+    void update() override;
+    void on_destroy() override;
+
+    // Called by the objectives and the soldiers.
+    void Game_Failed();
+    void Game_Complete();
+    /// Shows the cargo being loaded: a black panel for 2 s and the level's cargo.
+    void WoodActive();
+    /// Has no effect; the goals call it.
+    void walkers();
+    /// Releases a frozen `Player` (its body back to dynamic).
+    void calltoplayer();
+    /// Reports completion 1 s from now.
+    void Gameplay_C_Fader();
+    /// Run by the delayed call "Woods_Complete": hides the black panel.
+    void Woods_Complete();
+
+    // Buttons of the gameplay screen.
+    void Game_Paused();
+    void Resume();
+    void Restart();
+    void Home();
+    void Next();
+    void okbtn();
+    void FOurbyFour();
+    void controlchange();
+    void ResetCamera();
+    void Tutorial();
+    void Game_Skip();
+
+    engine::Sequence CutScene();
+    engine::Sequence MyTutorial();
+
+    /// The level has been completed in this run (its first result).
+    bool level_completed() const { return result_ == Result::Complete; }
+    /// The level has failed in this run (its first result).
+    bool level_failed() const { return result_ == Result::Failed; }
+
+private:
+    enum class Result { None, Failed, Complete };
+
+    void ShowPausePanel();
+    void ShowFailPanel();
+    void ShowCompletePanel();
+    void DelayForLoad();
+    void DelayHome();
+    void timerEnded();
+
+    bool checkCF = true;
+
+    Result result_ = Result::None;
+    bool complete_panel_shown_ = false;
+};
+
+}  // namespace game
