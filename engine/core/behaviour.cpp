@@ -37,11 +37,14 @@ bool Behaviour::is_active_and_enabled() const { return enabled_ && registered() 
 
 void Behaviour::invoke(std::string_view method, float delay_seconds) {
     const TypeInfo* info = type_info();
-    if (!info || (!info->method(method) && !info->sequence(method))) {
+    const MethodInfo* m = info ? info->method(method, ArgKind::None) : nullptr;
+    if (!m && info) m = info->method(method);
+    const SequenceInfo* s = (!m && info) ? info->sequence(method) : nullptr;
+    if (!m && !s) {
         world()->log().warning(type_name() + ": invoke of unknown method \"" + std::string(method) + "\"");
         return;
     }
-    world()->scheduler().request_call(*this, std::string(method), delay_seconds);
+    world()->scheduler().request_call(*this, m ? std::string_view(m->name) : std::string_view(s->name), m, delay_seconds);
 }
 
 void Behaviour::cancel_invoke(std::string_view method) { world()->scheduler().cancel_calls(*this, method); }

@@ -86,6 +86,8 @@ private:
     bool enable_notified_ = false;
     bool started_ = false;
     bool destroyed_notified_ = false;
+    bool removed_ = false;
+    uint64_t order_ = 0;  // creation order, for a stable start order
 };
 
 }  // namespace engine

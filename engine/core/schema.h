@@ -121,6 +121,11 @@ TypeInfo& type_info_of() {
     cached = &info;
     if (info.name.empty()) reg.set_name(info, typeid(T).name());
     info.is_behaviour = std::is_base_of_v<Behaviour, T>;
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        // An override names T's own member; an inherited hook names Behaviour's.
+        info.has_update = !std::is_same_v<decltype(&T::update), void (Behaviour::*)()>;
+        info.has_late_update = !std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>;
+    }
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         info.create = [] { return std::unique_ptr<Component>(new T()); };
     if constexpr (Describable<T>) {

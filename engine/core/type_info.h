@@ -49,6 +49,8 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     bool is_behaviour = false;
+    /// Whether the type overrides update / late_update (others are never visited).
+    bool has_update = true, has_late_update = true;
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;

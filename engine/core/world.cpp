@@ -78,6 +78,10 @@ void World::register_component(SceneObject& o, Component& c) {
     c.owner_ = &o;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         behaviours_.push_back(b);
+        b->order_ = next_behaviour_order_++;
+        const TypeInfo* info = c.type_info();
+        if (!info || info->has_update) updaters_.push_back(b);
+        if (!info || info->has_late_update) late_updaters_.push_back(b);
         if (o.active_in_hierarchy_ && !o.in_batch_) {
             // Added to a live object: wakes at once.
             b->awoken_ = true;
@@ -105,6 +109,7 @@ void World::wake(SceneObject& o) {
 void World::enable_behaviour(Behaviour& b) {
     if (b.enable_notified_) return;
     b.enable_notified_ = true;
+    if (!b.started_) pending_start_.emplace_back(b);
     b.on_enable();
 }
 
@@ -234,8 +239,7 @@ void World::remove_component_now(Component& c) {
             b->on_destroy();
         }
         scheduler_.drop(*b);
-        auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
-        if (it != behaviours_.end()) *it = nullptr;
+        forget_behaviour(b);
     }
     if (physics_) physics_->forget(c);
     handles_.remove(c);
@@ -270,8 +274,7 @@ void World::remove_now(SceneObject& o) {
             if (!c->registered()) continue;
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 scheduler_.drop(*b);
-                auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
-                if (it != behaviours_.end()) *it = nullptr;
+                forget_behaviour(b);
             }
             if (physics_) physics_->forget(*c);
             handles_.remove(*c);
@@ -312,9 +315,18 @@ void World::remove_scene_objects_now() {
     flush_removals();
 }
 
+void World::forget_behaviour(Behaviour* b) {
+    // Removal is rare next to updates: mark, and sweep the lists in compact().
+    b->enable_notified_ = false;
+    b->removed_ = true;
+}
+
 void World::compact() {
     needs_compact_ = false;
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    auto gone = [](Behaviour* b) { return b->removed_; };
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone), behaviours_.end());
+    updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), gone), updaters_.end());
+    late_updaters_.erase(std::remove_if(late_updaters_.begin(), late_updaters_.end(), gone), late_updaters_.end());
     // Objects own their components; an object whose handle is gone is freed here.
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<SceneObject>& o) { return !o || !o->registered(); }),
@@ -343,12 +355,18 @@ void World::run_physics() {
 }
 
 void World::run_starts() {
-    std::vector<Ref<Behaviour>> pending;
-    for (Behaviour* b : behaviours_)
-        if (b && !b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) pending.emplace_back(b);
-    for (auto& r : pending) {
+    if (pending_start_.empty()) return;
+    std::vector<Ref<Behaviour>> pending = std::move(pending_start_);
+    pending_start_.clear();
+    std::vector<Behaviour*> live;
+    for (auto& r : pending)
+        if (Behaviour* b = r.get()) live.push_back(b);
+    std::sort(live.begin(), live.end(), [](Behaviour* a, Behaviour* b) { return a->order_ < b->order_; });
+    live.erase(std::unique(live.begin(), live.end()), live.end());
+    std::vector<Ref<Behaviour>> ordered(live.begin(), live.end());
+    for (auto& r : ordered) {
         Behaviour* b = r.get();
-        if (!b || b->started_ || !b->enabled_ || !b->owner_->active_in_hierarchy_) continue;
+        if (!b || b->started_ || !b->enable_notified_) continue;
         b->started_ = true;
         b->start();
     }
@@ -360,18 +378,19 @@ void World::step(std::optional<double> frame_seconds) {
 
     in_update_phase_ = true;
     run_starts();
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) b->update();
+    // Behaviours added during the loop are appended and wait for the next frame.
+    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Behaviour* b = updaters_[i];
+        if (b->started_ && b->enable_notified_) b->update();
     }
     in_update_phase_ = false;
 
     scheduler_.run_due_calls();
     scheduler_.resume_due_sequences();
 
-    for (size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->owner_->active_in_hierarchy_) b->late_update();
+    for (size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
+        Behaviour* b = late_updaters_[i];
+        if (b->started_ && b->enable_notified_) b->late_update();
     }
     flush_removals();
     scenes_->apply_pending();

@@ -149,6 +149,7 @@ private:
     void run_physics();
     void run_starts();
     void compact();
+    void forget_behaviour(Behaviour* b);
 
     HandleTable handles_;
     Clock clock_;
@@ -165,6 +166,9 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null = removed
     std::vector<Behaviour*> behaviours_;                 // creation order; null = removed
+    std::vector<Behaviour*> updaters_, late_updaters_;   // the subsets with those hooks
+    std::vector<Ref<Behaviour>> pending_start_;
+    uint64_t next_behaviour_order_ = 0;
     std::vector<Ref<SceneObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
     std::vector<SceneObject*> batch_;

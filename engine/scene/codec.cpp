@@ -1,5 +1,7 @@
 #include "engine/scene/codec.h"
 
+#include "engine/core/scene_object.h"
+
 namespace engine {
 
 std::string json_kind(const nlohmann::json& j) {
@@ -14,6 +16,11 @@ std::string json_kind(const nlohmann::json& j) {
         case nlohmann::json::value_t::object: return "an object";
         default: return "a value";
     }
+}
+
+const SceneObject* owner_of_component(const Object& o) {
+    auto* c = dynamic_cast<const Component*>(&o);
+    return c ? &c->scene_object() : nullptr;
 }
 
 }  // namespace engine

@@ -121,6 +121,8 @@ constexpr bool may_hold_refs() {
 }
 
 std::string json_kind(const nlohmann::json& j);
+/// The object a component sits on (null for non-components).
+const SceneObject* owner_of_component(const Object& o);
 
 template <class T>
 bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
@@ -306,7 +308,8 @@ void write_value(const T& v, nlohmann::json& j, CodecContext& ctx) {
             std::string id = ctx.id_of(*t);
             j = id.empty() ? nlohmann::json(nullptr) : nlohmann::json{{"ref", id}};
         } else {
-            std::string id = ctx.id_of(static_cast<const Component&>(*t).scene_object());
+            const SceneObject* owner = owner_of_component(*t);
+            std::string id = owner ? ctx.id_of(*owner) : std::string();
             j = id.empty() ? nlohmann::json(nullptr)
                            : nlohmann::json{{"ref", id}, {"component", ctx.type_name_of(*t)}};
         }

@@ -20,17 +20,16 @@ void WaitFrame::await_suspend(Sequence::Handle h) const { h.promise().scheduler-
 
 Scheduler::~Scheduler() {
     for (auto& r : running_)
-        if (r.handle) r.handle.destroy();
+        if (r->handle) r->handle.destroy();
 }
 
-void Scheduler::request_call(Behaviour& b, std::string method, float delay) {
-    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, Ref<Behaviour>(b), &b,
-           std::move(method)};
+void Scheduler::request_call(Behaviour& b, std::string_view method, const MethodInfo* m, float delay) {
+    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, Ref<Behaviour>(b), &b, method, m};
     if (in_call_phase_) {
-        held_.push_back(std::move(c));
+        held_.push_back(c);
         return;
     }
-    heap_.push_back(std::move(c));
+    heap_.push_back(c);
     std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
@@ -51,85 +50,75 @@ bool Scheduler::has_call(const Behaviour& b, std::string_view method) const {
 void Scheduler::run_due_calls() {
     in_call_phase_ = true;
     double now = clock_.time_precise();
+    static const MethodArg no_arg{};
     while (!heap_.empty() && heap_.front().due <= now + kDueTolerance) {
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
-        Call c = std::move(heap_.back());
+        Call c = heap_.back();
         heap_.pop_back();
         Behaviour* b = c.target.get();
         if (!b) continue;
-        const TypeInfo* info = b->type_info();
-        const MethodInfo* m = info ? info->method(c.method, ArgKind::None) : nullptr;
-        if (!m) m = info ? info->method(c.method) : nullptr;
-        if (m) m->call(*b, MethodArg{});
-        else if (info && info->sequence(c.method)) b->start_sequence(c.method);
+        if (c.info) c.info->call(*b, no_arg);
+        else b->start_sequence(c.method);
     }
     in_call_phase_ = false;
     for (auto& c : held_) {
-        heap_.push_back(std::move(c));
+        heap_.push_back(c);
         std::push_heap(heap_.begin(), heap_.end(), Later{});
     }
     held_.clear();
 }
 
-Scheduler::Running* Scheduler::find(uint64_t id) {
-    for (auto& r : running_)
-        if (r.id == id) return &r;
-    return nullptr;
-}
-
 void Scheduler::start(Behaviour& b, Sequence s, std::string name) {
     if (!s.valid()) return;
     Sequence::Handle h = s.release();
-    uint64_t id = next_id_++;
+    auto r = std::make_unique<Running>(Running{next_id_++, h, Ref<Behaviour>(b), &b, std::move(name), 1e300, UINT64_MAX, false});
     h.promise().scheduler = this;
-    h.promise().id = id;
-    // Far-future wake until the body says what it waits for.
-    running_.push_back({id, h, Ref<Behaviour>(b), &b, std::move(name), 1e300, UINT64_MAX, false});
-    resume(running_.back());
+    h.promise().entry = r.get();
+    Running& ref = *r;
+    running_.push_back(std::move(r));
+    resume(ref);
 }
 
-void Scheduler::resume(Running& entry) {
-    uint64_t id = entry.id;
-    Sequence::Handle h = entry.handle;
-    uint64_t outer = executing_;
-    executing_ = id;
-    entry.wake_time = 1e300;
-    entry.wake_frame = UINT64_MAX;
-    h.resume();  // may start or stop other sequences: `entry` may move
+void Scheduler::destroy_frame(Running& r) {
+    if (r.handle) r.handle.destroy();
+    r.handle = {};
+    r.stopped = true;
+}
+
+void Scheduler::resume(Running& r) {
+    Running* outer = executing_;
+    executing_ = &r;
+    r.executing = true;
+    // Until the body says what it waits for, it waits for nothing.
+    r.wake_time = 1e300;
+    r.wake_frame = UINT64_MAX;
+    r.handle.resume();  // may start or stop sequences; `r` stays put
     executing_ = outer;
-    Running* r = find(id);
-    if (!r) return;
-    if (h.done() || r->stopped) {
-        h.destroy();
-        r->handle = {};
-        r->stopped = true;
-    }
+    r.executing = false;
+    if (r.handle.done() || r.stopped) destroy_frame(r);
 }
 
 void Scheduler::on_wait_seconds(Sequence::Handle h, float seconds) {
-    if (Running* r = find(h.promise().id)) {
-        r->wake_time = clock_.time_precise() + static_cast<double>(seconds);
-        r->wake_frame = 0;
-    }
+    auto* r = static_cast<Running*>(h.promise().entry);
+    r->wake_time = clock_.time_precise() + static_cast<double>(seconds);
+    r->wake_frame = 0;
 }
 
 void Scheduler::on_wait_frame(Sequence::Handle h) {
-    if (Running* r = find(h.promise().id)) {
-        r->wake_time = -1e300;
-        r->wake_frame = clock_.frame_count() + 1;
-    }
+    auto* r = static_cast<Running*>(h.promise().entry);
+    r->wake_time = -1e300;
+    r->wake_frame = clock_.frame_count() + 1;
 }
 
 void Scheduler::stop(const Behaviour& b, std::string_view name) {
     for (auto& r : running_) {
-        if (r.key != &b || r.stopped || (!name.empty() && r.name != name)) continue;
-        r.stopped = true;
-        // The sequence being resumed right now is destroyed once it suspends.
-        if (r.id != executing_ && r.handle) {
-            r.handle.destroy();
-            r.handle = {};
-        }
+        if (r->key != &b || r->stopped || (!name.empty() && r->name != name)) continue;
+        r->stopped = true;
+        // A sequence being resumed right now is freed once it suspends.
+        if (!r->handle) continue;
+        if (!r->executing) destroy_frame(*r);
     }
+    if (!in_sequence_phase_ && executing_ == nullptr) compact();
 }
 
 void Scheduler::drop(const Behaviour& b) {
@@ -138,36 +127,32 @@ void Scheduler::drop(const Behaviour& b) {
 }
 
 size_t Scheduler::running_sequences() const {
-    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](const Running& r) { return !r.stopped; }));
+    return static_cast<size_t>(std::count_if(running_.begin(), running_.end(), [](const auto& r) { return !r->stopped; }));
 }
 
 void Scheduler::resume_due_sequences() {
     double now = clock_.time_precise();
     uint64_t frame = clock_.frame_count();
-    // Snapshot: sequences started or re-armed during this phase wait for the next one.
-    std::vector<uint64_t> due;
-    for (auto& r : running_)
-        if (!r.stopped && r.wake_frame <= frame && r.wake_time <= now + kDueTolerance) due.push_back(r.id);
-    for (uint64_t id : due) {
-        Running* r = find(id);
-        if (!r || r->stopped) continue;
-        if (!r->owner) {  // behaviour removed
-            r->stopped = true;
-            if (r->handle) r->handle.destroy();
-            r->handle = {};
+    in_sequence_phase_ = true;
+    // Entries appended during the phase (new sequences) wait for the next one: their
+    // wake is set by their own first wait, which is always in the future of this pass.
+    size_t n = running_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Running& r = *running_[i];
+        if (r.stopped || r.wake_frame > frame || r.wake_time > now + kDueTolerance) continue;
+        if (!r.owner) {  // behaviour removed
+            destroy_frame(r);
             continue;
         }
-        resume(*r);
+        resume(r);
     }
+    in_sequence_phase_ = false;
     compact();
 }
 
 void Scheduler::compact() {
-    if (executing_ != 0) return;
-    running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                  [](const Running& r) {
-                                      return r.stopped && !r.handle;
-                                  }),
+    if (executing_ != nullptr) return;
+    running_.erase(std::remove_if(running_.begin(), running_.end(), [](const auto& r) { return r->stopped && !r->handle; }),
                    running_.end());
 }
 

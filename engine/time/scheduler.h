@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    void request_call(Behaviour& b, std::string method, float delay);
+    /// `m` is the method to run (null: start the sequence of that name).
+    void request_call(Behaviour& b, std::string_view method, const struct MethodInfo* m, float delay);
     void cancel_calls(const Behaviour& b, std::string_view method);  // empty name: all
     bool has_call(const Behaviour& b, std::string_view method) const;
     size_t pending_calls() const { return heap_.size() + held_.size(); }
@@ -50,7 +52,8 @@ private:
         uint64_t order;
         Ref<Behaviour> target;
         const Behaviour* key;  // identity for cancel; never dereferenced
-        std::string method;
+        std::string_view method;  // points into the type's description, which lives forever
+        const struct MethodInfo* info;  // resolved at request time; null: start the sequence
     };
     struct Later {
         bool operator()(const Call& a, const Call& b) const {
@@ -66,19 +69,22 @@ private:
         double wake_time;
         uint64_t wake_frame;
         bool stopped;
+        bool executing = false;
     };
-    Running* find(uint64_t id);
     void resume(Running& r);
     void compact();
+    static void destroy_frame(Running& r);
 
     const Clock& clock_;
     std::vector<Call> heap_;  // a binary heap via std::push_heap with Later
     std::vector<Call> held_;  // requested during the call phase
     bool in_call_phase_ = false;
     uint64_t next_order_ = 0;
-    std::vector<Running> running_;
+    // Stable addresses: a suspended coroutine's promise points at its entry.
+    std::vector<std::unique_ptr<Running>> running_;
     uint64_t next_id_ = 1;
-    uint64_t executing_ = 0;  // id of the sequence being resumed, 0 when none
+    Running* executing_ = nullptr;  // the sequence being resumed
+    bool in_sequence_phase_ = false;
 };
 
 }  // namespace engine

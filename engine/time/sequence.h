@@ -24,7 +24,7 @@ class Sequence {
 public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
-        uint64_t id = 0;
+        void* entry = nullptr;  // the scheduler's record of this sequence
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
