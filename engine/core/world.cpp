@@ -193,7 +193,8 @@ SceneObject* World::instantiate(SceneObject& tmpl, std::optional<Vec3> position,
             if (!c->registered()) continue;
             const TypeInfo* info = c->type_info();
             if (!info || !info->create) {
-                log_.error("instantiate: component of type " + std::string(typeid(*c).name()) + " on \"" + src.name +
+                const Component& comp = *c;
+                log_.error("instantiate: component of type " + std::string(typeid(comp).name()) + " on \"" + src.name +
                            "\" cannot be copied (not registered)");
                 continue;
             }
