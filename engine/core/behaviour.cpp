@@ -8,7 +8,8 @@ namespace engine {
 Transform& Component::transform() const { return owner_->transform(); }
 
 const TypeInfo* Component::type_info() const {
-    return TypeRegistry::instance().find(typeid(*this));
+    if (!type_info_) type_info_ = TypeRegistry::instance().find(typeid(*this));
+    return type_info_;
 }
 
 const std::string& Component::type_name() const {
@@ -44,7 +45,7 @@ void Behaviour::invoke(std::string_view method, float delay_seconds) {
         world()->log().warning(type_name() + ": invoke of unknown method \"" + std::string(method) + "\"");
         return;
     }
-    world()->scheduler().request_call(*this, m ? std::string_view(m->name) : std::string_view(s->name), m, delay_seconds);
+    world()->scheduler().request_call(*this, m ? m->name : s->name, m, delay_seconds);
 }
 
 void Behaviour::cancel_invoke(std::string_view method) { world()->scheduler().cancel_calls(*this, method); }

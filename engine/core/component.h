@@ -27,6 +27,7 @@ private:
     friend class SceneObject;
     friend class World;
     SceneObject* owner_ = nullptr;
+    mutable const TypeInfo* type_info_ = nullptr;  // cached on first lookup
 };
 
 }  // namespace engine

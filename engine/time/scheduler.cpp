@@ -23,8 +23,8 @@ Scheduler::~Scheduler() {
         if (r->handle) r->handle.destroy();
 }
 
-void Scheduler::request_call(Behaviour& b, std::string_view method, const MethodInfo* m, float delay) {
-    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, Ref<Behaviour>(b), &b, method, m};
+void Scheduler::request_call(Behaviour& b, const std::string& method, const MethodInfo* m, float delay) {
+    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, Ref<Behaviour>(b), &method, m};
     if (in_call_phase_) {
         held_.push_back(c);
         return;
@@ -34,7 +34,7 @@ void Scheduler::request_call(Behaviour& b, std::string_view method, const Method
 }
 
 void Scheduler::cancel_calls(const Behaviour& b, std::string_view method) {
-    auto match = [&](const Call& c) { return c.key == &b && (method.empty() || c.method == method); };
+    auto match = [&](const Call& c) { return c.target.get() == &b && (method.empty() || *c.method == method); };
     auto erase_from = [&](std::vector<Call>& v) { v.erase(std::remove_if(v.begin(), v.end(), match), v.end()); };
     size_t before = heap_.size();
     erase_from(heap_);
@@ -43,7 +43,7 @@ void Scheduler::cancel_calls(const Behaviour& b, std::string_view method) {
 }
 
 bool Scheduler::has_call(const Behaviour& b, std::string_view method) const {
-    auto match = [&](const Call& c) { return c.key == &b && (method.empty() || c.method == method); };
+    auto match = [&](const Call& c) { return c.target.get() == &b && (method.empty() || *c.method == method); };
     return std::any_of(heap_.begin(), heap_.end(), match) || std::any_of(held_.begin(), held_.end(), match);
 }
 
@@ -58,7 +58,7 @@ void Scheduler::run_due_calls() {
         Behaviour* b = c.target.get();
         if (!b) continue;
         if (c.info) c.info->call(*b, no_arg);
-        else b->start_sequence(c.method);
+        else b->start_sequence(*c.method);
     }
     in_call_phase_ = false;
     for (auto& c : held_) {

@@ -27,7 +27,7 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     /// `m` is the method to run (null: start the sequence of that name).
-    void request_call(Behaviour& b, std::string_view method, const struct MethodInfo* m, float delay);
+    void request_call(Behaviour& b, const std::string& method, const struct MethodInfo* m, float delay);
     void cancel_calls(const Behaviour& b, std::string_view method);  // empty name: all
     bool has_call(const Behaviour& b, std::string_view method) const;
     size_t pending_calls() const { return heap_.size() + held_.size(); }
@@ -51,8 +51,7 @@ private:
         double due;
         uint64_t order;
         Ref<Behaviour> target;
-        const Behaviour* key;  // identity for cancel; never dereferenced
-        std::string_view method;  // points into the type's description, which lives forever
+        const std::string* method;      // the name in the type's description (lives forever)
         const struct MethodInfo* info;  // resolved at request time; null: start the sequence
     };
     struct Later {
