@@ -18,6 +18,7 @@
 namespace vehicle {
 class VehicleController;
 class ChaseCamera;
+class DrivingControls;
 }  // namespace vehicle
 
 namespace game {
@@ -128,6 +129,20 @@ private:
     void DelayForLoad();
     void DelayHome();
     void timerEnded();
+
+    void activate_level_vehicle(int level_no);
+    void show_level_info();
+    vehicle::DrivingControls* driving_controls() const;
+    void show_result_banners();
+    /// The click of the gameplay buttons.
+    void click();
+    void set_camera_fov(float degrees);
+    /// One tutorial page turn; true when it was the first page's.
+    bool tutorial_step();
+    engine::SceneObject* cut_child(int i);
+    void enable_cut_animator(int i);
+    void set_cut_child_active(int i, bool on);
+    void show_level_objects();
 
     bool checkCF = true;
 

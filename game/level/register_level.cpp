@@ -1,7 +1,15 @@
+#include "engine/core/schema.h"
+#include "game/level/Game_Controller.h"
+#include "game/level/_Gamestart_.h"
+#include "game/level/helpoff.h"
 #include "game/register.h"
 
 namespace game {
 
-void register_level_types() {}
+void register_level_types() {
+    engine::register_type<Game_Controller>("Game_Controller");
+    engine::register_type<helpoff>("helpoff");
+    engine::register_type<_Gamestart_>("_Gamestart_");
+}
 
 }  // namespace game
