@@ -1,0 +1,70 @@
+#pragma once
+// The settings store on disk: one SQLite file in WAL mode. Every value is also held in
+// memory, so reads never touch the disk; the writes of a frame are queued and commit()
+// (the world calls it at the end of every frame) writes them in one transaction, with
+// the keys bound as statement parameters. The file is created with mode 0600.
+//
+// A file that cannot be opened, is not a database, fails its integrity check or holds
+// an unknown layout is renamed aside as "<file>.corrupt-<UTC time>" (its -wal and -shm
+// companions likewise, so the fresh file never replays a stale journal), logged as an
+// error, and a fresh store starts. Nothing is ever deleted. When even a fresh file
+// cannot be made, open_store() falls back to a memory store so the game still starts.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/store/store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class Log;
+
+class SqliteStore final : public Store {
+public:
+    /// Opens (or creates) the store at `path`; null when the file cannot be used
+    /// (after moving a bad file aside). Errors go to `log`.
+    static std::unique_ptr<SqliteStore> open(const std::string& path, Log& log);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    int32_t get_int(const std::string& key, int32_t def = 0) const override;
+    float get_float(const std::string& key, float def = 0.0f) const override;
+    void set_int(const std::string& key, int32_t value) override;
+    void set_float(const std::string& key, float value) override;
+    bool has_key(const std::string& key) const override;
+    /// Writes the queued values in one transaction. On failure they stay queued (and
+    /// readable) and the next commit tries again.
+    void commit() override;
+
+    const std::string& path() const { return path_; }
+    /// Writes waiting for the next commit.
+    size_t pending_writes() const { return pending_.size(); }
+
+private:
+    SqliteStore(sqlite3* db, std::string path, Log& log);
+    bool prepare();
+    bool load_all();
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    std::string path_;
+    Log& log_;
+    std::map<std::string, MemoryStore::Value> values_;
+    std::map<std::string, MemoryStore::Value> pending_;
+    bool failing_ = false;  // the last commit failed (log once per failure run)
+};
+
+/// $XDG_DATA_HOME/fieldhaul/settings.db, else $HOME/.local/share/fieldhaul/settings.db,
+/// else "fieldhaul-settings.db" in the working directory.
+std::string default_store_path();
+
+/// The store the game runs with: the SQLite file at `path` (the default path when
+/// empty), or a memory store (logged) when no file can be used.
+std::unique_ptr<Store> open_store(const std::string& path, Log& log);
+
+}  // namespace engine
