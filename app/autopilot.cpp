@@ -1,0 +1,186 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+
+namespace app {
+
+namespace {
+
+bool avoid_tag(const std::string& t) { return t == "Fail" || t == "Fail2" || t == "Human" || t == "obstacles"; }
+
+bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ancestor) {
+    for (const engine::SceneObject* p = &o; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+ZoneAutopilot::ZoneAutopilot(VehicleFinder finder) : finder_(std::move(finder)) {}
+
+engine::Vec3 ZoneAutopilot::centre_of(const engine::Collider& c) {
+    return c.transform().transform_point(c.center);
+}
+
+bool ZoneAutopilot::contains(const engine::Collider& c, engine::Vec3 p) {
+    const engine::Transform& t = c.transform();
+    engine::Vec3 s = glm::abs(t.lossy_scale());
+    // Local point relative to the collider's centre, in unscaled units.
+    engine::Vec3 local = glm::inverse(t.rotation()) * (p - t.position()) / glm::max(s, engine::Vec3(1e-6f)) - c.center;
+    if (auto* b = dynamic_cast<const engine::BoxCollider*>(&c)) {
+        engine::Vec3 h = glm::abs(b->size) * 0.5f;
+        return std::abs(local.x) <= h.x && std::abs(local.y) <= h.y && std::abs(local.z) <= h.z;
+    }
+    if (auto* sp = dynamic_cast<const engine::SphereCollider*>(&c)) {
+        engine::Vec3 w = local * s;
+        float r = sp->radius * std::max({s.x, s.y, s.z});
+        return glm::dot(w, w) <= r * r;
+    }
+    if (auto* cap = dynamic_cast<const engine::CapsuleCollider*>(&c)) {
+        engine::Vec3 w = local * s;
+        int axis = std::clamp(cap->direction, 0, 2);
+        float r = cap->radius * std::max({s.x, s.y, s.z});
+        float half = std::max(0.0f, cap->height * 0.5f * s[axis] - r);
+        engine::Vec3 q(0);  // nearest point on the capsule's axis
+        q[axis] = std::clamp(w[axis], -half, half);
+        engine::Vec3 d = w - q;
+        return glm::dot(d, d) <= r * r;
+    }
+    return false;
+}
+
+bool ZoneAutopilot::was_reached(const engine::Collider& c) const {
+    for (auto& r : reached_)
+        if (r.get() == &c) return true;
+    return false;
+}
+
+bool ZoneAutopilot::is_candidate(const engine::Collider& c, const engine::SceneObject& vehicle) const {
+    if (!c.is_trigger || !c.live()) return false;
+    const engine::SceneObject& o = c.scene_object();
+    if (avoid_tag(o.tag) || is_inside_of(o, vehicle)) return false;
+    // Triggers carried by some other moving body (a soldier's sensor, cargo) are no places.
+    if (engine::RigidBody* rb = c.attached_rigidbody())
+        if (!is_inside_of(rb->scene_object(), vehicle) && !rb->is_kinematic) return false;
+    return !was_reached(c);
+}
+
+void ZoneAutopilot::pick_target(engine::World& world, const engine::SceneObject& vehicle) {
+    engine::Vec3 p = vehicle.transform().position();
+    engine::Collider* best = nullptr;
+    float best_d = 1e30f;
+    for (engine::Collider* c : world.find_all<engine::Collider>()) {
+        if (!is_candidate(*c, vehicle)) continue;
+        float d = glm::length(centre_of(*c) - p);
+        if (d < best_d) best_d = d, best = c;
+    }
+    target_ = best;
+    inside_for_ = 0;
+    best_distance_ = 1e30f;
+    no_progress_for_ = 0;
+}
+
+void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
+    float dt = static_cast<float>(frame_seconds);
+    std::optional<VehicleInputs> v = finder_ ? finder_(world) : std::nullopt;
+    have_vehicle_ = v && v->object && v->throttle && v->brake && v->steer && v->handbrake;
+    if (!have_vehicle_) return;
+    engine::SceneObject& car = *v->object;
+
+    engine::Collider* t = target_.get();
+    if (!t || !is_candidate(*t, car)) {
+        pick_target(world, car);
+        t = target_.get();
+    }
+    auto set = [&](float throttle, float brake, float steer, float handbrake) {
+        *v->throttle = throttle;
+        *v->brake = brake;
+        *v->steer = std::clamp(steer, -1.0f, 1.0f);
+        *v->handbrake = handbrake;
+    };
+    if (!t) {
+        set(0, v->speed_kmh > 1 ? 1.0f : 0.0f, 0, 1);
+        return;
+    }
+
+    const engine::Transform& ct = car.transform();
+    engine::Vec3 goal = centre_of(*t);
+    engine::Vec3 local = ct.inverse_transform_direction(goal - ct.position());
+    local.y = 0;
+    float distance = glm::length(local);
+    last_distance_ = distance;
+    float heading_error = std::atan2(local.x, local.z) * 57.29578f;  // + = target to the right
+
+    if (contains(*t, ct.position())) {
+        // Inside: stop and hold still until it counts.
+        bool slow = v->speed_kmh < settle_speed_kmh;
+        inside_for_ = slow ? inside_for_ + dt : 0;
+        if (v->forward_kmh > 0.5f)
+            set(0, 1, 0, 1);  // brake while rolling forward (it would reverse at rest)
+        else if (v->forward_kmh < -0.5f)
+            set(0.5f, 0, 0, 1);
+        else
+            set(0, 0, 0, 1);
+        if (inside_for_ >= settle_seconds) {
+            reached_.emplace_back(t);
+            ++reached_count_;
+            target_.reset();
+        }
+        return;
+    }
+    inside_for_ = 0;
+
+    // Headway: no metre gained in three seconds means stuck; back up for 1.5 s.
+    if (backing_for_ > 0) {
+        backing_for_ -= dt;
+        set(0, 1, heading_error > 0 ? -1.0f : 1.0f, 0);
+        return;
+    }
+    if (distance < best_distance_ - 1.0f) {
+        best_distance_ = distance;
+        no_progress_for_ = 0;
+    } else if ((no_progress_for_ += dt) > 3.0f) {
+        no_progress_for_ = 0;
+        best_distance_ = distance;
+        backing_for_ = 1.5f;
+    }
+
+    float steer = heading_error / full_lock_degrees;
+    // Slow down for sharp turns and for the arrival.
+    float want = std::min(cruise_kmh, approach_kmh + distance * 1.2f);
+    if (std::abs(heading_error) > 60) want = std::min(want, 12.0f);
+    if (std::abs(heading_error) > 120 && distance < 12) {
+        // Close behind us: reverse into it rather than circle.
+        float rev_error = std::atan2(-local.x, -local.z) * 57.29578f;
+        set(0, v->forward_kmh > 1 ? 1.0f : 0.7f, -rev_error / full_lock_degrees, 0);
+        return;
+    }
+    float speed = v->forward_kmh;
+    if (speed < want)
+        set(std::clamp((want - speed) / 10.0f, 0.25f, 1.0f), 0, steer, 0);
+    else if (speed > want + 4)
+        set(0, std::clamp((speed - want) / 10.0f, 0.2f, 1.0f), steer, 0);
+    else
+        set(0, 0, steer, 0);
+}
+
+std::string ZoneAutopilot::status() const {
+    char buf[160];
+    if (!have_vehicle_) return vehicle_package_linked() ? "autopilot: no active vehicle" : "autopilot: no vehicle package";
+    const engine::Collider* t = target_.get();
+    if (!t) {
+        std::snprintf(buf, sizeof buf, "autopilot: no zone left (%d reached)", reached_count_);
+    } else {
+        std::snprintf(buf, sizeof buf, "autopilot: to \"%s\" %.1f m (%d reached)", t->scene_object().name.c_str(),
+                      static_cast<double>(last_distance_), reached_count_);
+    }
+    return buf;
+}
+
+}  // namespace app

@@ -1,0 +1,99 @@
+#pragma once
+// The autopilot: drives the player's vehicle with the inputs a player has (throttle,
+// brake, steering, handbrake). The runner calls update() once a frame, before the world
+// steps, so the inputs written here are what the vehicle reads in that frame's physics.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+
+namespace engine {
+class World;
+}  // namespace engine
+
+namespace app {
+
+/// The inputs of one vehicle and what the autopilot reads of it.
+struct VehicleInputs {
+    engine::SceneObject* object = nullptr;
+    float* throttle = nullptr;  // 0..1
+    float* brake = nullptr;     // 0..1; at a standstill it drives backwards
+    float* steer = nullptr;     // -1..1, + right
+    float* handbrake = nullptr; // 0..1
+    float speed_kmh = 0;
+    /// Signed speed along the vehicle's forward axis (km/h).
+    float forward_kmh = 0;
+};
+
+/// Finds the vehicle to drive this frame (none: nullopt).
+using VehicleFinder = std::function<std::optional<VehicleInputs>(engine::World&)>;
+
+/// The first active vehicle::VehicleController when the vehicle package is linked in;
+/// otherwise a finder that never finds one.
+VehicleFinder default_vehicle_finder();
+/// Whether default_vehicle_finder() can find vehicles in this build.
+bool vehicle_package_linked();
+
+class Autopilot {
+public:
+    virtual ~Autopilot() = default;
+    /// Called once a frame before the world steps. Writes the vehicle's inputs.
+    virtual void update(engine::World& world, double frame_seconds) = 0;
+    /// One short line for the runner's progress output.
+    virtual std::string status() const = 0;
+};
+
+/// A first autopilot: drives toward the nearest live trigger zone it has not reached,
+/// stops inside it, and then takes the next. A zone counts as reached once the vehicle's
+/// origin has been inside it below `settle_speed_kmh` for `settle_seconds`. Zones the
+/// vehicle must avoid (tags "Fail", "Fail2", "Human", "obstacles") and the vehicle's own
+/// triggers (wheel markers) are never targets. When it stops making headway it backs up
+/// for a moment and tries again.
+class ZoneAutopilot : public Autopilot {
+public:
+    explicit ZoneAutopilot(VehicleFinder finder = default_vehicle_finder());
+
+    float cruise_kmh = 30;
+    float approach_kmh = 8;
+    /// Full steering lock at this heading error, degrees.
+    float full_lock_degrees = 35;
+    float settle_speed_kmh = 2;
+    float settle_seconds = 0.5f;
+
+    void update(engine::World& world, double frame_seconds) override;
+    std::string status() const override;
+
+    /// The current target (null when none).
+    engine::Collider* target() const { return target_.get(); }
+    int zones_reached() const { return reached_count_; }
+
+    /// True when `p` (world) lies inside the collider's volume (boxes exactly, spheres
+    /// and capsules by radius).
+    static bool contains(const engine::Collider& c, engine::Vec3 p);
+    /// Centre of the collider's volume in world space.
+    static engine::Vec3 centre_of(const engine::Collider& c);
+
+private:
+    bool is_candidate(const engine::Collider& c, const engine::SceneObject& vehicle) const;
+    bool was_reached(const engine::Collider& c) const;
+    void pick_target(engine::World& world, const engine::SceneObject& vehicle);
+
+    VehicleFinder finder_;
+    engine::Ref<engine::Collider> target_;
+    std::vector<engine::Ref<engine::Collider>> reached_;
+    int reached_count_ = 0;
+    float inside_for_ = 0;
+    // Headway watch: distance to the target a while ago.
+    float best_distance_ = 1e30f;
+    float no_progress_for_ = 0;
+    float backing_for_ = 0;
+    float last_distance_ = 0;
+    bool have_vehicle_ = false;
+};
+
+}  // namespace app

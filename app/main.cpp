@@ -1,0 +1,26 @@
+// fieldhaul: the game. See app/options.h for the command line.
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+    app::ParseResult parsed = app::parse_options(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "fieldhaul: %s\n%s", parsed.error.c_str(), app::usage());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::printf("%s", app::usage());
+        return 0;
+    }
+    app::RunnerSettings settings;
+    settings.options = parsed.options;
+    settings.content_dir = FIELDHAUL_SOURCE_DIR "/content";
+    app::Runner runner(std::move(settings));
+    if (!runner.start()) return 2;
+    runner.run_headless();
+    std::printf("%s\n", runner.summary().c_str());
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The command line of `fieldhaul`.
+//
+//   fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]
+//             [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]
+//             [--width W] [--height H]
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    /// Start scene by name; empty starts at build index 0.
+    std::string scene;
+    /// Selected level 0..14 (pre-set in the store and the menu's static).
+    std::optional<int> level;
+    std::optional<int> mission;
+    bool autopilot = false;
+    /// Frames to run; unset runs until the game quits (headless: until the frame limit).
+    std::optional<int64_t> frames;
+    /// PNG written after the last frame.
+    std::string screenshot;
+    /// Settings store file; empty uses the user's data directory.
+    std::string store;
+    std::string log;
+    std::optional<uint64_t> seed;
+    int width = 1280;
+    int height = 720;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    /// Empty when the command line was understood.
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+/// Parses argv (argv[0] is skipped). Never exits; the caller prints the error and usage.
+ParseResult parse_options(const std::vector<std::string>& args);
+ParseResult parse_options(int argc, const char* const* argv);
+const char* usage();
+
+/// Default store path: $XDG_DATA_HOME/fieldhaul/settings.db, else
+/// $HOME/.local/share/fieldhaul/settings.db, else "fieldhaul-settings.db".
+std::string default_store_path();
+
+}  // namespace app

@@ -1,0 +1,178 @@
+#include "app/runner.h"
+
+#include <cstdio>
+
+#include "app/demo_scene.h"
+#include "app/vehicle_link.h"
+#include "engine/core/world.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/store/store.h"
+#include "game/register.h"
+#include "game/shell/Keys.h"
+
+#if __has_include("game/menu/Main_Menu_Controller.h")
+#include "game/menu/Main_Menu_Controller.h"
+#endif
+
+namespace app {
+
+namespace {
+
+#if __has_include("game/menu/Main_Menu_Controller.h")
+using MenuController = game::Main_Menu_Controller;
+#else
+struct MenuController {};
+#endif
+
+// The menu's selected level, however the menu exposes it; false while it has none.
+template <class M>
+bool set_selected_level(engine::World& w, int n) {
+    if constexpr (requires(engine::World& ww) { M::levelNo(ww) = n; }) {
+        M::levelNo(w) = n;
+        return true;
+    } else if constexpr (requires(typename M::Statics& s) { s.levelNo = n; }) {
+        w.statics<typename M::Statics>().levelNo = n;
+        return true;
+    } else {
+        return false;
+    }
+}
+
+}  // namespace
+
+void preset_level_and_mission(engine::World& world, std::optional<int> level, std::optional<int> mission) {
+    engine::Store& st = world.store();
+    if (mission) st.set_int(game::keys::Current_M, *mission);
+    if (level) {
+        st.set_int(game::keys::Current_L, *level);
+        st.set_int(game::keys::Levels, *level);
+        if (!set_selected_level<MenuController>(world, *level))
+            world.log().warning("--level: the menu's selected level is not available in this build; only the store was set");
+    }
+    st.commit();
+}
+
+Runner::Runner(RunnerSettings settings) : settings_(std::move(settings)) {}
+
+Runner::~Runner() = default;
+
+void Runner::say(const std::string& line) const {
+    if (settings_.print)
+        settings_.print(line);
+    else
+        std::printf("%s\n", line.c_str()), std::fflush(stdout);
+}
+
+void Runner::setup_store() {
+    if (settings_.store) {
+        world_->set_store(std::move(settings_.store));
+        return;
+    }
+    const Options& o = settings_.options;
+    std::string path = o.store.empty() ? default_store_path() : o.store;
+    // The file store is another part of the engine; until it is in, settings live for
+    // the run only, and saying so keeps a tester from hunting for a file.
+    world_->log().info("settings store: in memory for this run (\"" + path + "\" is not used)");
+    world_->set_store(std::make_unique<engine::MemoryStore>());
+}
+
+void Runner::setup_scenes() {
+    engine::SceneManager& sm = world_->scenes();
+    std::string list_path = settings_.content_dir + "/scenes/build.json";
+    SceneList list = read_scene_list(list_path);
+    names_.clear();
+    if (!list.error.empty() || list.scenes.empty()) {
+        if (!list.error.empty()) world_->log().warning("scene list: " + list.error + "; running the demo scene");
+    } else {
+        world_->log().warning("scene list: scene files cannot be read in this build; running the demo scene");
+    }
+    names_.push_back(kDemoSceneName);
+    sm.set_build_list(names_);
+    sm.set_builder(kDemoSceneName, [](engine::World& w) { build_demo_scene(w); });
+}
+
+bool Runner::start() {
+    const Options& o = settings_.options;
+    engine::WorldConfig cfg;
+    if (o.seed) cfg.seed = *o.seed;
+    world_ = std::make_unique<engine::World>(cfg);
+    engine::Log& log = world_->log();
+    log.capture = settings_.capture_log;
+    log.to_stderr = settings_.log_to_stderr;
+    if (!o.log.empty() && !log.open_file(o.log)) log.error("--log: cannot open \"" + o.log + "\" for writing");
+
+    game::register_types();
+    if (!register_vehicle_package()) log.info("vehicle package not linked in; no vehicle will drive");
+
+    setup_store();
+    preset_level_and_mission(*world_, o.level, o.mission);
+    setup_scenes();
+
+    int index = 0;
+    if (!o.scene.empty()) {
+        index = world_->scenes().build_index(o.scene);
+        if (index < 0) {
+            std::string known;
+            for (auto& n : names_) known += (known.empty() ? "" : ", ") + n;
+            log.error("--scene: \"" + o.scene + "\" is not on the scene list (" + known + ")");
+            return false;
+        }
+    }
+    if (o.autopilot) autopilot_ = settings_.autopilot ? std::move(settings_.autopilot) : std::make_unique<ZoneAutopilot>();
+    world_->scenes().switch_now(index);
+    last_scene_ = index;
+    say("scene " + scene_name() + " (" + std::to_string(index) + ")");
+    return true;
+}
+
+std::string Runner::scene_name() const {
+    if (!world_) return {};
+    int i = world_->active_scene_index();
+    return i >= 0 && i < static_cast<int>(names_.size()) ? names_[static_cast<size_t>(i)] : std::string();
+}
+
+void Runner::frame(std::optional<double> frame_seconds) {
+    double dt = frame_seconds ? *frame_seconds : world_->clock().fixed_frame_time;
+    if (autopilot_) autopilot_->update(*world_, dt);
+    world_->step(dt);
+    ++frames_;
+    int s = world_->active_scene_index();
+    if (s != last_scene_) {
+        last_scene_ = s;
+        say("scene " + scene_name() + " (" + std::to_string(s) + ") at frame " + std::to_string(frames_));
+    }
+    if (settings_.progress_every > 0 && frames_ % settings_.progress_every == 0) print_progress();
+}
+
+bool Runner::finished() const {
+    if (world_->platform().quit_requested()) return true;
+    const Options& o = settings_.options;
+    if (o.frames) return frames_ >= *o.frames;
+    return o.headless && frames_ >= settings_.default_frame_limit;
+}
+
+int64_t Runner::run_headless() {
+    int64_t first = frames_;
+    while (!finished()) frame();
+    if (!settings_.options.frames && frames_ >= settings_.default_frame_limit)
+        world_->log().info("headless: stopped at the frame limit (" + std::to_string(settings_.default_frame_limit) + " frames)");
+    return frames_ - first;
+}
+
+void Runner::print_progress() {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "frame %lld t=%.2fs", static_cast<long long>(frames_),
+                  static_cast<double>(world_->clock().time_precise()));
+    std::string line = std::string(buf) + " scene=" + scene_name() + " objects=" + std::to_string(world_->object_count());
+    if (autopilot_) line += " " + autopilot_->status();
+    say(line);
+}
+
+std::string Runner::summary() const {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "done: %lld frames, %.2fs game time, scene %s", static_cast<long long>(frames_),
+                  static_cast<double>(world_->clock().time_precise()), scene_name().c_str());
+    return buf;
+}
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#pragma once
+// The program without its front end: makes the World, registers the game's types, sets
+// the store and the log, loads the scene list, pre-sets the chosen level and mission,
+// starts the first scene and steps frames (the autopilot writing the vehicle's inputs
+// before each). The headless loop and the window both drive a Runner.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "app/options.h"
+#include "app/scene_list.h"
+#include "engine/core/world.h"
+#include "engine/store/store.h"
+
+namespace app {
+
+struct RunnerSettings {
+    Options options;
+    /// Folder holding scenes/build.json.
+    std::string content_dir;
+    /// Keep the log's capture (tests read it); the program turns it off so long runs do
+    /// not grow without bound.
+    bool capture_log = false;
+    /// Echo log lines to stderr.
+    bool log_to_stderr = true;
+    /// Progress lines (stdout when unset).
+    std::function<void(const std::string&)> print;
+    /// Store to use instead of the one --store names (tests).
+    std::unique_ptr<engine::Store> store;
+    /// Autopilot to use for --autopilot instead of the ZoneAutopilot.
+    std::unique_ptr<Autopilot> autopilot;
+    /// Headless runs without --frames stop after this many frames (20 min at 60 Hz).
+    int64_t default_frame_limit = 72000;
+    /// A progress line every this many frames.
+    int64_t progress_every = 300;
+};
+
+class Runner {
+public:
+    explicit Runner(RunnerSettings settings);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    /// Builds the world and loads the start scene. False (after logging why) when the
+    /// run cannot start, e.g. a --scene that is not on the list.
+    bool start();
+    /// One frame: the autopilot, then the world's step (the fixed frame time when
+    /// `frame_seconds` is unset).
+    void frame(std::optional<double> frame_seconds = {});
+    /// Frames until --frames, the frame limit (headless) or a quit request.
+    bool finished() const;
+    /// Runs frames headless until finished(); returns the number of frames run.
+    int64_t run_headless();
+
+    engine::World& world() { return *world_; }
+    const RunnerSettings& settings() const { return settings_; }
+    int64_t frames_run() const { return frames_; }
+    Autopilot* autopilot() { return autopilot_.get(); }
+    const std::vector<std::string>& scene_names() const { return names_; }
+    /// The name of the running scene ("" before any).
+    std::string scene_name() const;
+    /// Prints a progress line now.
+    void print_progress();
+    /// The last line of a run.
+    std::string summary() const;
+
+private:
+    void say(const std::string& line) const;
+    void setup_store();
+    void setup_scenes();
+    void preset_level();
+
+    RunnerSettings settings_;
+    std::unique_ptr<engine::World> world_;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::vector<std::string> names_;
+    int64_t frames_ = 0;
+    int last_scene_ = -2;
+};
+
+/// Writes the chosen level and mission where the menu would have: "Current_L" and
+/// "Levels" = level, "Current_M" = mission, and the menu's selected level when the game
+/// has it. Either may be absent.
+void preset_level_and_mission(engine::World& world, std::optional<int> level, std::optional<int> mission);
+
+}  // namespace app

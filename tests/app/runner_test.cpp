@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/runner.h"
+#include "engine/store/store.h"
+#include "game/shell/Keys.h"
+
+namespace {
+
+struct RunResult {
+    std::vector<std::string> lines;
+};
+
+app::RunnerSettings settings_for(app::Options o, std::vector<std::string>* lines) {
+    app::RunnerSettings s;
+    s.options = std::move(o);
+    s.content_dir = "/nonexistent-content";
+    s.capture_log = true;
+    s.log_to_stderr = false;
+    s.print = [lines](const std::string& l) { lines->push_back(l); };
+    return s;
+}
+
+TEST(Runner, RunsTheRequestedFramesAtTheFixedStep) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.frames = 90;
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.progress_every = 30;
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.run_headless(), 90);
+    EXPECT_TRUE(r.finished());
+    EXPECT_NEAR(r.world().clock().time_precise(), 1.5, 1e-9);
+    EXPECT_EQ(r.world().clock().frame_count(), 90u);
+    // A start line, then a progress line every 30 frames.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "scene demo (0)");
+    EXPECT_EQ(lines[3].rfind("frame 90 t=1.50s scene=demo", 0), 0u) << lines[3];
+    EXPECT_NE(r.summary().find("90 frames"), std::string::npos);
+}
+
+TEST(Runner, HeadlessWithoutFramesStopsAtTheLimitOrOnQuit) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.default_frame_limit = 40;
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.run_headless(), 40);
+    EXPECT_TRUE(r.world().log().contains("frame limit"));
+
+    app::Options o2;
+    o2.headless = true;
+    app::Runner q(settings_for(o2, &lines));
+    ASSERT_TRUE(q.start());
+    q.frame();
+    q.world().platform().quit();
+    EXPECT_TRUE(q.finished());
+    EXPECT_EQ(q.run_headless(), 0);
+}
+
+TEST(Runner, UnknownSceneFailsToStartAndNamesIt) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.scene = "nowhere";
+    app::Runner r(settings_for(o, &lines));
+    EXPECT_FALSE(r.start());
+    EXPECT_EQ(r.world().log().count(engine::LogLevel::Error, "\"nowhere\" is not on the scene list"), 1u);
+}
+
+TEST(Runner, LevelAndMissionArePresetInTheStore) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.level = 7;
+    o.mission = 1;
+    app::Runner r(settings_for(o, &lines));
+    ASSERT_TRUE(r.start());
+    engine::Store& st = r.world().store();
+    EXPECT_EQ(st.get_int(game::keys::Current_L, -1), 7);
+    EXPECT_EQ(st.get_int(game::keys::Levels, -1), 7);
+    EXPECT_EQ(st.get_int(game::keys::Current_M, -1), 1);
+}
+
+TEST(Runner, WithoutLevelOptionsTheStoreIsLeftAlone) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    app::RunnerSettings s = settings_for(o, &lines);
+    auto store = std::make_unique<engine::MemoryStore>();
+    store->set_int(game::keys::Current_L, 4);
+    s.store = std::move(store);
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.world().store().get_int(game::keys::Current_L, -1), 4);
+    EXPECT_FALSE(r.world().store().has_key(game::keys::Current_M));
+}
+
+TEST(Runner, AnUnreadableLogFileIsReportedAndTheRunGoesOn) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.frames = 2;
+    o.log = "/nonexistent-dir/fieldhaul.log";
+    app::Runner r(settings_for(o, &lines));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.world().log().count(engine::LogLevel::Error, "--log"), 1u);
+    EXPECT_EQ(r.run_headless(), 2);
+}
+
+// The autopilot is fed every frame, before the world steps.
+class CountingPilot : public app::Autopilot {
+public:
+    int* calls;
+    uint64_t* frame_seen;
+    CountingPilot(int* c, uint64_t* f) : calls(c), frame_seen(f) {}
+    void update(engine::World& w, double dt) override {
+        ++*calls;
+        *frame_seen = w.clock().frame_count();
+        EXPECT_NEAR(dt, 1.0 / 60, 1e-12);
+    }
+    std::string status() const override { return "counting"; }
+};
+
+TEST(Runner, AutopilotRunsBeforeEachFrame) {
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.autopilot = true;
+    o.frames = 5;
+    int calls = 0;
+    uint64_t seen = 99;
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.autopilot = std::make_unique<CountingPilot>(&calls, &seen);
+    s.progress_every = 5;
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    r.run_headless();
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(seen, 4u);  // the last call came before frame 5 began
+    EXPECT_NE(lines.back().find("counting"), std::string::npos);
+}
+
+}  // namespace
