@@ -1,0 +1,71 @@
+#include "game/shell/SceneLoader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/media/assets.h"
+#include "engine/scene/scene_manager.h"
+
+namespace game {
+
+namespace {
+/// The engine's "high" background loading priority.
+constexpr int kHighLoadingPriority = 4;
+}  // namespace
+
+std::string loading_percent_label(float raw_progress) {
+    const float progress = std::clamp(raw_progress / 0.9f, 0.0f, 1.0f);
+    const float scaled = progress * 100.0f;
+    // Half to even, whatever rounding mode the floating-point unit is in.
+    float whole = std::floor(scaled);
+    const float frac = scaled - whole;
+    if (frac > 0.5f || (frac == 0.5f && std::fmod(whole, 2.0f) != 0.0f)) whole += 1.0f;
+    return std::to_string(static_cast<int>(whole)) + " %";
+}
+
+const char* SceneLoader::type_label() const {
+    const std::string& n = type_name();
+    return n.empty() ? "SceneLoader" : n.c_str();
+}
+
+void SceneLoader::start() {
+    world()->scenes().background_priority = kHighLoadingPriority;
+    invoke("LoadingEnable", 0.2f);
+}
+
+void SceneLoader::LoadingEnable() {
+    start_sequence("AsynchronousLoad");
+    cancel_invoke();
+}
+
+engine::Sequence SceneLoader::AsynchronousLoad() {
+    if (initial_wait_ > 0.0f)
+        co_await engine::wait_seconds(initial_wait_);
+    else
+        co_await engine::wait_frame();
+
+    engine::World& w = *world();
+    std::shared_ptr<engine::AsyncLoad> op = w.scenes().load_scene_async(SceneName);
+    if (!op) {
+        // The read-out stays as it is: the player sees the loading screen, nothing breaks.
+        w.log().error(std::string(type_label()) + " on \"" + scene_object().name + "\": SceneName \"" + SceneName +
+                      "\" is not on the scene list; nothing is loaded");
+        co_return;
+    }
+    op->allow_scene_activation = false;
+    while (!op->is_done()) {
+        const float raw = op->progress();
+        progress = std::clamp(raw / 0.9f, 0.0f, 1.0f);
+        if (precentage_lbl) precentage_lbl->text = loading_percent_label(raw);
+        if (fills_ && loadingImg) loadingImg->set_fill_amount(progress);
+        if (raw == 0.9f) {
+            op->allow_scene_activation = true;
+            w.assets().unload_unused();
+        }
+        co_await engine::wait_frame();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+// What the three scene loaders (Loading, Loadingstart, Loadingstart2) share: 0.2 s after
+// they start they begin loading their target in the background with activation held
+// back, show the progress as a percentage (and, except Loading, as a fill), and let
+// the switch happen once the engine reports the scene ready (raw progress 0.9).
+
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/schema.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+/// The read-out for a raw load progress: progress / 0.9 clamped to 0..1, times 100,
+/// to the nearest integer (an exact half to the even neighbour), then " %".
+std::string loading_percent_label(float raw_progress);
+
+class SceneLoader : public engine::Behaviour {
+public:
+    /// Filled image whose fill amount shows the progress.
+    engine::Ref<engine::Image> loadingImg;
+    /// The scene to load.
+    std::string SceneName;
+    engine::Ref<engine::Text> precentage_lbl;
+
+    void start() override;
+
+    /// Displayed progress, 0 to 1.
+    float displayed_progress() const { return progress; }
+
+protected:
+    /// `initial_wait` 0 waits one frame; `fills` says whether the image follows.
+    SceneLoader(float initial_wait, bool fills) : initial_wait_(initial_wait), fills_(fills) {}
+    SceneLoader(const SceneLoader&) = default;
+
+    /// Run by the delayed call "LoadingEnable".
+    void LoadingEnable();
+    /// The loading sequence.
+    engine::Sequence AsynchronousLoad();
+
+    template <class T>
+    static void describe_common(engine::Schema<T>& s) {
+        s.method("LoadingEnable", &SceneLoader::LoadingEnable).sequence("AsynchronousLoad", &SceneLoader::AsynchronousLoad);
+    }
+
+    float progress = 0.0f;
+
+private:
+    const char* type_label() const;
+    float initial_wait_;
+    bool fills_;
+};
+
+}  // namespace game
