@@ -1,4 +1,5 @@
 #include "engine/core/schema.h"
+#include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
 #include "game/level/_Gamestart_.h"
 #include "game/level/helpoff.h"
@@ -10,6 +11,7 @@ void register_level_types() {
     engine::register_type<Game_Controller>("Game_Controller");
     engine::register_type<helpoff>("helpoff");
     engine::register_type<_Gamestart_>("_Gamestart_");
+    engine::register_type<Change_Material>("Change_Material");
 }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "engine/core/schema.h"
+#include "game/objectives/FirstPoint.h"
 #include "game/objectives/ForFail.h"
 #include "game/objectives/Ground.h"
 #include "game/objectives/MyParking.h"
@@ -13,6 +14,7 @@ namespace game {
 
 void register_objectives_types() {
     engine::register_type<MyParking>("MyParking");
+    engine::register_type<FirstPoint>("FirstPoint");
     engine::register_type<Player_controller>("Player_controller");
     engine::register_type<Pointers>("Pointers");
     engine::register_type<Player_controllerFinal>("Player_controllerFinal");
