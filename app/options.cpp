@@ -1,8 +1,6 @@
 #include "app/options.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <limits>
 
 namespace app {
 
@@ -94,14 +92,6 @@ ParseResult parse_options(int argc, const char* const* argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return parse_options(args);
-}
-
-std::string default_store_path() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/fieldhaul/settings.db";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/fieldhaul/settings.db";
-    return "fieldhaul-settings.db";
 }
 
 }  // namespace app

@@ -24,7 +24,7 @@ struct Options {
     std::optional<int64_t> frames;
     /// PNG written after the last frame.
     std::string screenshot;
-    /// Settings store file; empty uses the user's data directory.
+    /// Settings store file; empty uses the user's data directory (XDG).
     std::string store;
     std::string log;
     std::optional<uint64_t> seed;
@@ -44,9 +44,5 @@ struct ParseResult {
 ParseResult parse_options(const std::vector<std::string>& args);
 ParseResult parse_options(int argc, const char* const* argv);
 const char* usage();
-
-/// Default store path: $XDG_DATA_HOME/fieldhaul/settings.db, else
-/// $HOME/.local/share/fieldhaul/settings.db, else "fieldhaul-settings.db".
-std::string default_store_path();
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "game/register.h"
 #include "game/shell/Keys.h"
@@ -68,12 +69,9 @@ void Runner::setup_store() {
         world_->set_store(std::move(settings_.store));
         return;
     }
-    const Options& o = settings_.options;
-    std::string path = o.store.empty() ? default_store_path() : o.store;
-    // The file store is another part of the engine; until it is in, settings live for
-    // the run only, and saying so keeps a tester from hunting for a file.
-    world_->log().info("settings store: in memory for this run (\"" + path + "\" is not used)");
-    world_->set_store(std::make_unique<engine::MemoryStore>());
+    // A file that cannot be used is moved aside or replaced by a memory store (logged),
+    // so the game always starts.
+    world_->set_store(engine::open_store(settings_.options.store, world_->log()));
 }
 
 void Runner::setup_scenes() {

@@ -5,6 +5,7 @@
 
 #include "app/runner.h"
 #include "engine/store/store.h"
+#include "game/menu/Main_Menu_Controller.h"
 #include "game/shell/Keys.h"
 
 namespace {
@@ -20,6 +21,8 @@ app::RunnerSettings settings_for(app::Options o, std::vector<std::string>* lines
     s.capture_log = true;
     s.log_to_stderr = false;
     s.print = [lines](const std::string& l) { lines->push_back(l); };
+    // Never the user's own settings file.
+    s.store = std::make_unique<engine::MemoryStore>();
     return s;
 }
 
@@ -86,6 +89,36 @@ TEST(Runner, LevelAndMissionArePresetInTheStore) {
     EXPECT_EQ(st.get_int(game::keys::Current_L, -1), 7);
     EXPECT_EQ(st.get_int(game::keys::Levels, -1), 7);
     EXPECT_EQ(st.get_int(game::keys::Current_M, -1), 1);
+    EXPECT_EQ(game::Main_Menu_Controller::levelNo(r.world()), 7);
+    EXPECT_EQ(r.world().log().count(engine::LogLevel::Warning, "--level"), 0u);
+}
+
+TEST(Runner, TheStoreFileKeepsThePresetForTheNextRun) {
+    std::string path = ::testing::TempDir() + "fieldhaul_runner_store.db";
+    std::remove(path.c_str());
+    std::vector<std::string> lines;
+    {
+        app::Options o;
+        o.headless = true;
+        o.frames = 1;
+        o.level = 5;
+        o.store = path;
+        app::RunnerSettings s = settings_for(o, &lines);
+        s.store.reset();
+        app::Runner r(std::move(s));
+        ASSERT_TRUE(r.start());
+        r.run_headless();
+    }
+    app::Options o;
+    o.headless = true;
+    o.store = path;
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.store.reset();
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.world().store().get_int(game::keys::Current_L, -1), 5);
+    EXPECT_EQ(r.world().log().count(engine::LogLevel::Error), 0u);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
 TEST(Runner, WithoutLevelOptionsTheStoreIsLeftAlone) {
