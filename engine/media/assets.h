@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -46,6 +47,18 @@ public:
         return n;
     }
     size_t size() const { return items_.size(); }
+    /// Visits every asset without taking a hold on it.
+    template <class F>
+    void for_each(F&& f) const {
+        for (auto& [n, a] : items_) f(a);
+    }
+    /// Every asset, by name (saving a scene, tests).
+    std::vector<std::shared_ptr<Asset>> all() const {
+        std::vector<std::shared_ptr<Asset>> out;
+        out.reserve(items_.size());
+        for (auto& [n, a] : items_) out.push_back(a);
+        return out;
+    }
 
 private:
     std::map<std::string, std::shared_ptr<Asset>> items_;

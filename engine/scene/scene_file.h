@@ -1,0 +1,144 @@
+#pragma once
+// Scene files: JSON read into objects, and objects saved back to JSON.
+//
+//   {
+//     "asset_files": ["common"],                      // content/assets/common.json
+//     "assets": {
+//       "clips":     [{"name": "horn", "synth": "tone", "frequency": 440, "duration": 0.3}],
+//       "textures":  [{"name": "grass", "pattern": "grass", "tint": "#66aa44"}],
+//       "materials": [{"name": "Ground", "color": [1, 1, 1, 1], "main_texture": "grass",
+//                      "texture_offsets": {"_MainTex": [0, 0]}}]
+//     },
+//     "objects": [
+//       {"id": "gc", "name": "GameController", "tag": "", "active": true,
+//        "transform": {"position": [0, 0, 0], "rotation": {"euler": [0, 90, 0]}, "scale": [1, 1, 1]},
+//        "components": [
+//          {"type": "AudioSource", "clip": "horn", "volume": 0.8},
+//          {"type": "Game_Controller", "enabled": true, "label": {"ref": "hud", "component": "Text"}}
+//        ]},
+//       {"id": "truck1", "prefab": "truck", "parent": "gc",
+//        "transform": {"position": [0, 0, 12]},
+//        "overrides": {"body": {"active": false, "components": {"RigidBody": {"mass": 900}}}}}
+//     ]
+//   }
+//
+// Objects: "id" (unique in the file; references use it), "name", "tag", "active",
+// "parent" (an id; parents may come later in the file), "transform" (local position,
+// rotation as [x, y, z, w], [ex, ey, ez] or {"euler": [...]} in degrees, scale) and
+// "components". A component is its registered type name under "type" and its fields by
+// the code's field names; a behaviour also takes "enabled". Several components of one
+// type on an object are referred to as "Type[1]", "Type[2]" (the first is plain "Type").
+//
+// Prefabs are files content/prefabs/<name>.json of the same shape; the first object is
+// the root. An instance gives the root its own id, parent, name, tag, active flag and
+// transform; the other objects of the prefab get "<instance id>/<their id>", so two
+// instances never clash and the scene can refer into an instance
+// ({"ref": "truck1/wheel_fl"}). References inside the prefab stay inside the instance.
+// "overrides" maps an object id of the prefab (the root's too) to new name, tag,
+// active, transform values and "components": {"Type": {field: value}} (a type the
+// object lacks is added). References in overrides are written as in the scene.
+//
+// Reading (read_scene_file) touches no World and may run on a loading thread; creating
+// (create_scene_objects) runs on the main thread. Both report faults instead of
+// stopping: a fault names the file, the object and the field, and the rest loads.
+
+#include <atomic>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class World;
+class SceneObject;
+class Asset;
+
+struct SceneFault {
+    std::string file;
+    /// "object" or "asset" (what `id` names); empty when the fault is about the file.
+    std::string kind;
+    std::string id;
+    std::string field;
+    std::string message;
+    /// Position in the file, for syntax errors (0 when unknown).
+    int line = 0, column = 0;
+
+    /// One line: `file:line:col: message` or `file: object "id", field "f": message`.
+    std::string text() const;
+};
+
+/// Where content lives: <root>/scenes, <root>/prefabs, <root>/assets.
+struct ContentPaths {
+    std::string root = "content";
+    std::string scene(const std::string& file) const { return root + "/scenes/" + file; }
+    std::string prefab(const std::string& name) const { return root + "/prefabs/" + name + ".json"; }
+    std::string asset_file(const std::string& name) const { return root + "/assets/" + name + ".json"; }
+};
+
+/// A file or prefab name that may be joined to a content folder: letters, digits,
+/// '_', '-', '.', ' ', not starting with '.'. Nothing else can reach a path.
+bool is_plain_content_name(std::string_view name);
+
+/// One object after prefab expansion; references inside are already full ids.
+struct ObjectSpec {
+    std::string id;
+    /// The file the object was written in (a prefab's for prefab contents).
+    std::string file;
+    nlohmann::json data;
+    /// Fields set by an instance's overrides: "<component index>.<field>" -> file.
+    std::unordered_map<std::string, std::string> origin;
+};
+
+/// A parsed and expanded scene, ready to be created.
+struct SceneData {
+    std::string file;
+    /// False when the file could not be read or is not JSON (nothing to create).
+    bool usable = false;
+    std::vector<ObjectSpec> objects;
+    /// Asset sections in the order they apply: (file, {"clips": ..., ...}).
+    std::vector<std::pair<std::string, nlohmann::json>> assets;
+    std::vector<SceneFault> faults;
+};
+
+/// Reads, parses and expands a scene (or prefab) file. Thread-safe; no World needed.
+/// `progress`, when given, is raised from 0 toward 0.85 as the work goes on.
+SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress = nullptr);
+SceneData parse_scene_text(std::string_view text, const std::string& file, const ContentPaths& paths);
+
+/// Scene ids of live objects, both ways.
+class SceneIds {
+public:
+    void set(SceneObject& o, const std::string& id);
+    /// "" when the object has none (or is gone).
+    std::string id_of(const SceneObject& o) const;
+    SceneObject* find(const std::string& id) const;
+    void clear();
+    size_t size() const { return by_id_.size(); }
+
+private:
+    std::unordered_map<const SceneObject*, std::pair<Ref<SceneObject>, std::string>> by_object_;
+    std::unordered_map<std::string, Ref<SceneObject>> by_id_;
+};
+
+struct CreateOptions {
+    /// False leaves the world's batch open so nothing wakes (the validator's dry load
+    /// into a throwaway world).
+    bool wake = true;
+};
+
+/// Defines the scene's assets in `world.assets()` and creates its objects in one batch
+/// (so they wake together, in file order with parents first). Faults are appended to
+/// `faults`; ids of the created objects go to `ids`. Returns the assets the scene defined.
+std::vector<std::shared_ptr<Asset>> create_scene_objects(World& world, SceneData& data, SceneIds& ids,
+                                                         std::vector<SceneFault>& faults, CreateOptions opt = {});
+
+/// The world's scene objects (not those kept across scenes) and its assets as a scene
+/// document. Objects keep their ids from `ids`; others get fresh ones.
+nlohmann::json save_scene(World& world, const SceneIds* ids = nullptr);
+
+}  // namespace engine
