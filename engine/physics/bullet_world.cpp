@@ -1,18 +1,1093 @@
-#include "engine/physics/physics_world.h"
+// The Bullet backend.
+//
+// Every step mirrors the world's colliders and bodies into Bullet (created on first
+// sight, rebuilt when their shape, trigger flag or body changes, posed again when a
+// behaviour moved them), steps Bullet once, writes dynamic poses and velocities back,
+// and turns overlaps and contacts into events.
+//
+// Layout in Bullet:
+//   - a RigidBody is one btRigidBody with a compound of its solid colliders (those on
+//     its object and on children without a body of their own);
+//   - a static solid collider is its own btCollisionObject;
+//   - every trigger is its own btCollisionObject without contact response, posed from
+//     its body after each step. Bullet only finds candidate pairs for triggers (the
+//     dispatcher skips them); overlaps are decided per collider with contactPairTest,
+//     which is exact at the current pose and names the compound child.
+// Contacts come from the dispatcher's manifolds (child index per point).
+//
+// Events of a step go out after the whole step is mirrored back, in the order of the
+// pair's first-sight ids (trigger pairs first, then contacts). A pair whose collider is
+// disabled, deactivated, removed, re-flagged or moved to another body ends silently.
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/physics/bullet_backend.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 
 namespace {
-// Placeholder until the Bullet backend lands: no bodies move, no events.
-class NullPhysics final : public PhysicsWorld {
+
+constexpr int kColliderTag = 0x46480001;  // user index of our collider objects and shapes
+constexpr int kBodyTag = 0x46480002;      // user index of our rigid bodies
+/// Solid points closer than this count as touching (Bullet keeps points up to 2 cm).
+constexpr btScalar kTouchDistance = 0.01f;
+constexpr float kMinMass = 1e-3f;
+
+class Backend;
+struct BodyEntry;
+
+enum class Kind { Box, Sphere, Capsule };
+
+struct ShapeKey {
+    Kind kind = Kind::Box;
+    Vec3 dims{0};  // box size; sphere (r); capsule (r, height, direction)
+    Vec3 center{0};
+    Vec3 scale{1};
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderEntry {
+    Backend* owner = nullptr;
+    Ref<Collider> ref;
+    uint32_t id = 0;  // first-sight order: the stable order of events
+    Kind kind = Kind::Box;
+    bool dead = false;
+
+    bool live = false;     // built and taking part
+    bool rebuild = true;   // shape, object or membership must be built again
+    bool trigger = false;  // as built
+    bool pose_dirty = false;  // a body trigger whose offset changed
+    BodyEntry* body = nullptr;
+    bool attach_known = false;
+    SceneObject* parent_seen = nullptr;
+    uint64_t chain_version = ~0ull;
+
+    ShapeKey key;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+    bool in_world = false;
+    btTransform local = btTransform::getIdentity();  // in the body's mass frame
+    int child_index = -1;                            // in the body's compound
+};
+
+struct BodyEntry {
+    Ref<RigidBody> ref;
+    uint32_t id = 0;
+    bool dead = false;
+    std::vector<ColliderEntry*> solids;    // live solid parts, compound child order
+    std::vector<ColliderEntry*> triggers;  // live trigger parts
+    bool parts_dirty = true;
+
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // a body with no solid part
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    bool in_world = false;
+    int group = 0, mask = 0;
+
+    bool kinematic = false;
+    float mass = -1;
+    btVector3 inertia{0, 0, 0};
+    float drag = -1, angular_drag = -1, damping_dt = -1;
+    int gravity = -1;  // -1 unknown, 0 off, 1 on
+    int freeze = -1;
+    Vec3 com{0};
+    uint64_t written_version = ~0ull;
+    Vec3 written_velocity{0}, written_angular{0};
+    bool active_before = false;
+    btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
+};
+
+uint64_t pair_key(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+
+uint64_t chain_version(const SceneObject* o, const SceneObject* stop) {
+    uint64_t v = 0;
+    for (; o && o != stop; o = o->parent()) v += o->transform().version() + 1;
+    return v;
+}
+
+Vec3 abs3(Vec3 v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+
+btTransform make_transform(Vec3 p, Quat q) { return btTransform(to_bt(glm::normalize(q)), to_bt(p)); }
+
+/// Bullet's damping multiplies velocity by (1 - d)^dt; ours divides it by (1 + drag dt)
+/// each step, which stays sane for any drag >= 0.
+float bullet_damping(float drag, float dt) {
+    if (drag <= 0 || dt <= 0) return 0;
+    double keep = std::pow(1.0 / (1.0 + double(drag) * dt), 1.0 / dt);
+    return static_cast<float>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+// Skips the narrow phase of trigger pairs during a step: we test them ourselves, per
+// collider. (Overriding needsCollision instead would also blind contactPairTest.)
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+bool child_pair_filter(const btCollisionShape* s0, const btCollisionShape* s1);
+
+struct PairRecord {
+    uint64_t key;
+    ColliderEntry* a;
+    ColliderEntry* b;
+    bool operator<(const PairRecord& o) const { return key < o.key; }
+};
+
+struct ContactRecord {
+    uint64_t key;
+    ColliderEntry* a;
+    ColliderEntry* b;
+    Vec3 point, normal_on_b, vel_a, vel_b;
+    bool operator<(const ContactRecord& o) const { return key < o.key; }
+};
+
+struct PendingEvent {
+    int kind;  // 0 enter, 1 stay, 2 exit, 3 contact
+    Ref<Collider> a, b;
+    Collision a_sees, b_sees;
+};
+
+class Backend final : public BulletPhysics {
 public:
-    void step(World&, float) override {}
-    std::optional<SphereCastHit> sphere_cast(World&, Vec3, float, Vec3, float, bool) override { return std::nullopt; }
-    void ignore_collision(Collider&, Collider&, bool) override {}
-    void forget(const Object&) override {}
+    Backend() {
+        config_ = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+        dispatcher_->setNearCallback(near_callback);
+        broadphase_ = std::make_unique<btDbvtBroadphase>();
+        solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                           config_.get());
+        world_->setGravity(to_bt(gravity));
+        last_gravity_ = gravity;
+        gCompoundChildShapePairCallback = child_pair_filter;
+        gCompoundCompoundChildShapePairCallback = child_pair_filter;
+    }
+
+    ~Backend() override {
+        for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->backend_destroyed();
+        hooks_.clear();
+        for (auto& b : bodies_) take_body_out(*b);
+        for (auto& c : colliders_) take_object_out(*c);
+        world_.reset();
+    }
+
+    // ---- PhysicsWorld ----
+    void step(World& w, float dt) override;
+    std::optional<SphereCastHit> sphere_cast(World& w, Vec3 origin, float radius, Vec3 direction, float max_distance,
+                                             bool hit_triggers) override;
+    void ignore_collision(Collider& a, Collider& b, bool ignore) override;
+    void forget(const Object& o) override;
+
+    // ---- BulletPhysics ----
+    btDiscreteDynamicsWorld& dynamics() override { return *world_; }
+    btRigidBody* find_body(const RigidBody& rb) const override {
+        const BodyEntry* b = lookup_body(rb);
+        return b && b->in_world ? b->body.get() : nullptr;
+    }
+    Collider* collider_of(const btCollisionObject* obj, int child) const override {
+        ColliderEntry* e = entry_of(obj, child);
+        return e ? e->ref.get() : nullptr;
+    }
+    void add_hook(BulletStepHook* h) override {
+        if (std::find(hooks_.begin(), hooks_.end(), h) == hooks_.end()) hooks_.push_back(h);
+    }
+    void remove_hook(BulletStepHook* h) override { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), h), hooks_.end()); }
+
+    bool ignored(const ColliderEntry* a, const ColliderEntry* b) const {
+        if (ignored_.empty()) return false;
+        uint32_t lo = std::min(a->id, b->id), hi = std::max(a->id, b->id);
+        return ignored_.count(pair_key(lo, hi)) != 0;
+    }
+
+private:
+    // Handle index -> entry, for O(1) lookups from components.
+    struct Slot {
+        uint32_t generation = 0;
+        void* entry = nullptr;
+        bool is_body = false;
+    };
+
+    void sync(World& w, float dt);
+    void discover(World& w);
+    ColliderEntry* ensure_collider(Collider& c);
+    BodyEntry* ensure_body(RigidBody& rb);
+    ColliderEntry* lookup_collider(const Collider& c) const;
+    BodyEntry* lookup_body(const RigidBody& rb) const;
+    void sync_collider(ColliderEntry& e);
+    void sync_body(BodyEntry& b, float dt);
+    void build_compound(BodyEntry& b);
+    void pose_body_triggers(BodyEntry& b);
+    void set_attachment(ColliderEntry& e, BodyEntry* body);
+    void take_object_out(ColliderEntry& e);
+    void take_body_out(BodyEntry& b);
+    void add_body_to_world(BodyEntry& b);
+    void end_pairs_of(const ColliderEntry* e);
+    void collect_garbage();
+    void write_back();
+    void find_trigger_pairs(std::vector<PairRecord>& out);
+    void find_contacts(std::vector<ContactRecord>& out);
+    void dispatch(World& w, std::vector<PendingEvent>& events);
+    ColliderEntry* entry_of(const btCollisionObject* obj, int child) const;
+    SceneObject& contact_object(ColliderEntry& e) const;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // first-sight order
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    uint32_t next_id_ = 1;
+    bool attach_dirty_ = false;
+    bool garbage_ = false;
+    int dispatch_depth_ = 0;
+    Vec3 last_gravity_{0};
+
+    std::vector<PairRecord> prev_triggers_, cur_triggers_;
+    std::vector<ContactRecord> prev_contacts_, cur_contacts_;
+    std::vector<PendingEvent> events_;
+    std::unordered_set<uint64_t> ignored_;
+    std::vector<BulletStepHook*> hooks_;
+    std::vector<int> child_hits_;
+};
+
+bool child_pair_filter(const btCollisionShape* s0, const btCollisionShape* s1) {
+    if (s0->getUserIndex() != kColliderTag || s1->getUserIndex() != kColliderTag) return true;
+    auto* a = static_cast<const ColliderEntry*>(s0->getUserPointer());
+    auto* b = static_cast<const ColliderEntry*>(s1->getUserPointer());
+    if (!a || !b || a->owner != b->owner) return true;
+    return !a->owner->ignored(a, b);
+}
+
+// ---- entries -----------------------------------------------------------------------
+
+ColliderEntry* Backend::lookup_collider(const Collider& c) const {
+    uint32_t i = c.handle_index();
+    if (!c.registered() || i >= slots_.size()) return nullptr;
+    const Slot& s = slots_[i];
+    if (s.generation != c.handle_generation() || s.is_body) return nullptr;
+    return static_cast<ColliderEntry*>(s.entry);
+}
+
+BodyEntry* Backend::lookup_body(const RigidBody& rb) const {
+    uint32_t i = rb.handle_index();
+    if (!rb.registered() || i >= slots_.size()) return nullptr;
+    const Slot& s = slots_[i];
+    if (s.generation != rb.handle_generation() || !s.is_body) return nullptr;
+    return static_cast<BodyEntry*>(s.entry);
+}
+
+ColliderEntry* Backend::ensure_collider(Collider& c) {
+    if (ColliderEntry* e = lookup_collider(c)) return e;
+    if (!c.registered()) return nullptr;
+    auto e = std::make_unique<ColliderEntry>();
+    e->owner = this;
+    e->ref = Ref<Collider>(&c);
+    e->id = next_id_++;
+    const std::type_info& t = typeid(c);
+    e->kind = t == typeid(SphereCollider) ? Kind::Sphere : t == typeid(CapsuleCollider) ? Kind::Capsule : Kind::Box;
+    uint32_t i = c.handle_index();
+    if (slots_.size() <= i) slots_.resize(i + 1);
+    slots_[i] = {c.handle_generation(), e.get(), false};
+    colliders_.push_back(std::move(e));
+    return colliders_.back().get();
+}
+
+BodyEntry* Backend::ensure_body(RigidBody& rb) {
+    if (BodyEntry* b = lookup_body(rb)) return b;
+    if (!rb.registered()) return nullptr;
+    auto b = std::make_unique<BodyEntry>();
+    b->ref = Ref<RigidBody>(&rb);
+    b->id = next_id_++;
+    uint32_t i = rb.handle_index();
+    if (slots_.size() <= i) slots_.resize(i + 1);
+    slots_[i] = {rb.handle_generation(), b.get(), true};
+    bodies_.push_back(std::move(b));
+    attach_dirty_ = true;  // colliders below it now belong to it
+    return bodies_.back().get();
+}
+
+void Backend::discover(World& w) {
+    for (SceneObject* o : w.objects())
+        for (auto& c : o->components()) {
+            if (!c->registered()) continue;
+            const std::type_info& t = typeid(*c);
+            if (t == typeid(RigidBody)) {
+                ensure_body(static_cast<RigidBody&>(*c));
+            } else if (t == typeid(BoxCollider) || t == typeid(SphereCollider) || t == typeid(CapsuleCollider)) {
+                auto& col = static_cast<Collider&>(*c);
+                if (!lookup_collider(col)) ensure_collider(col);
+            }
+        }
+}
+
+ColliderEntry* Backend::entry_of(const btCollisionObject* obj, int child) const {
+    if (!obj) return nullptr;
+    if (obj->getUserIndex() == kColliderTag) return static_cast<ColliderEntry*>(obj->getUserPointer());
+    if (obj->getUserIndex() == kBodyTag) {
+        auto* b = static_cast<BodyEntry*>(obj->getUserPointer());
+        if (child >= 0 && child < static_cast<int>(b->solids.size())) return b->solids[child];
+        if (b->solids.size() == 1) return b->solids[0];
+    }
+    return nullptr;
+}
+
+SceneObject& Backend::contact_object(ColliderEntry& e) const {
+    Collider* c = e.ref.get();
+    if (e.body)
+        if (RigidBody* rb = e.body->ref.get()) return rb->scene_object();
+    return c->scene_object();
+}
+
+void Backend::end_pairs_of(const ColliderEntry* e) {
+    auto drop_t = [e](const PairRecord& p) { return p.a == e || p.b == e; };
+    prev_triggers_.erase(std::remove_if(prev_triggers_.begin(), prev_triggers_.end(), drop_t), prev_triggers_.end());
+    auto drop_c = [e](const ContactRecord& p) { return p.a == e || p.b == e; };
+    prev_contacts_.erase(std::remove_if(prev_contacts_.begin(), prev_contacts_.end(), drop_c), prev_contacts_.end());
+}
+
+void Backend::take_object_out(ColliderEntry& e) {
+    if (e.object && e.in_world) world_->removeCollisionObject(e.object.get());
+    e.in_world = false;
+}
+
+void Backend::take_body_out(BodyEntry& b) {
+    if (b.body && b.in_world) world_->removeRigidBody(b.body.get());
+    b.in_world = false;
+}
+
+void Backend::set_attachment(ColliderEntry& e, BodyEntry* body) {
+    if (e.body == body) return;
+    if (e.body) {
+        auto& s = e.body->solids;
+        auto& t = e.body->triggers;
+        if (std::find(s.begin(), s.end(), &e) != s.end()) e.body->parts_dirty = true;
+        s.erase(std::remove(s.begin(), s.end(), &e), s.end());
+        t.erase(std::remove(t.begin(), t.end(), &e), t.end());
+    }
+    e.body = body;
+    if (e.live) {
+        end_pairs_of(&e);
+        take_object_out(e);
+        e.live = false;
+    }
+    e.rebuild = true;
+    e.chain_version = ~0ull;
+}
+
+void Backend::forget(const Object& o) {
+    uint32_t i = o.handle_index();
+    if (!o.registered() || i >= slots_.size()) return;
+    Slot& s = slots_[i];
+    if (s.generation != o.handle_generation() || !s.entry) return;
+    if (s.is_body) {
+        auto* b = static_cast<BodyEntry*>(s.entry);
+        for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_))
+            if (b->body) h->body_destroyed(b->body.get());
+        take_body_out(*b);
+        for (auto& c : colliders_)
+            if (c->body == b) {
+                set_attachment(*c, nullptr);
+                c->attach_known = false;
+            }
+        b->dead = true;
+        attach_dirty_ = true;
+    } else {
+        auto* e = static_cast<ColliderEntry*>(s.entry);
+        end_pairs_of(e);
+        take_object_out(*e);
+        set_attachment(*e, nullptr);
+        e->live = false;
+        e->dead = true;
+    }
+    s = Slot{};
+    garbage_ = true;
+}
+
+void Backend::collect_garbage() {
+    if (!garbage_ || dispatch_depth_ > 0) return;
+    garbage_ = false;
+    // Bodies first: a dead collider's shape may still sit in a compound until rebuilt.
+    for (auto& b : bodies_)
+        if (!b->dead && b->parts_dirty && b->body) build_compound(*b);
+    std::erase_if(bodies_, [](const std::unique_ptr<BodyEntry>& b) { return b->dead; });
+    std::erase_if(colliders_, [](const std::unique_ptr<ColliderEntry>& c) { return c->dead; });
+}
+
+// ---- mirroring -----------------------------------------------------------------------
+
+void Backend::sync_collider(ColliderEntry& e) {
+    Collider* c = e.ref.get();
+    if (!c) {  // removed without forget (should not happen): drop it quietly
+        end_pairs_of(&e);
+        take_object_out(e);
+        set_attachment(e, nullptr);
+        e.dead = true;
+        garbage_ = true;
+        return;
+    }
+    SceneObject& so = c->scene_object();
+    if (!e.attach_known || so.parent() != e.parent_seen) {
+        RigidBody* rb = c->attached_rigidbody();
+        set_attachment(e, rb ? ensure_body(*rb) : nullptr);
+        e.attach_known = true;
+        e.parent_seen = so.parent();
+    }
+    if (!c->live()) {
+        if (e.live) {
+            end_pairs_of(&e);
+            take_object_out(e);
+            if (e.body && !e.trigger) e.body->parts_dirty = true;
+            e.live = false;
+            e.rebuild = true;
+        }
+        return;
+    }
+
+    ShapeKey key = e.key;
+    key.center = c->center;
+    switch (e.kind) {
+        case Kind::Box: key.dims = static_cast<BoxCollider*>(c)->size; break;
+        case Kind::Sphere: key.dims = Vec3(static_cast<SphereCollider*>(c)->radius, 0, 0); break;
+        case Kind::Capsule: {
+            auto* cc = static_cast<CapsuleCollider*>(c);
+            key.dims = Vec3(cc->radius, cc->height, float(cc->direction));
+            break;
+        }
+    }
+    const SceneObject* stop = e.body && e.body->ref ? &e.body->ref->scene_object() : nullptr;
+    uint64_t cv = chain_version(&so, stop);
+    bool moved = cv != e.chain_version;
+    if (moved) key.scale = abs3(so.transform().lossy_scale());
+
+    if (e.live && e.trigger != c->is_trigger) {
+        end_pairs_of(&e);
+        take_object_out(e);
+        if (e.body && !e.trigger) e.body->parts_dirty = true;
+        e.live = false;
+        e.rebuild = true;
+    }
+    if (e.rebuild || !(key == e.key)) {
+        take_object_out(e);
+        e.key = key;
+        e.trigger = c->is_trigger;
+        Vec3 s = key.scale;
+        switch (e.kind) {
+            case Kind::Box: {
+                Vec3 h = glm::max(abs3(key.dims) * s * 0.5f, Vec3(1e-3f));
+                e.shape = std::make_unique<btBoxShape>(to_bt(h));
+                break;
+            }
+            case Kind::Sphere:
+                e.shape = std::make_unique<btSphereShape>(std::max(1e-3f, std::fabs(key.dims.x) * std::max({s.x, s.y, s.z})));
+                break;
+            case Kind::Capsule: {
+                int axis = std::clamp(int(key.dims.z), 0, 2);
+                float along = s[axis];
+                float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+                float r = std::max(1e-3f, std::fabs(key.dims.x) * across);
+                float cyl = std::max(0.0f, std::fabs(key.dims.y) * along - 2 * r);
+                if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+                else if (axis == 2) e.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+                else e.shape = std::make_unique<btCapsuleShape>(r, cyl);
+                break;
+            }
+        }
+        e.shape->setUserIndex(kColliderTag);
+        e.shape->setUserPointer(&e);
+        if (e.trigger || !e.body) {
+            e.object = std::make_unique<btCollisionObject>();
+            e.object->setCollisionShape(e.shape.get());
+            e.object->setUserIndex(kColliderTag);
+            e.object->setUserPointer(&e);
+            e.object->setFriction(0.6f);
+            int flags = btCollisionObject::CF_STATIC_OBJECT;
+            if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            e.object->setCollisionFlags(flags);
+        } else {
+            e.object.reset();
+        }
+        if (e.body) {
+            auto& list = e.trigger ? e.body->triggers : e.body->solids;
+            if (std::find(list.begin(), list.end(), &e) == list.end()) {
+                list.push_back(&e);
+                std::sort(list.begin(), list.end(), [](auto* x, auto* y) { return x->id < y->id; });
+            }
+            if (!e.trigger) e.body->parts_dirty = true;
+        }
+        e.live = true;
+        e.rebuild = false;
+        moved = true;
+    }
+
+    if (moved) {
+        e.chain_version = cv;
+        Transform& t = so.transform();
+        Vec3 centre = t.transform_point(c->center);
+        Quat rot = t.rotation();
+        if (e.body) {
+            RigidBody* rb = e.body->ref.get();
+            Transform& bt = rb->scene_object().transform();
+            Quat inv = glm::inverse(bt.rotation());
+            Vec3 lp = inv * (centre - bt.position()) - rb->center_of_mass;
+            btTransform local = make_transform(lp, inv * rot);
+            if (!(local == e.local)) {
+                e.local = local;
+                if (e.trigger) e.pose_dirty = true;
+                else e.body->parts_dirty = true;
+            }
+        } else {
+            e.object->setWorldTransform(make_transform(centre, rot));
+            if (e.in_world) world_->updateSingleAabb(e.object.get());
+        }
+    }
+    if (e.object && !e.in_world && !e.body) {
+        // Bodies add their triggers once they are posed (pose_body_triggers).
+        int group = e.trigger ? bullet_group::ZoneTrigger : bullet_group::Static;
+        int mask = e.trigger ? (bullet_group::Dynamic | bullet_group::Kinematic | bullet_group::BodyTrigger)
+                             : (bullet_group::Dynamic | bullet_group::BodyTrigger);
+        world_->addCollisionObject(e.object.get(), group, mask);
+        e.in_world = true;
+    }
+}
+
+void Backend::build_compound(BodyEntry& b) {
+    b.parts_dirty = false;
+    auto compound = std::make_unique<btCompoundShape>(false, int(b.solids.size()));
+    for (size_t i = 0; i < b.solids.size(); ++i) {
+        ColliderEntry* e = b.solids[i];
+        e->child_index = int(i);
+        compound->addChildShape(e->local, e->shape.get());
+    }
+    btCollisionShape* shape = compound.get();
+    if (b.solids.empty()) {
+        if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.25f);
+        shape = b.placeholder.get();
+    }
+    bool was_in = b.in_world;
+    take_body_out(b);
+    if (b.body) b.body->setCollisionShape(shape);
+    b.compound = std::move(compound);
+    b.mass = -1;  // inertia follows the new shape
+    if (was_in && b.body) add_body_to_world(b);
+}
+
+void Backend::add_body_to_world(BodyEntry& b) {
+    if (b.solids.empty()) {
+        b.group = bullet_group::Dynamic;
+        b.mask = 0;  // a body made only of triggers touches nothing itself
+    } else if (b.kinematic) {
+        b.group = bullet_group::Kinematic;
+        b.mask = bullet_group::Dynamic | bullet_group::ZoneTrigger | bullet_group::BodyTrigger;
+    } else {
+        b.group = bullet_group::Dynamic;
+        b.mask = bullet_group::Solids | bullet_group::Triggers;
+    }
+    world_->addRigidBody(b.body.get(), b.group, b.mask);
+    b.in_world = true;
+    if (b.gravity == 0) b.body->setGravity(btVector3(0, 0, 0));
+}
+
+void Backend::sync_body(BodyEntry& b, float dt) {
+    RigidBody* rb = b.ref.get();
+    if (!rb) {
+        take_body_out(b);
+        b.dead = true;
+        garbage_ = true;
+        return;
+    }
+    SceneObject& so = rb->scene_object();
+    if (!so.active_in_hierarchy()) {
+        take_body_out(b);
+        return;
+    }
+    Transform& t = so.transform();
+    bool created = false;
+    if (!b.body) {
+        build_compound(b);
+        b.com = rb->center_of_mass;
+        btTransform pose = make_transform(t.position() + t.rotation() * b.com, t.rotation());
+        b.motion = std::make_unique<btDefaultMotionState>(pose);
+        btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(b.placeholder.get()) : b.compound.get();
+        btRigidBody::btRigidBodyConstructionInfo info(1, b.motion.get(), shape, btVector3(1, 1, 1));
+        info.m_friction = 0.6f;
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setUserIndex(kBodyTag);
+        b.body->setUserPointer(&b);
+        b.body->setSleepingThresholds(0.2f, 0.2f);
+        b.written_version = chain_version(&so, nullptr);
+        b.body->setLinearVelocity(to_bt(rb->velocity));
+        b.body->setAngularVelocity(to_bt(rb->angular_velocity));
+        b.written_velocity = rb->velocity;
+        b.written_angular = rb->angular_velocity;
+        b.mass = -1;
+        created = true;
+    } else if (b.parts_dirty) {
+        build_compound(b);
+    }
+    btRigidBody& body = *b.body;
+
+    // Mass and inertia (kinematic bodies keep theirs aside: mass 0 while held).
+    float mass = std::max(rb->mass, kMinMass);
+    if (mass != b.mass) {
+        b.mass = mass;
+        btCollisionShape* shape = body.getCollisionShape();
+        shape->calculateLocalInertia(mass, b.inertia);
+        if (!b.kinematic) {
+            body.setMassProps(mass, b.inertia);
+            body.updateInertiaTensor();
+        }
+    }
+    if (rb->drag != b.drag || rb->angular_drag != b.angular_drag || dt != b.damping_dt) {
+        b.drag = rb->drag;
+        b.angular_drag = rb->angular_drag;
+        b.damping_dt = dt;
+        body.setDamping(bullet_damping(rb->drag, dt), bullet_damping(rb->angular_drag, dt));
+    }
+    int gravity = rb->use_gravity ? 1 : 0;
+    if (gravity != b.gravity) {
+        b.gravity = gravity;
+        if (gravity) {
+            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(world_->getGravity());
+        } else {
+            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(btVector3(0, 0, 0));
+        }
+    }
+    int freeze = rb->freeze_rotation ? 1 : 0;
+    if (freeze != b.freeze) {
+        b.freeze = freeze;
+        body.setAngularFactor(freeze ? 0.0f : 1.0f);
+        if (freeze) {
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            rb->angular_velocity = Vec3(0);
+            b.written_angular = Vec3(0);
+        }
+    }
+
+    // Kinematic switch without drift: the motion state holds the pose being kept.
+    if (rb->is_kinematic != b.kinematic || created) {
+        bool was_in = b.in_world;
+        take_body_out(b);
+        b.motion->setWorldTransform(body.getWorldTransform());
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        if (rb->is_kinematic) {
+            body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setActivationState(DISABLE_DEACTIVATION);
+            body.setMassProps(0, btVector3(0, 0, 0));
+            body.updateInertiaTensor();
+        } else {
+            body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setMassProps(b.mass, b.inertia);
+            body.updateInertiaTensor();
+            body.forceActivationState(ACTIVE_TAG);
+            body.activate(true);
+        }
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+        body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+        if (!created || rb->is_kinematic) {
+            rb->velocity = Vec3(0);
+            rb->angular_velocity = Vec3(0);
+        }
+        b.written_velocity = rb->velocity;
+        b.written_angular = rb->angular_velocity;
+        b.kinematic = rb->is_kinematic;
+        if (created && !b.kinematic) {
+            body.setLinearVelocity(to_bt(rb->velocity));
+            body.setAngularVelocity(to_bt(rb->angular_velocity));
+        }
+        (void)was_in;
+    }
+
+    // Moved by a behaviour (or its parent was): teleport.
+    uint64_t v = chain_version(&so, nullptr);
+    bool teleported = false;
+    if (v != b.written_version) {
+        b.written_version = v;
+        Vec3 com = rb->center_of_mass;
+        btTransform pose = make_transform(t.position() + t.rotation() * com, t.rotation());
+        body.setWorldTransform(pose);
+        body.setInterpolationWorldTransform(pose);
+        b.motion->setWorldTransform(pose);
+        if (!b.kinematic) body.activate(true);
+        if (b.in_world) world_->updateSingleAabb(&body);
+        teleported = true;
+        // Children may have changed scale or layout with it.
+        for (ColliderEntry* e : b.solids) e->chain_version = ~0ull;
+        for (ColliderEntry* e : b.triggers) e->chain_version = ~0ull;
+    }
+
+    if (b.kinematic) {
+        rb->velocity = Vec3(0);
+        rb->angular_velocity = Vec3(0);
+        b.written_velocity = Vec3(0);
+        b.written_angular = Vec3(0);
+    } else {
+        if (rb->velocity != b.written_velocity) {
+            body.setLinearVelocity(to_bt(rb->velocity));
+            b.written_velocity = rb->velocity;
+            body.activate(true);
+        }
+        if (rb->angular_velocity != b.written_angular) {
+            body.setAngularVelocity(to_bt(rb->freeze_rotation ? Vec3(0) : rb->angular_velocity));
+            b.written_angular = rb->angular_velocity;
+            body.activate(true);
+        }
+        const btQuaternion rot = body.getWorldTransform().getRotation();
+        for (Vec3 imp : rb->pending_relative_impulses) body.applyCentralImpulse(quatRotate(rot, to_bt(imp)));
+        for (Vec3 imp : rb->pending_impulses) body.applyCentralImpulse(to_bt(imp));
+        for (Vec3 f : rb->pending_forces) body.applyCentralForce(to_bt(f));
+        if (!rb->pending_relative_impulses.empty() || !rb->pending_impulses.empty() || !rb->pending_forces.empty())
+            body.activate(true);
+    }
+    rb->pending_relative_impulses.clear();
+    rb->pending_impulses.clear();
+    rb->pending_forces.clear();
+
+    if (!b.in_world) {
+        add_body_to_world(b);
+        teleported = true;
+    }
+    if (teleported || created) pose_body_triggers(b);
+}
+
+void Backend::pose_body_triggers(BodyEntry& b) {
+    const btTransform& pose = b.body->getWorldTransform();
+    for (ColliderEntry* e : b.triggers) {
+        if (!e->object) continue;
+        e->pose_dirty = false;
+        e->object->setWorldTransform(pose * e->local);
+        if (!e->in_world) {
+            world_->addCollisionObject(e->object.get(), bullet_group::BodyTrigger,
+                                       bullet_group::Solids | bullet_group::Triggers);
+            e->in_world = true;
+        } else {
+            world_->updateSingleAabb(e->object.get());
+        }
+    }
+}
+
+void Backend::sync(World& w, float dt) {
+    if (gravity != last_gravity_) {
+        last_gravity_ = gravity;
+        world_->setGravity(to_bt(gravity));
+        for (auto& b : bodies_)
+            if (b->body && b->gravity == 1) b->body->setGravity(to_bt(gravity));
+    }
+    discover(w);
+    if (attach_dirty_) {
+        attach_dirty_ = false;
+        for (auto& c : colliders_) c->attach_known = false;
+    }
+    for (size_t i = 0; i < colliders_.size(); ++i)
+        if (!colliders_[i]->dead) sync_collider(*colliders_[i]);
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        if (!bodies_[i]->dead) sync_body(*bodies_[i], dt);
+    // Body triggers not yet in the world (new parts of an existing body).
+    for (auto& b : bodies_)
+        if (!b->dead && b->in_world)
+            for (ColliderEntry* e : b->triggers)
+                if (e->object && (!e->in_world || e->pose_dirty)) {
+                    pose_body_triggers(*b);
+                    break;
+                }
+    collect_garbage();
+}
+
+// ---- stepping ---------------------------------------------------------------------------
+
+void Backend::write_back() {
+    for (auto& bp : bodies_) {
+        BodyEntry& b = *bp;
+        if (b.dead || !b.in_world || b.kinematic) continue;
+        btRigidBody& body = *b.body;
+        if (!b.active_before && !body.isActive()) continue;
+        RigidBody* rb = b.ref.get();
+        if (!rb) continue;
+        const btTransform& pose = body.getWorldTransform();
+        Quat q = to_quat(pose.getRotation());
+        Vec3 p = to_vec(pose.getOrigin()) - q * b.com;
+        Transform& t = rb->scene_object().transform();
+        t.set_position(p);
+        t.set_rotation(q);
+        b.written_version = chain_version(&rb->scene_object(), nullptr);
+        rb->velocity = to_vec(body.getLinearVelocity());
+        rb->angular_velocity = to_vec(body.getAngularVelocity());
+        b.written_velocity = rb->velocity;
+        b.written_angular = rb->angular_velocity;
+        // Post-step bounds, so candidate pairs for this step's overlaps are in the cache.
+        world_->updateSingleAabb(&body);
+        for (ColliderEntry* e : b.triggers)
+            if (e->object && e->in_world) {
+                e->object->setWorldTransform(pose * e->local);
+                world_->updateSingleAabb(e->object.get());
+            }
+    }
+}
+
+namespace {
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* first = nullptr;
+    std::vector<int>* second_children = nullptr;
+    bool any = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() >= 0) return 0;
+        any = true;
+        int other = w0->getCollisionObject() == first ? i1 : i0;
+        if (second_children && std::find(second_children->begin(), second_children->end(), other) == second_children->end())
+            second_children->push_back(other);
+        (void)w1;
+        return 0;
+    }
 };
 }  // namespace
 
-std::unique_ptr<PhysicsWorld> make_physics_world() { return std::make_unique<NullPhysics>(); }
+void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
+    out.clear();
+    btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+    auto add = [&](ColliderEntry* a, ColliderEntry* b) {
+        if (!a || !b || a == b || !a->live || !b->live) return;
+        if (!a->body && !b->body) return;
+        if (a->body && a->body == b->body) return;
+        if (ignored(a, b)) return;
+        // Trigger first; two triggers by id.
+        if (b->trigger && (!a->trigger || b->id < a->id)) std::swap(a, b);
+        out.push_back({pair_key(a->id, b->id), a, b});
+    };
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        bool t0 = !o0->hasContactResponse() && o0->getUserIndex() == kColliderTag;
+        bool t1 = !o1->hasContactResponse() && o1->getUserIndex() == kColliderTag;
+        if (!t0 && !t1) continue;
+        if (!t0) std::swap(o0, o1);  // o0 is a trigger
+        auto* trig = static_cast<ColliderEntry*>(o0->getUserPointer());
+        if (o1->getUserIndex() == kBodyTag) {
+            auto* body = static_cast<BodyEntry*>(o1->getUserPointer());
+            if (body == trig->body || body->solids.empty()) continue;
+            child_hits_.clear();
+            OverlapCallback cb;
+            cb.first = o0;
+            cb.second_children = &child_hits_;
+            world_->contactPairTest(o0, o1, cb);
+            std::sort(child_hits_.begin(), child_hits_.end());
+            for (int c : child_hits_)
+                if (c >= 0 && c < int(body->solids.size())) add(trig, body->solids[c]);
+                else if (body->solids.size() == 1) add(trig, body->solids[0]);
+        } else if (o1->getUserIndex() == kColliderTag) {
+            auto* other = static_cast<ColliderEntry*>(o1->getUserPointer());
+            if (other->body && other->body == trig->body) continue;
+            if (!trig->body && !other->body) continue;
+            OverlapCallback cb;
+            cb.first = o0;
+            world_->contactPairTest(o0, o1, cb);
+            if (cb.any) add(trig, other);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end(), [](auto& x, auto& y) { return x.key == y.key; }), out.end());
+}
+
+void Backend::find_contacts(std::vector<ContactRecord>& out) {
+    out.clear();
+    int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > kTouchDistance) continue;
+            ColliderEntry* a = entry_of(o0, pt.m_index0);
+            ColliderEntry* b = entry_of(o1, pt.m_index1);
+            if (!a || !b || a == b || !a->live || !b->live || a->trigger || b->trigger) continue;
+            if (!a->body && !b->body) continue;
+            if (a->body && a->body == b->body) continue;
+            if (ignored(a, b)) continue;
+            Vec3 point = to_vec(pt.getPositionWorldOnB());
+            Vec3 normal = to_vec(pt.m_normalWorldOnB);
+            // Velocities from before the step: the speed of the impact, not what the
+            // solver left of it.
+            auto vel = [&](const btCollisionObject* o) {
+                if (o->getUserIndex() != kBodyTag) return Vec3(0);
+                auto* be = static_cast<const BodyEntry*>(o->getUserPointer());
+                btVector3 r = pt.getPositionWorldOnB() - be->body->getCenterOfMassPosition();
+                return to_vec(be->lin_before + be->ang_before.cross(r));
+            };
+            Vec3 va = vel(o0), vb = vel(o1);
+            if (b->id < a->id) {
+                std::swap(a, b);
+                std::swap(va, vb);
+                normal = -normal;
+            }
+            out.push_back({pair_key(a->id, b->id), a, b, point, normal, va, vb});
+        }
+    }
+    std::stable_sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end(), [](auto& x, auto& y) { return x.key == y.key; }), out.end());
+}
+
+void Backend::step(World& w, float dt) {
+    sync(w, dt);
+    for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->before_step(dt);
+    for (auto& b : bodies_) {
+        b->active_before = b->body && b->in_world && b->body->isActive();
+        if (b->body) {
+            b->lin_before = b->body->getLinearVelocity();
+            b->ang_before = b->body->getAngularVelocity();
+        }
+    }
+    world_->stepSimulation(dt, 0, dt);
+    write_back();
+    for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->after_step(dt);
+
+    find_trigger_pairs(cur_triggers_);
+    find_contacts(cur_contacts_);
+
+    events_.clear();
+    // Trigger pairs: merge the sorted lists of the previous and this step.
+    size_t i = 0, j = 0;
+    while (i < prev_triggers_.size() || j < cur_triggers_.size()) {
+        if (j == cur_triggers_.size() || (i < prev_triggers_.size() && prev_triggers_[i].key < cur_triggers_[j].key)) {
+            events_.push_back({2, prev_triggers_[i].a->ref, prev_triggers_[i].b->ref, {}, {}});
+            ++i;
+        } else if (i == prev_triggers_.size() || cur_triggers_[j].key < prev_triggers_[i].key) {
+            events_.push_back({0, cur_triggers_[j].a->ref, cur_triggers_[j].b->ref, {}, {}});
+            ++j;
+        } else {
+            events_.push_back({1, cur_triggers_[j].a->ref, cur_triggers_[j].b->ref, {}, {}});
+            ++i, ++j;
+        }
+    }
+    // Contacts that began this step.
+    i = 0;
+    for (const ContactRecord& c : cur_contacts_) {
+        while (i < prev_contacts_.size() && prev_contacts_[i].key < c.key) ++i;
+        if (i < prev_contacts_.size() && prev_contacts_[i].key == c.key) continue;
+        PendingEvent ev{3, c.a->ref, c.b->ref, {}, {}};
+        ev.a_sees.object = Ref<SceneObject>(&contact_object(*c.b));
+        ev.a_sees.collider = c.b->ref;
+        ev.a_sees.point = c.point;
+        ev.a_sees.normal = c.normal_on_b;
+        ev.a_sees.relative_velocity = c.vel_a - c.vel_b;
+        ev.b_sees.object = Ref<SceneObject>(&contact_object(*c.a));
+        ev.b_sees.collider = c.a->ref;
+        ev.b_sees.point = c.point;
+        ev.b_sees.normal = -c.normal_on_b;
+        ev.b_sees.relative_velocity = c.vel_b - c.vel_a;
+        events_.push_back(std::move(ev));
+    }
+    std::swap(prev_triggers_, cur_triggers_);
+    std::swap(prev_contacts_, cur_contacts_);
+
+    std::vector<PendingEvent> events;
+    std::swap(events, events_);
+    dispatch(w, events);
+}
+
+void Backend::dispatch(World& w, std::vector<PendingEvent>& events) {
+    ++dispatch_depth_;
+    for (PendingEvent& ev : events) {
+        Collider* a = ev.a.get();
+        Collider* b = ev.b.get();
+        // A collider switched off by an earlier handler of this step takes no more part.
+        if (!a || !b || !a->live() || !b->live()) continue;
+        switch (ev.kind) {
+            case 0: w.dispatch_trigger(TriggerEvent::Enter, *a, *b); break;
+            case 1: w.dispatch_trigger(TriggerEvent::Stay, *a, *b); break;
+            case 2: w.dispatch_trigger(TriggerEvent::Exit, *a, *b); break;
+            default: w.dispatch_collision(*a, *b, ev.a_sees, ev.b_sees); break;
+        }
+    }
+    --dispatch_depth_;
+}
+
+// ---- queries -------------------------------------------------------------------------
+
+namespace {
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    int child = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        // A sphere that starts inside a collider does not report it (fraction 0), so a
+        // cast from inside an object's own collider sees past it.
+        if (r.m_hitFraction <= btScalar(1e-6)) return m_closestHitFraction;
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+}  // namespace
+
+std::optional<SphereCastHit> Backend::sphere_cast(World& w, Vec3 origin, float radius, Vec3 direction,
+                                                  float max_distance, bool hit_triggers) {
+    float len = glm::length(direction);
+    if (!(len > 1e-6f) || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
+    if (dispatch_depth_ == 0) sync(w, w.physics_step);
+    Vec3 dir = direction / len;
+    btSphereShape sphere(std::max(radius, 1e-3f));
+    btTransform from(btQuaternion::getIdentity(), to_bt(origin));
+    btTransform to(btQuaternion::getIdentity(), to_bt(origin + dir * max_distance));
+    SweepCallback cb(from.getOrigin(), to.getOrigin());
+    cb.m_collisionFilterGroup = bullet_group::Dynamic;
+    cb.m_collisionFilterMask = bullet_group::Solids | (hit_triggers ? bullet_group::Triggers : 0);
+    world_->convexSweepTest(&sphere, from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    ColliderEntry* e = entry_of(cb.m_hitCollisionObject, cb.child);
+    SphereCastHit hit;
+    hit.point = to_vec(cb.m_hitPointWorld);
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.collider = e ? e->ref.get() : nullptr;
+    return hit;
+}
+
+void Backend::ignore_collision(Collider& a, Collider& b, bool ignore) {
+    ColliderEntry* ea = ensure_collider(a);
+    ColliderEntry* eb = ensure_collider(b);
+    if (!ea || !eb || ea == eb) return;
+    uint64_t key = pair_key(std::min(ea->id, eb->id), std::max(ea->id, eb->id));
+    if (ignore) ignored_.insert(key);
+    else ignored_.erase(key);
+    auto drop_t = [key](const PairRecord& p) { return p.key == key; };
+    prev_triggers_.erase(std::remove_if(prev_triggers_.begin(), prev_triggers_.end(), drop_t), prev_triggers_.end());
+    auto drop_c = [key](const ContactRecord& p) { return p.key == key; };
+    prev_contacts_.erase(std::remove_if(prev_contacts_.begin(), prev_contacts_.end(), drop_c), prev_contacts_.end());
+    // Existing contact points would otherwise persist: drop the cached pair state.
+    auto clean = [this](ColliderEntry* e) {
+        btCollisionObject* o = e->object && e->in_world ? e->object.get()
+                               : e->body && e->body->in_world ? static_cast<btCollisionObject*>(e->body->body.get())
+                                                             : nullptr;
+        if (o && o->getBroadphaseHandle())
+            broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), dispatcher_.get());
+    };
+    clean(ea);
+    clean(eb);
+}
+
+}  // namespace
+
+BulletPhysics* bullet_physics(World& w) { return dynamic_cast<BulletPhysics*>(w.physics()); }
+
+std::unique_ptr<PhysicsWorld> make_physics_world() { return std::make_unique<Backend>(); }
 
 }  // namespace engine
