@@ -345,12 +345,13 @@ void World::run_physics() {
     if (clock_.delta_time() <= 0.0f) return;
     physics_accumulator_ += clock_.delta_precise();
     const double stepd = physics_step;
-    // A frame may need several steps; cap them so a stall never snowballs.
+    // A frame may need several steps; cap them so a stall never snowballs. The slack
+    // (1 µs, far below a step) keeps a frame of exactly one step from rounding to none.
     int steps = 0;
-    while (physics_accumulator_ + 1e-9 >= stepd && steps < 8) {
+    while (physics_accumulator_ + 1e-6 >= stepd && steps < 8) {
         physics_accumulator_ -= stepd;
         ++steps;
-        if (physics_) physics_->step(*this, physics_step);
+        if (physics_) physics_->step(*this, static_cast<float>(physics_step));
     }
     if (steps == 8) physics_accumulator_ = 0;
 }

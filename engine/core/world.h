@@ -46,7 +46,7 @@ struct WorldConfig {
     /// injected by tests).
     bool physics = true;
     double fixed_frame_time = 1.0 / 60.0;
-    float physics_step = 1.0f / 60.0f;
+    double physics_step = 1.0 / 60.0;
     uint64_t seed = 0x5eed;
 };
 
@@ -116,7 +116,8 @@ public:
     SceneManager& scenes() { return *scenes_; }
     Assets& assets() { return *assets_; }
     HandleTable& handles() { return handles_; }
-    float physics_step = 1.0f / 60.0f;
+    /// Fixed physics step, seconds of game time.
+    double physics_step = 1.0 / 60.0;
 
     /// Application-lifetime values of type T (a game's statics), created on first use
     /// with T's initial values. A new World starts them afresh.
