@@ -181,7 +181,12 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
         } else if (j.is_array() && j.size() == 4) {
             Vec4 q;
             if (!read_value(q, j, ctx)) return false;
-            v = glm::normalize(Quat(q.w, q.x, q.y, q.z));
+            Quat r(q.w, q.x, q.y, q.z);
+            // Normalising a unit quaternion again can move its last bits: a saved scene
+            // would not load back to the same rotation.
+            float len2 = glm::dot(r, r);
+            if (len2 <= 0.0f) return fail("a non-zero quaternion");
+            v = std::abs(len2 - 1.0f) > 1e-6f ? glm::normalize(r) : r;
         } else if (j.is_array() && j.size() == 3) {
             Vec3 e;
             if (!read_value(e, j, ctx)) return false;
