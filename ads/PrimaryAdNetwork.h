@@ -14,9 +14,9 @@ namespace ads {
 
 class PrimaryAdNetwork;
 
-/// A banner slot at a screen corner. It is drawn while loaded, shown and not destroyed;
-/// a new view counts as shown until hidden, so hiding it before its ad arrives keeps it
-/// hidden.
+/// A banner slot at a screen corner. It is drawn while loaded, shown and not destroyed.
+/// A new view is hidden until show(): nothing appears that the game did not ask for, and
+/// showing it before its ad arrives makes it appear as soon as the ad is there.
 class BannerView : public std::enable_shared_from_this<BannerView> {
 public:
     const std::string& unit_id() const { return unit_id_; }
@@ -49,7 +49,7 @@ private:
     AdSize size_;
     AdPosition position_;
     bool loaded_ = false;
-    bool shown_ = true;
+    bool shown_ = false;
     bool destroyed_ = false;
     bool loading_ = false;
     int load_requests_ = 0;

@@ -8,7 +8,7 @@ namespace game {
 
 class Loading : public SceneLoader {
 public:
-    Loading() : SceneLoader(0.0f, false) { SceneName = "gameplay"; }
+    Loading() : SceneLoader("Loading", 0.0f, false) { SceneName = "gameplay"; }
     static void describe(engine::Schema<Loading>& s);
 };
 

@@ -7,7 +7,7 @@ namespace game {
 
 class Loadingstart : public SceneLoader {
 public:
-    Loadingstart() : SceneLoader(0.0f, true) {}
+    Loadingstart() : SceneLoader("Loadingstart", 0.0f, true) {}
     static void describe(engine::Schema<Loadingstart>& s);
 };
 

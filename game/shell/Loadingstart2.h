@@ -7,7 +7,7 @@ namespace game {
 
 class Loadingstart2 : public SceneLoader {
 public:
-    Loadingstart2() : SceneLoader(3.0f, true) {}
+    Loadingstart2() : SceneLoader("Loadingstart2", 3.0f, true) {}
     static void describe(engine::Schema<Loadingstart2>& s);
 };
 

@@ -5,18 +5,15 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "engine/media/assets.h"
 #include "engine/scene/scene_manager.h"
 
 namespace game {
 
-namespace {
-/// The engine's "high" background loading priority.
-constexpr int kHighLoadingPriority = 4;
-}  // namespace
-
 std::string loading_percent_label(float raw_progress) {
-    const float progress = std::clamp(raw_progress / 0.9f, 0.0f, 1.0f);
+    return percent_label(std::clamp(raw_progress / 0.9f, 0.0f, 1.0f));
+}
+
+std::string percent_label(float progress) {
     const float scaled = progress * 100.0f;
     // Half to even, whatever rounding mode the floating-point unit is in.
     float whole = std::floor(scaled);
@@ -25,13 +22,8 @@ std::string loading_percent_label(float raw_progress) {
     return std::to_string(static_cast<int>(whole)) + " %";
 }
 
-const char* SceneLoader::type_label() const {
-    const std::string& n = type_name();
-    return n.empty() ? "SceneLoader" : n.c_str();
-}
-
 void SceneLoader::start() {
-    world()->scenes().background_priority = kHighLoadingPriority;
+    world()->scenes().background_priority = engine::LoadPriority::High;
     invoke("LoadingEnable", 0.2f);
 }
 
@@ -50,7 +42,7 @@ engine::Sequence SceneLoader::AsynchronousLoad() {
     std::shared_ptr<engine::AsyncLoad> op = w.scenes().load_scene_async(SceneName);
     if (!op) {
         // The read-out stays as it is: the player sees the loading screen, nothing breaks.
-        w.log().error(std::string(type_label()) + " on \"" + scene_object().name + "\": SceneName \"" + SceneName +
+        w.log().error(std::string(label_) + " on \"" + scene_object().name + "\": SceneName \"" + SceneName +
                       "\" is not on the scene list; nothing is loaded");
         co_return;
     }
@@ -62,7 +54,7 @@ engine::Sequence SceneLoader::AsynchronousLoad() {
         if (fills_ && loadingImg) loadingImg->set_fill_amount(progress);
         if (raw == 0.9f) {
             op->allow_scene_activation = true;
-            w.assets().unload_unused();
+            w.scenes().unload_unused_assets();
         }
         co_await engine::wait_frame();
     }

@@ -12,8 +12,10 @@
 
 namespace game {
 
-/// The read-out for a raw load progress: progress / 0.9 clamped to 0..1, times 100,
-/// to the nearest integer (an exact half to the even neighbour), then " %".
+/// The read-out of a displayed progress (0..1): times 100 in 32-bit floats, to the
+/// nearest integer (an exact half to the even neighbour), then " %".
+std::string percent_label(float progress);
+/// The read-out for a raw load progress: raw / 0.9 clamped to 0..1, then percent_label.
 std::string loading_percent_label(float raw_progress);
 
 class SceneLoader : public engine::Behaviour {
@@ -30,8 +32,10 @@ public:
     float displayed_progress() const { return progress; }
 
 protected:
-    /// `initial_wait` 0 waits one frame; `fills` says whether the image follows.
-    SceneLoader(float initial_wait, bool fills) : initial_wait_(initial_wait), fills_(fills) {}
+    /// `initial_wait` 0 waits one frame; `fills` says whether the image follows;
+    /// `label` names the behaviour in log lines.
+    SceneLoader(const char* label, float initial_wait, bool fills)
+        : label_(label), initial_wait_(initial_wait), fills_(fills) {}
     SceneLoader(const SceneLoader&) = default;
 
     /// Run by the delayed call "LoadingEnable".
@@ -47,7 +51,7 @@ protected:
     float progress = 0.0f;
 
 private:
-    const char* type_label() const;
+    const char* label_;
     float initial_wait_;
     bool fills_;
 };
