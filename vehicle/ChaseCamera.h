@@ -3,6 +3,7 @@
 // is. A Camera (and a ClipPlayer for camera moves) sit among its children.
 
 #include "engine/core/behaviour.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/schema.h"
 
 namespace engine {
@@ -26,8 +27,6 @@ public:
     float position_smooth_time = 0.25f;
     /// How quickly the camera swings round behind the target, per second.
     float rotation_damping = 3;
-    /// Below this speed (km/h) the camera does not swing behind a reversing vehicle.
-    float reverse_follow_speed = 5;
 
     /// Snaps behind the target at once (no smoothing).
     void reset();

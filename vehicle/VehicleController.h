@@ -46,11 +46,13 @@ public:
     /// the body's own mass).
     float mass = 4000;
     /// Drive force at full throttle, N (shared by the driven wheels).
-    float engine_force = 14000;
+    float engine_force = 12000;
+    /// Reverse drive force as a fraction of engine_force.
+    float reverse_power = 0.6f;
     /// Service brake force at full brake, N per wheel.
-    float brake_force = 300;
+    float brake_force = 5000;
     /// Rear wheel brake force at full handbrake, N per wheel.
-    float handbrake_force = 600;
+    float handbrake_force = 9000;
     /// Steering lock at low speed, degrees.
     float max_steer_angle = 32;
     /// Steering lock left at 100 km/h, as a fraction of max_steer_angle.
@@ -77,8 +79,9 @@ public:
     float roll_influence = 0.08f;
     /// Drive: 0 rear, 1 front, 2 all wheels.
     int drive = 2;
-    /// Rolling resistance, N per (m/s), so a coasting truck slows down.
-    float rolling_resistance = 250;
+    /// Rolling resistance and engine braking while coasting, N in all, so a truck
+    /// left alone rolls to a stop.
+    float rolling_resistance = 1600;
 
     // ---- optional visuals: their local pose follows each wheel (front left, front
     // right, rear left, rear right) ----
@@ -113,14 +116,16 @@ public:
     /// Sets every input to 0.
     void clear_inputs();
 
-    void start() override;
+    void awake() override;
     void late_update() override;
     void on_destroy() override;
     static void describe(engine::Schema<VehicleController>& s);
 
 private:
     friend class VehicleSim;
+    void refresh_readouts();
     std::unique_ptr<VehicleSim> sim_;
+    bool warned_no_body_ = false;
     float speed_kmh_ = 0;
     float forward_kmh_ = 0;
     int direction_ = 0;
