@@ -1,0 +1,88 @@
+#include "game/presentation/CharacterActions.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/rigid_body.h"
+#include "game/presentation/WaypointMover.h"
+
+namespace game {
+
+void CharacterActions::start() {
+    if (!waypointMover) waypointMover = scene_object().get_component<WaypointMover>();
+    animationComponent = scene_object().get_component<engine::ClipPlayer>();
+    auto first_of = [](std::string& clip, const std::vector<std::string>& variations) {
+        if (clip.empty() && !variations.empty()) clip = variations.front();
+    };
+    first_of(idleAnimation, idleVariations);
+    first_of(moveAnimation, moveVariations);
+    first_of(jumpAnimation, jumpVariations);
+}
+
+void CharacterActions::update() {
+    auto* player = animationComponent.get();
+    if (!player) {
+        missing_player_.report(*this, "CharacterActions", "no ClipPlayer on the object (animationComponent)");
+        return;
+    }
+    if (inSpecialAction) {
+        if (!player->is_playing(time())) inSpecialAction = false;
+        return;
+    }
+    auto* mover = waypointMover.get();
+    if (!mover) missing_walker_.report(*this, "CharacterActions", "waypointMover is not set");
+    if (mover && mover->isMoving()) Move();
+    else Idle();
+}
+
+void CharacterActions::Move() {
+    auto* player = animationComponent.get();
+    if (player && player->is_playing(time())) player->play(moveAnimation, time());
+}
+
+void CharacterActions::Idle() {
+    auto* player = animationComponent.get();
+    if (!player) return;
+    if (!player->is_playing(time()) || player->is_playing(moveAnimation, time())) player->play(idleAnimation, time());
+}
+
+void CharacterActions::Jump() {
+    inSpecialAction = true;
+    if (auto* player = animationComponent.get()) player->play(jumpAnimation, time());
+    if (auto* body = scene_object().get_component<engine::RigidBody>()) body->add_relative_impulse(jumpForce);
+    else report_fault(*this, "CharacterActions", "Jump: no physics body on the object to push");
+}
+
+std::string CharacterActions::RandomizeAnimation(const std::vector<std::string>& variations) {
+    if (variations.empty()) return {};
+    int i = world()->random().range(0, static_cast<int>(variations.size()));
+    return variations[static_cast<size_t>(i)];
+}
+
+void CharacterActions::RandomizeIdle() {
+    if (!idleVariations.empty()) idleAnimation = RandomizeAnimation(idleVariations);
+}
+void CharacterActions::RandomizeMove() {
+    if (!moveVariations.empty()) moveAnimation = RandomizeAnimation(moveVariations);
+}
+void CharacterActions::RandomizeJump() {
+    if (!jumpVariations.empty()) jumpAnimation = RandomizeAnimation(jumpVariations);
+}
+
+void CharacterActions::describe(engine::Schema<CharacterActions>& s) {
+    s.field("waypointMover", &CharacterActions::waypointMover)
+        .field("idleAnimation", &CharacterActions::idleAnimation)
+        .field("moveAnimation", &CharacterActions::moveAnimation)
+        .field("jumpAnimation", &CharacterActions::jumpAnimation)
+        .field("idleVariations", &CharacterActions::idleVariations)
+        .field("moveVariations", &CharacterActions::moveVariations)
+        .field("jumpVariations", &CharacterActions::jumpVariations)
+        .field("jumpForce", &CharacterActions::jumpForce)
+        .method("Idle", &CharacterActions::Idle)
+        .method("Move", &CharacterActions::Move)
+        .method("Jump", &CharacterActions::Jump)
+        .method("RandomizeIdle", &CharacterActions::RandomizeIdle)
+        .method("RandomizeMove", &CharacterActions::RandomizeMove)
+        .method("RandomizeJump", &CharacterActions::RandomizeJump);
+}
+
+}  // namespace game
