@@ -101,7 +101,6 @@ public:
 
 private:
     void drop_vehicle() {
-        if (vehicle_ && physics_) physics_->dynamics().removeAction(vehicle_.get());
         vehicle_.reset();
         raycaster_.reset();
         chassis_ = nullptr;
@@ -144,7 +143,9 @@ void VehicleSim::build(btRigidBody& chassis, const engine::RigidBody& rb) {
         w.m_wheelsDampingCompression = vc_.suspension_compression;
     }
     vehicle_->resetSuspension();
-    physics_->dynamics().addAction(vehicle_.get());
+    // Not added to the world as an action: we update it ourselves just before each step
+    // (see before_step), so its suspension and tyre impulses act within that step and
+    // the velocity read after the step is the truck's real one.
 }
 
 void VehicleSim::before_step(float dt) {
@@ -226,6 +227,7 @@ void VehicleSim::before_step(float dt) {
 
     vc_.reversing_ = reversing;
     vc_.engine_load_ = vc_.engine_force > 0 ? std::min(1.0f, std::fabs(drive) / vc_.engine_force) : 0.0f;
+    vehicle_->updateVehicle(dt);
 }
 
 void VehicleSim::pose_visuals() {
