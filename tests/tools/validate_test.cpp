@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/scene_manager.h"
+#include "engine/testing/harness.h"
+#include "game/register.h"
+#include "tools/validate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Content {
+    fs::path root;
+    Content() {
+        std::string tmpl = (fs::temp_directory_path() / "fieldhaul-validate-XXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
+        fs::create_directories(root / "scenes");
+        fs::create_directories(root / "prefabs");
+    }
+    ~Content() { fs::remove_all(root); }
+    std::string write(const std::string& rel, const std::string& text) const {
+        std::ofstream(root / rel, std::ios::binary) << text;
+        return (root / rel).string();
+    }
+};
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+}  // namespace
+
+// One row per kind of fault: the smallest file that has it, and the line reported.
+// "@" stands for the file's path, "%" for the content folder.
+TEST(Validate, EachFaultIsOneLineWithFileObjectAndField) {
+    struct Row {
+        const char* what;
+        const char* scene;
+        std::vector<const char*> lines;
+    };
+    const std::vector<Row> rows = {
+        {"bad JSON", "{\"objects\": [\n  {\"id\": \"a\",, }\n]}",
+         {"@:2:14: bad JSON: syntax error while parsing object key - unexpected ','; expected string literal"}},
+        {"not a scene", "[1, 2]", {"@: expected an object with \"objects\", got an array"}},
+        {"unknown component type", R"({"objects": [{"id": "a", "components": [{"type": "Nope"}]}]})",
+         {"@: object \"a\", field \"components[0]\": unknown component type \"Nope\""}},
+        {"unknown field", R"({"objects": [{"id": "a", "components": [{"type": "Text", "txt": "x"}]}]})",
+         {"@: object \"a\", field \"Text.txt\": unknown field"}},
+        {"wrong value type", R"({"objects": [{"id": "a", "components": [{"type": "Text", "font_size": "big"}]}]})",
+         {"@: object \"a\", field \"Text.font_size\": expected an integer, got a string"}},
+        {"unknown enum name", R"({"objects": [{"id": "a", "components": [{"type": "Text", "alignment": "Middle"}]}]})",
+         {"@: object \"a\", field \"Text.alignment\": unknown enum value \"Middle\""}},
+        {"dangling reference",
+         R"({"objects": [{"id": "a", "components": [{"type": "Button", "on_click": [{"target": {"ref": "ghost"}, "method": "Go"}]}]}]})",
+         {"@: object \"a\", field \"Button.on_click\": dangling reference to \"ghost\""}},
+        {"reference of the wrong type",
+         R"({"objects": [{"id": "a", "components": [{"type": "Text"},
+             {"type": "Button", "on_click": [{"target": {"ref": "a", "component": "Text"}, "method": "Go"}]}]}]})",
+         {"@: object \"a\", field \"Button.on_click\": reference to a Text where the field holds another type"}},
+        {"reference to an object without that component",
+         R"({"objects": [{"id": "b"}, {"id": "a", "components": [{"type": "Button", "on_click": [{"target": {"ref": "b"}, "method": "Go"}]}]}]})",
+         {"@: object \"a\", field \"Button.on_click\": reference to \"b\" has no component of the field's type"}},
+        {"reference naming an unknown type",
+         R"({"objects": [{"id": "a", "components": [{"type": "Button", "on_click": [{"target": {"ref": "a", "component": "Nope"}}]}]}]})",
+         {"@: object \"a\", field \"Button.on_click\": reference names unknown component type \"Nope\""}},
+        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", {"@: object \"a\", field \"id\": duplicate id (first in @)"}},
+        {"missing prefab", R"({"objects": [{"id": "t", "prefab": "ghost"}]})",
+         {"@: object \"t\", field \"prefab\": missing prefab \"ghost\" (%/prefabs/ghost.json)"}},
+        {"unknown asset", R"({"objects": [{"id": "a", "components": [{"type": "AudioSource", "clip": "nope"}]}]})",
+         {"@: object \"a\", field \"AudioSource.clip\": unknown asset \"nope\""}},
+        {"unknown object key", R"({"objects": [{"id": "a", "actve": false}]})", {"@: object \"a\", field \"actve\": unknown key"}},
+        {"missing parent", R"({"objects": [{"id": "a", "parent": "ghost"}]})", {"@: object \"a\", field \"parent\": no object \"ghost\""}},
+        {"bad transform", R"({"objects": [{"id": "a", "transform": {"position": [1, 2], "spin": 3}}]})",
+         {"@: object \"a\", field \"transform.position\": expected [x, y, z], got an array",
+          "@: object \"a\", field \"transform.spin\": unknown key (position, rotation, scale)"}},
+        {"override of an object the prefab lacks", R"({"objects": [{"id": "t", "prefab": "crate", "overrides": {"lid": {"active": false}}}]})",
+         {"@: object \"t\", field \"overrides.lid\": prefab \"crate\" has no object \"lid\""}},
+        {"fault inside a prefab instance",
+         R"({"objects": [{"id": "t", "prefab": "crate", "overrides": {"box": {"components": {"BoxCollider": {"size": "big"}}}}}]})",
+         {"@: object \"t\", field \"BoxCollider.size\": expected [x, y, z], got a string"}},
+        {"several faults, all reported",
+         R"({"objects": [{"id": "a", "components": [{"type": "Nope"}, {"type": "Text", "font_size": 1.5}]}, {"id": "a"}]})",
+         {"@: object \"a\", field \"id\": duplicate id (first in @)",
+          "@: object \"a\", field \"components[0]\": unknown component type \"Nope\"",
+          "@: object \"a\", field \"Text.font_size\": expected an integer, got a number"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Content c;
+        c.write("prefabs/crate.json", R"({"objects": [{"id": "box", "components": [{"type": "BoxCollider"}]}]})");
+        std::string file = c.write("scenes/s.json", r.scene);
+        std::vector<std::string> expect;
+        for (const char* l : r.lines) expect.push_back(replace_all(replace_all(l, "@", file), "%", c.root.string()));
+        EXPECT_EQ(tools::validate_file(file, c.root.string()), expect);
+    }
+}
+
+TEST(Validate, FaultsInAPrefabNameThePrefabFile) {
+    Content c;
+    std::string prefab = c.write("prefabs/truck.json", "{\"objects\": [\n{\"id\": \"body\", \"components\": [{\"type\": \"Nope\"}]}]}");
+    std::string scene = c.write("scenes/s.json", R"({"objects": [{"id": "t1", "prefab": "truck"}, {"id": "t2", "prefab": "truck"}]})");
+    EXPECT_EQ(tools::validate_file(scene, c.root.string()),
+              (std::vector<std::string>{prefab + ": object \"t1\", field \"components[0]\": unknown component type \"Nope\"",
+                                        prefab + ": object \"t2\", field \"components[0]\": unknown component type \"Nope\""}));
+    c.write("prefabs/truck.json", "{\"objects\": [\n  {\"id\": \"body\"\n]}");
+    auto lines = tools::validate_file(scene, c.root.string());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(prefab + ":3:1: bad JSON:", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], scene + ": object \"t1\", field \"prefab\": prefab \"truck\" is unusable (" + prefab + ")");
+}
+
+TEST(Validate, TheGameLogsTheSameLinesAndRunsWhatItCouldLoad) {
+    Content c;
+    c.write("scenes/build.json", R"({"scenes": ["s"]})");
+    std::string file = c.write("scenes/s.json", R"({"objects": [
+        {"id": "a", "name": "Good", "components": [{"type": "Text", "text": "ok"}]},
+        {"id": "b", "name": "Bad", "components": [{"type": "Nope"}, {"type": "Text", "font_size": "x"}]},
+        {"id": "c", "prefab": "ghost"}]})");
+    auto lines = tools::validate_file(file, c.root.string());
+    ASSERT_EQ(lines.size(), 3u);
+    game::register_types();
+    engine::testing::Harness h;
+    h->log().to_stderr = false;
+    ASSERT_TRUE(h->scenes().load_build_list(c.root.string()));
+    ASSERT_TRUE(h->scenes().switch_now(0));
+    std::vector<std::string> logged;
+    for (auto& e : h.log().entries())
+        if (e.level == engine::LogLevel::Error) logged.push_back(e.text);
+    EXPECT_EQ(logged, lines);
+    EXPECT_NE(h->find_object("Good"), nullptr);
+    ASSERT_NE(h->find_object("Bad"), nullptr);
+    EXPECT_NE(h->find_object("Bad")->get_component<engine::Text>(), nullptr);
+    h.step(3);
+}
+
+TEST(Validate, ExitCodesAndTheWholeContentFolder) {
+    Content c;
+    c.write("scenes/build.json", R"({"scenes": ["one", "two"]})");
+    std::string one = c.write("scenes/one.json", R"({"objects": [{"id": "a"}]})");
+    std::string two = c.write("scenes/two.json", R"({"objects": [{"id": "b", "prefab": "p"}]})");
+    c.write("prefabs/p.json", R"({"objects": [{"id": "r"}]})");
+    std::ostringstream out, err;
+    EXPECT_EQ(tools::validate_command({one, two}, out, err), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(tools::validate_command({"--content", c.root.string()}, out, err), 0) << out.str();
+    EXPECT_NE(err.str().find("3 files, 0 faults"), std::string::npos) << err.str();
+
+    c.write("prefabs/p.json", R"({"objects": [{"id": "r", "tag": 5}]})");
+    out.str("");
+    EXPECT_EQ(tools::validate_command({"--content", c.root.string()}, out, err), 1);
+    EXPECT_EQ(out.str(), c.root.string() + "/prefabs/p.json: object \"b\", field \"tag\": expected a string, got an integer\n" +
+                             c.root.string() + "/prefabs/p.json: object \"r\", field \"tag\": expected a string, got an integer\n");
+    EXPECT_EQ(tools::validate_command({"--frobnicate"}, out, err), 2);
+    EXPECT_EQ(tools::validate_command({c.root.string() + "/scenes/missing.json"}, out, err), 1);
+}
+
+TEST(Validate, TheShippedContentIsClean) {
+    const std::string root = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
+    std::ostringstream out, err;
+    tools::validate_command({"--content", root}, out, err);
+    // Scenes on the list may not all be written yet; whatever exists must be clean.
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find("cannot read the file (no such file)"), std::string::npos) << line;
+}
