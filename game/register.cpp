@@ -1,11 +1,13 @@
 #include "game/register.h"
 
 #include "engine/scene/engine_types.h"
+#include "vehicle/register.h"
 
 namespace game {
 
 void register_types() {
     engine::register_engine_types();
+    vehicle::register_vehicle_types();
     register_shell_types();
     register_menu_types();
     register_showcase_types();
