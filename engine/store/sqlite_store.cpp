@@ -130,7 +130,10 @@ sqlite3* try_open(const std::string& path, std::string& why) {
     }
     if (!query_text(db, "PRAGMA journal_mode=WAL", mode, e)) return fail(e);
     if (mode != "wal") return fail("cannot switch to WAL journal (mode \"" + mode + "\")");
-    if (!exec(db, "PRAGMA synchronous=FULL", e)) return fail(e);
+    // In WAL mode NORMAL keeps every committed frame through a crash or kill of the game
+    // and never corrupts the file; only a power cut can lose the last frames' writes.
+    // FULL would wait for the disk at each commit (milliseconds on a busy disk).
+    if (!exec(db, "PRAGMA synchronous=NORMAL", e)) return fail(e);
     return db;
 }
 

@@ -2,7 +2,8 @@
 // The settings store on disk: one SQLite file in WAL mode. Every value is also held in
 // memory, so reads never touch the disk; the writes of a frame are queued and commit()
 // (the world calls it at the end of every frame) writes them in one transaction, with
-// the keys bound as statement parameters. The file is created with mode 0600.
+// the keys bound as statement parameters. The file is created with mode 0600. A
+// committed frame survives the game being killed (synchronous=NORMAL over WAL).
 //
 // A file that cannot be opened, is not a database, fails its integrity check or holds
 // an unknown layout is renamed aside as "<file>.corrupt-<UTC time>" (its -wal and -shm

@@ -1,0 +1,150 @@
+// Scene loading against raw JSON parsing of the same file, and the store's cost for the
+// writes of a level completion committed in one frame.
+//
+//   bench_scene --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/world.h"
+#include "engine/scene/engine_types.h"
+#include "engine/scene/scene_file.h"
+#include "engine/store/sqlite_store.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "fieldhaul-bench-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+        fs::create_directories(path / "scenes");
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// Props in groups of ten under a parent, each with a collider and a renderer; every
+// 25th a trigger with a light; every 100th a label and an image.
+std::string generate_scene(int count) {
+    json objects = json::array();
+    for (int i = 0; i < count; ++i) {
+        json o;
+        o["id"] = "o" + std::to_string(i);
+        o["name"] = "Prop " + std::to_string(i);
+        o["tag"] = i % 7 == 0 ? "obstacles" : "";
+        if (i % 10 != 0) o["parent"] = "o" + std::to_string(i - i % 10);
+        o["transform"] = {{"position", {i * 0.5, 0.0, (i % 10) * 2.0}}, {"rotation", {{"euler", {0, (i * 37) % 360, 0}}}},
+                          {"scale", {1, 1 + (i % 3), 1}}};
+        json comps = json::array();
+        comps.push_back({{"type", "BoxCollider"}, {"size", {1.0, 2.0, 1.5}}, {"is_trigger", i % 25 == 0}});
+        comps.push_back({{"type", "MeshRenderer"}, {"mesh", i % 2 ? "Box" : "Cylinder"}, {"material", "Crate"}});
+        if (i % 25 == 0) comps.push_back({{"type", "Light"}, {"color", "#ffcc88"}, {"intensity", 1.5}, {"range", 8}});
+        if (i % 100 == 0) {
+            comps.push_back({{"type", "Text"}, {"text", "Level " + std::to_string(i)}, {"alignment", "MiddleCenter"}});
+            comps.push_back({{"type", "Image"}, {"color", {1, 1, 1, 0.5}}, {"fill_amount", 0.25}});
+        }
+        o["components"] = std::move(comps);
+        objects.push_back(std::move(o));
+    }
+    json doc = {{"assets", {{"materials", json::array({{{"name", "Crate"}, {"color", "#996633"}}})}}}, {"objects", objects}};
+    return doc.dump(1);
+}
+
+struct SceneFixture {
+    TempDir dir;
+    std::string file;
+    size_t bytes = 0;
+    SceneFixture() {
+        engine::register_engine_types();
+        file = (dir.path / "scenes" / "big.json").string();
+        std::string text = generate_scene(5000);
+        bytes = text.size();
+        std::ofstream(file, std::ios::binary) << text;
+    }
+};
+SceneFixture& fixture() {
+    static SceneFixture f;
+    return f;
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void BM_RawJsonParse(benchmark::State& state) {
+    SceneFixture& f = fixture();
+    for (auto _ : state) {
+        json doc = json::parse(read_all(f.file));
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+}
+BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_LoadScene5000(benchmark::State& state) {
+    SceneFixture& f = fixture();
+    engine::ContentPaths paths{f.dir.path.string()};
+    size_t made = 0;
+    std::string fault;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::WorldConfig cfg;
+        cfg.physics = false;
+        auto world = std::make_unique<engine::World>(cfg);
+        world->log().to_stderr = false;
+        state.ResumeTiming();
+
+        engine::SceneData data = engine::read_scene_file(f.file, paths);
+        engine::SceneIds ids;
+        std::vector<engine::SceneFault> faults;
+        engine::create_scene_objects(*world, data, ids, faults);
+        made = world->object_count();
+        if (!faults.empty()) fault = faults.front().text();
+
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    state.counters["objects"] = static_cast<double>(made);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+}
+BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
+
+// The six writes a completed level makes, then the frame's commit.
+void BM_CompletionWritesOneFrame(benchmark::State& state) {
+    TempDir dir;
+    engine::Log log;
+    log.to_stderr = false;
+    auto store = engine::SqliteStore::open((dir.path / "settings.db").string(), log);
+    if (!store) {
+        state.SkipWithError("no store");
+        return;
+    }
+    int32_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        store->set_int("Levels0", n % 14);
+        store->set_int("TotalEarning", 250 * n);
+        store->set_int("lv" + std::to_string(n % 14), 1);
+        store->set_int("Current_L", n % 15);
+        store->set_int("Missions", 1);
+        store->set_int("Levels", n % 14);
+        store->commit();
+    }
+}
+BENCHMARK(BM_CompletionWritesOneFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
