@@ -1,5 +1,7 @@
 #include "game/menu/Main_Menu_Controller.h"
 
+#include <algorithm>
+
 #include "engine/core/scene_object.h"
 #include "engine/media/audio.h"
 #include "game/shell/AdsManager.h"
@@ -299,7 +301,12 @@ void Main_Menu_Controller::light_pips(const std::vector<engine::Ref<engine::Scen
                                       int step) {
     for (auto& p : pips)
         if (p) p->set_active(false);
-    for (int i = 0; i < step; ++i) set_entry(pips, field, i, true);
+    const int have = static_cast<int>(pips.size());
+    for (int i = 0; i < std::min(step, have); ++i) set_entry(pips, field, i, true);
+    if (step > have)
+        report(std::string(field) + "#" + std::to_string(have) + "+",
+               std::string(field) + " has no entry " + std::to_string(have) + " (" + std::to_string(have) +
+                   " set); pips " + std::to_string(have) + " to " + std::to_string(step - 1) + " skipped");
 }
 
 void Main_Menu_Controller::DisableAllSoundImage() {
