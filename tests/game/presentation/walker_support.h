@@ -77,7 +77,10 @@ public:
         last_origin = origin, last_radius = radius, last_direction = direction, last_distance = max_distance;
         return next;
     }
-    void ignore_collision(engine::Collider&, engine::Collider&, bool) override {}
+    std::vector<std::pair<engine::Collider*, engine::Collider*>> ignored;
+    void ignore_collision(engine::Collider& a, engine::Collider& b, bool ignore) override {
+        if (ignore) ignored.emplace_back(&a, &b);
+    }
     void forget(const engine::Object&) override {}
 };
 

@@ -263,8 +263,10 @@ TEST(WalkerSpeed, NewBaseSpeedReachesMotionOnlyWithPreventionOn) {
         EXPECT_FLOAT_EQ(w.mover->movementSpeed, row.expected_speed);
         EXPECT_NEAR(w.object->transform().position().z - z0, row.expected_speed * kDt, 1e-4f);
         if (row.prevent > 0) {
+            // one radius behind the walker, one radius further
             EXPECT_FLOAT_EQ(sweep->last_radius, 0.5f);
-            EXPECT_FLOAT_EQ(sweep->last_distance, 4.0f);
+            EXPECT_FLOAT_EQ(sweep->last_distance, 4.5f);
+            expect_near(sweep->last_origin, {0, 0, z0 - 0.5f}, 1e-4f);
             expect_near(sweep->last_direction, {0, 0, 1});
         } else {
             EXPECT_EQ(sweep->casts, 0);
