@@ -114,16 +114,20 @@ void WaypointMover::start() {
 bool WaypointMover::blocked_this_frame() {
     engine::PhysicsWorld* physics = world()->physics();
     std::optional<engine::SphereCastHit> hit;
+    // The sphere starts one radius behind the object: a cast ignores what its sphere
+    // overlaps at the start, and an obstacle already within reach ahead must count.
+    const Vec3 pos = transform().position();
+    const Vec3 forward = transform().forward();
     if (physics)
-        hit = physics->sphere_cast(*world(), transform().position(), kSweepRadius, transform().forward(),
-                                   preventCollisionDistance);
+        hit = physics->sphere_cast(*world(), pos - forward * kSweepRadius, kSweepRadius, forward,
+                                   preventCollisionDistance + kSweepRadius);
     if (hit && belongs_to(hit->collider, scene_object())) hit.reset();
     if (!hit) {
         movementSpeed = initialMovementSpeed;
         return false;
     }
     if (!smoothCollisionPreventing) return true;
-    float distance = glm::distance(transform().position(), hit->point);
+    float distance = glm::distance(pos, hit->point);
     movementSpeed = initialMovementSpeed * distance / preventCollisionDistance;
     return movementSpeed < initialMovementSpeed / preventCollisionDistance;
 }

@@ -8,8 +8,11 @@
 // the path is finished; setting a valid index from outside starts it again).
 //
 // Choices of ours:
-// - The blocking sweep (radius 0.5) ignores the walker's own colliders (its object and
-//   children): a walker that carries a collider is not blocked by itself.
+// - The blocking sweep (radius 0.5) starts one radius behind the object and reaches one
+//   radius further, so an obstacle already within half a unit ahead (which a cast from
+//   the object itself would start inside, and so not see) blocks too; distances are
+//   still measured from the object. Hits on the walker's own colliders (its object and
+//   children) are not obstacles.
 // - The 2D follow styles turn about z, so the roll (which writes the local z angle) is
 //   skipped for them; otherwise it would undo their turn every frame.
 // - `Facing2D` and `SmoothFacing2D` turn by the angle to the target with its sign (the
