@@ -64,6 +64,14 @@ void PlayerScript::on_trigger_enter(engine::Collider& other) {
 }
 
 void PlayerScript::on_collision_enter(const engine::Collision& c) {
+    const uint64_t frame = world()->clock().frame_count();
+    if (frame != contact_frame_) {
+        contact_frame_ = frame;
+        contacted_this_frame_.clear();
+    }
+    for (const auto& o : contacted_this_frame_)
+        if (o == c.object) return;  // another part of the vehicle touching the same object
+    contacted_this_frame_.push_back(c.object);
     start_sequence(Hit(c.object), "Hit");
 }
 

@@ -2,6 +2,13 @@
 // On the vehicle: the health bar (0.35 lost per obstacle hit, colour bands, failure when
 // empty), the obstacle's reaction to a hit, failure on a person or a fatal object, and
 // completion once the vehicle has passed both destination volumes.
+//
+// Contacts arrive per collider pair; the vehicle has several solid parts (chassis, cab),
+// so one crash can bring one contact per part in the same frame. Those count as one
+// contact of the vehicle with that object: one hit.
+
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/schema.h"
@@ -39,6 +46,9 @@ private:
     bool c1 = false;
     bool c2 = false;
     bool cOnce = false;
+
+    uint64_t contact_frame_ = 0;
+    std::vector<engine::Ref<engine::SceneObject>> contacted_this_frame_;
 
 public:
     static constexpr engine::Color kGreen{0, 1, 0, 1};

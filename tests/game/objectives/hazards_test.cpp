@@ -200,6 +200,19 @@ TEST(Obstacle, WithAnAnimatorItLosesItsColliderWithoutItCostsEveryContact) {
     }
 }
 
+TEST(Obstacle, TwoPartsOfTheVehicleTouchingItInOneFrameAreOneHit) {
+    HazardRig r;
+    auto& cab = r.car->add_component<engine::BoxCollider>();  // a second solid part
+    auto& rock = r.obstacle("Rock", false);
+    r.hit_by(rock);
+    r.h().collide(cab, rock);
+    r.h().step(6);
+    EXPECT_FLOAT_EQ(r.health->fill_amount(), 0.65f);
+    r.h().collide(cab, rock);  // a new contact on a later frame
+    r.h().step(6);
+    EXPECT_FLOAT_EQ(r.health->fill_amount(), 0.65f - 0.35f);
+}
+
 TEST(People, HumanEveryTimeFailOnceOtherTagsNothing) {
     struct Case {
         const char* tag;
