@@ -1,12 +1,13 @@
 #include "engine/media/media.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/media/audio.h"
 
 namespace engine {
 
-void AudioSource::set_volume(float v) { volume_ = std::clamp(v, 0.0f, 1.0f); }
+void AudioSource::set_volume(float v) { volume_ = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 void AudioSource::play() {
     playing_ = true;
     ++play_count_;
@@ -16,7 +17,8 @@ void AudioSource::play_one_shot(const ClipRef& c) { play_one_shot(c, 1.0f); }
 void AudioSource::play_one_shot(const ClipRef& c, float volume_scale) {
     if (!c) return;
     ++one_shot_count_;
-    one_shots_.push_back({c, std::clamp(volume_ * volume_scale, 0.0f, 1.0f)});
+    float v = volume_ * volume_scale;
+    one_shots_.push_back({c, std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)});
 }
 
 bool ClipPlayer::play(const std::string& name, float now) {

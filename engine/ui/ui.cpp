@@ -48,7 +48,8 @@ float CanvasScaler::scale_factor(float sw, float sh) const {
     }
 }
 
-void Image::set_fill_amount(float v) { fill_amount_ = std::clamp(v, 0.0f, 1.0f); }
+// NaN would pass a clamp untouched; it reads as empty.
+void Image::set_fill_amount(float v) { fill_amount_ = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 bool Button::click() {
     if (!interactable || !registered() || !scene_object().active_in_hierarchy()) return false;
@@ -74,8 +75,11 @@ float Slider::clamp_value(float v) const {
     v = std::clamp(v, lo, hi);
     return whole_numbers ? std::round(v) : v;
 }
-void Slider::set_value_silently(float v) { value_ = clamp_value(v); }
+void Slider::set_value_silently(float v) {
+    if (!std::isnan(v)) value_ = clamp_value(v);
+}
 void Slider::set_value(float v) {
+    if (std::isnan(v)) return;  // not a position on the slider
     float n = clamp_value(v);
     if (n == value_) return;
     value_ = n;
