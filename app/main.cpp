@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/options.h"
-#include "app/runner.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
     app::ParseResult parsed = app::parse_options(argc, argv);
@@ -18,9 +18,5 @@ int main(int argc, char** argv) {
     app::RunnerSettings settings;
     settings.options = parsed.options;
     settings.content_dir = FIELDHAUL_SOURCE_DIR "/content";
-    app::Runner runner(std::move(settings));
-    if (!runner.start()) return 2;
-    runner.run_headless();
-    std::printf("%s\n", runner.summary().c_str());
-    return 0;
+    return app::run_program(std::move(settings));
 }

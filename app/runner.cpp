@@ -76,17 +76,20 @@ void Runner::setup_store() {
 
 void Runner::setup_scenes() {
     engine::SceneManager& sm = world_->scenes();
-    std::string list_path = settings_.content_dir + "/scenes/build.json";
-    SceneList list = read_scene_list(list_path);
-    names_.clear();
-    if (!list.error.empty() || list.scenes.empty()) {
-        if (!list.error.empty()) world_->log().warning("scene list: " + list.error + "; running the demo scene");
-    } else {
-        world_->log().warning("scene list: scene files cannot be read in this build; running the demo scene");
-    }
-    names_.push_back(kDemoSceneName);
-    sm.set_build_list(names_);
+    const std::string& wanted = settings_.options.scene;
+    bool listed = sm.load_build_list(settings_.content_dir);
+    // The demo runs when asked for by name (unless the content has a scene of that
+    // name) or when there is no usable list.
+    if (!listed || (wanted == kDemoSceneName && sm.build_index(kDemoSceneName) < 0)) use_demo_scene();
+    names_ = sm.build_list();
+}
+
+void Runner::use_demo_scene() {
+    engine::SceneManager& sm = world_->scenes();
+    sm.set_build_list({kDemoSceneName});
     sm.set_builder(kDemoSceneName, [](engine::World& w) { build_demo_scene(w); });
+    names_ = sm.build_list();
+    world_->log().info("scenes: running the demo scene");
 }
 
 bool Runner::start() {
@@ -117,7 +120,13 @@ bool Runner::start() {
         }
     }
     if (o.autopilot) autopilot_ = settings_.autopilot ? std::move(settings_.autopilot) : std::make_unique<ZoneAutopilot>();
-    world_->scenes().switch_now(index);
+    if (!world_->scenes().switch_now(index)) {
+        log.error("start: scene \"" + names_[static_cast<size_t>(index)] + "\" cannot be read");
+        if (!settings_.fallback_to_demo) return false;
+        use_demo_scene();
+        index = 0;
+        world_->scenes().switch_now(index);
+    }
     last_scene_ = index;
     say("scene " + scene_name() + " (" + std::to_string(index) + ")");
     return true;

@@ -13,7 +13,6 @@
 
 #include "app/autopilot.h"
 #include "app/options.h"
-#include "app/scene_list.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 
@@ -21,8 +20,11 @@ namespace app {
 
 struct RunnerSettings {
     Options options;
-    /// Folder holding scenes/build.json.
+    /// Folder holding scenes/build.json (and prefabs/, assets/).
     std::string content_dir;
+    /// When the start scene cannot be read, run the demo scene instead of failing (the
+    /// window does, so a player sees something; headless runs fail loudly).
+    bool fallback_to_demo = false;
     /// Keep the log's capture (tests read it); the program turns it off so long runs do
     /// not grow without bound.
     bool capture_log = false;
@@ -74,6 +76,7 @@ private:
     void say(const std::string& line) const;
     void setup_store();
     void setup_scenes();
+    void use_demo_scene();
     void preset_level();
 
     RunnerSettings settings_;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
-#include "app/scene_list.h"
 
 namespace {
 
@@ -59,47 +58,6 @@ TEST(Options, RejectsBadCommandLines) {
         EXPECT_FALSE(r.ok()) << c.args[0];
         EXPECT_NE(r.error.find(c.error_part), std::string::npos) << r.error;
     }
-}
-
-TEST(SceneList, AcceptsTheThreeForms) {
-    const char* forms[] = {
-        R"(["splash", "mainmenu", "gameplay"])",
-        R"({"scenes": ["splash", "mainmenu", "gameplay"]})",
-        R"({"scenes": [{"name": "splash"}, {"name": "mainmenu", "file": "menu.json"}, {"name": "gameplay", "file": "/abs/g.json"}]})",
-    };
-    for (const char* text : forms) {
-        app::SceneList l = app::parse_scene_list(text, "/c/scenes/build.json");
-        ASSERT_TRUE(l.error.empty()) << l.error;
-        ASSERT_EQ(l.scenes.size(), 3u);
-        EXPECT_EQ(l.scenes[0].name, "splash");
-        EXPECT_EQ(l.scenes[0].file, "/c/scenes/splash.json");
-        EXPECT_EQ(l.scenes[2].name, "gameplay");
-    }
-    app::SceneList l = app::parse_scene_list(forms[2], "/c/scenes/build.json");
-    EXPECT_EQ(l.scenes[1].file, "/c/scenes/menu.json");
-    EXPECT_EQ(l.scenes[2].file, "/abs/g.json");
-}
-
-TEST(SceneList, ReportsFaultsWithTheFile) {
-    struct Case {
-        const char* text;
-        const char* error_part;
-    };
-    const Case cases[] = {
-        {"[\"a\", ", "not valid JSON"},
-        {R"({"list": []})", "no \"scenes\""},
-        {R"({"scenes": 3})", "must be a list"},
-        {R"(["a", 5])", "scene 1"},
-        {R"(["a", ""])", "empty name"},
-        {R"(["a", "b", "a"])", "listed twice"},
-    };
-    for (const Case& c : cases) {
-        app::SceneList l = app::parse_scene_list(c.text, "x/build.json");
-        EXPECT_TRUE(l.scenes.empty()) << c.text;
-        EXPECT_NE(l.error.find(c.error_part), std::string::npos) << l.error;
-        EXPECT_NE(l.error.find("x/build.json"), std::string::npos) << l.error;
-    }
-    EXPECT_NE(app::read_scene_list("/nonexistent/build.json").error.find("cannot be read"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/runner.h"
@@ -67,6 +68,82 @@ TEST(Runner, HeadlessWithoutFramesStopsAtTheLimitOrOnQuit) {
     EXPECT_EQ(q.run_headless(), 0);
 }
 
+// A content folder with a scene list and the given scene files.
+std::string make_content(const std::string& name, const std::string& list,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string root = ::testing::TempDir() + "fieldhaul_app_" + name;
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root + "/scenes");
+    std::ofstream(root + "/scenes/build.json") << list;
+    for (auto& [f, text] : files) std::ofstream(root + "/scenes/" + f) << text;
+    return root;
+}
+
+TEST(Runner, StartsAtTheFirstSceneOfTheContentList) {
+    std::string root = make_content("list", R"({"scenes": ["tiny", "other"]})",
+                                    {{"tiny.json", R"({"objects": [{"id": "cam", "name": "Cam", "components": [{"type": "Camera"}]}]})"},
+                                     {"other.json", R"({"objects": [{"id": "x", "name": "Other"}]})"}});
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.frames = 1;
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.content_dir = root;
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.scene_name(), "tiny");
+    EXPECT_NE(r.world().find_object("Cam"), nullptr);
+    EXPECT_EQ(r.scene_names(), (std::vector<std::string>{"tiny", "other"}));
+
+    app::Options o2 = o;
+    o2.scene = "other";
+    app::RunnerSettings s2 = settings_for(o2, &lines);
+    s2.content_dir = root;
+    app::Runner r2(std::move(s2));
+    ASSERT_TRUE(r2.start());
+    EXPECT_EQ(r2.scene_name(), "other");
+    EXPECT_EQ(r2.world().active_scene_index(), 1);
+}
+
+TEST(Runner, AStartSceneThatCannotBeReadFailsHeadlessAndFallsBackInTheWindow) {
+    std::string root = make_content("missing", R"(["gone"])", {});
+    for (bool fallback : {false, true}) {
+        std::vector<std::string> lines;
+        app::Options o;
+        o.headless = !fallback;
+        app::RunnerSettings s = settings_for(o, &lines);
+        s.content_dir = root;
+        s.fallback_to_demo = fallback;
+        app::Runner r(std::move(s));
+        EXPECT_EQ(r.start(), fallback);
+        EXPECT_EQ(r.world().log().count(engine::LogLevel::Error, "\"gone\" cannot be read"), 1u);
+        if (fallback) {
+            EXPECT_EQ(r.scene_name(), "demo");
+            EXPECT_NE(r.world().find_object("Demo Director"), nullptr);
+        }
+    }
+}
+
+TEST(Runner, TheDemoRunsByNameOrWithoutAList) {
+    std::string root = make_content("demo", R"(["tiny"])", {{"tiny.json", R"({"objects": []})"}});
+    std::vector<std::string> lines;
+    app::Options o;
+    o.headless = true;
+    o.scene = "demo";
+    app::RunnerSettings s = settings_for(o, &lines);
+    s.content_dir = root;
+    app::Runner r(std::move(s));
+    ASSERT_TRUE(r.start());
+    EXPECT_EQ(r.scene_name(), "demo");
+
+    app::Options o2;
+    o2.headless = true;
+    app::Runner r2(settings_for(o2, &lines));  // no content folder at all
+    ASSERT_TRUE(r2.start());
+    EXPECT_EQ(r2.scene_name(), "demo");
+    EXPECT_GE(r2.world().log().count(engine::LogLevel::Error, "scene list"), 1u);
+}
+
 TEST(Runner, UnknownSceneFailsToStartAndNamesIt) {
     std::vector<std::string> lines;
     app::Options o;
@@ -117,7 +194,7 @@ TEST(Runner, TheStoreFileKeepsThePresetForTheNextRun) {
     app::Runner r(std::move(s));
     ASSERT_TRUE(r.start());
     EXPECT_EQ(r.world().store().get_int(game::keys::Current_L, -1), 5);
-    EXPECT_EQ(r.world().log().count(engine::LogLevel::Error), 0u);
+    EXPECT_EQ(r.world().log().count(engine::LogLevel::Error, "store"), 0u);
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 

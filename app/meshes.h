@@ -1,0 +1,31 @@
+#pragma once
+// The procedural meshes a MeshRenderer names. The object's scale sizes them:
+//   Box       the unit cube, centred (-0.5..0.5 on every axis)
+//   Cylinder  radius 0.5, height 1 along Y, centred
+//   Sphere    diameter 1, centred
+//   Wedge     a ramp in the unit cube: full bottom and back (+Z) faces, the slope
+//             rising from the front bottom edge to the back top edge
+//   Plane     1 x 1 in XZ at y = 0, facing +Y
+//   Capsule   radius 0.5, 2 tall along Y (hemispheres stay round at uniform scale,
+//             matching the CapsuleCollider's defaults)
+//   Cone      base radius 0.5 at y = -0.5, apex at y = +0.5
+// Triangles wind counter-clockwise seen from outside (normal = (b-a) x (c-a)).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/media/media.h"
+
+namespace app {
+
+struct MeshData {
+    /// Interleaved: position xyz, normal xyz, uv.
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+    static constexpr int kStride = 8;
+    size_t vertex_count() const { return vertices.size() / kStride; }
+};
+
+MeshData make_mesh(engine::MeshKind kind);
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#include "app/textures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+// Deterministic hash noise: the same texture every run.
+float hash(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+}
+
+float smooth_noise(float x, float y, int period) {
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    auto h = [&](int a, int b) { return hash(((a % period) + period) % period, ((b % period) + period) % period); };
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = h(x0, y0) + (h(x0 + 1, y0) - h(x0, y0)) * fx;
+    float b = h(x0, y0 + 1) + (h(x0 + 1, y0 + 1) - h(x0, y0 + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+}  // namespace
+
+Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bool* known) {
+    Pixels p;
+    p.width = p.height = std::max(1, size);
+    p.rgba.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+    bool ok = true;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(p.width);
+            float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(p.height);
+            float l = 1;  // brightness multiplier
+            if (pattern == "checker") {
+                l = ((static_cast<int>(u * 8) + static_cast<int>(v * 8)) & 1) ? 0.7f : 1.0f;
+            } else if (pattern == "stripes") {
+                float board = v * 5;
+                float f = board - std::floor(board);
+                l = (f < 0.06f || f > 0.94f) ? 0.45f : 0.85f + 0.15f * smooth_noise(u * 24, std::floor(board) * 3, 24);
+            } else if (pattern == "grass") {
+                float n = 0.5f * smooth_noise(u * 16, v * 16, 16) + 0.3f * smooth_noise(u * 48, v * 48, 48) + 0.2f * hash(x, y);
+                l = 0.75f + 0.5f * n;
+            } else if (pattern == "noise") {
+                l = 0.8f + 0.2f * hash(x, y);
+            } else if (pattern == "bricks") {
+                float row = v * 8;
+                int r = static_cast<int>(row);
+                float bu = u * 4 + (r & 1 ? 0.5f : 0.0f);
+                float fu = bu - std::floor(bu), fv = row - static_cast<float>(r);
+                l = (fu < 0.05f || fv < 0.1f) ? 1.3f : 0.85f + 0.1f * hash(static_cast<int>(std::floor(bu)), r);
+            } else if (pattern == "dots") {
+                float du = u * 8 - std::floor(u * 8) - 0.5f, dv = v * 8 - std::floor(v * 8) - 0.5f;
+                l = du * du + dv * dv < 0.09f ? 0.55f : 1.0f;
+            } else if (pattern == "gradient") {
+                l = 0.4f + 0.6f * (1 - v);
+            } else if (!pattern.empty() && pattern != "white") {
+                ok = false;
+            }
+            uint8_t* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
+            auto c8 = [&](float c) { return static_cast<uint8_t>(std::clamp(c * l, 0.0f, 1.0f) * 255.0f + 0.5f); };
+            px[0] = c8(tint.r);
+            px[1] = c8(tint.g);
+            px[2] = c8(tint.b);
+            px[3] = static_cast<uint8_t>(std::clamp(tint.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    if (known) *known = ok;
+    return p;
+}
+
+}  // namespace app

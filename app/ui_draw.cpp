@@ -1,0 +1,263 @@
+#include "app/ui_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/font.h"
+#include "app/gl.h"
+#include "app/gl_util.h"
+#include "app/renderer.h"
+#include "engine/core/world.h"
+#include "glm/gtc/type_ptr.hpp"
+
+namespace app {
+
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+const char* kBatchVS = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kBatchFS = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag;
+uniform sampler2D u_tex;
+uniform int u_mode;
+uniform float u_edge;
+void main() {
+    if (u_mode == 1) {
+        float d = texture(u_tex, v_uv).r;
+        float w = max(fwidth(d) * 0.75, 0.002);
+        frag = vec4(v_color.rgb, v_color.a * smoothstep(u_edge - w, u_edge + w, d));
+    } else if (u_mode == 2) {
+        vec2 p = v_uv * 2.0 - 1.0;
+        float r = dot(p, p);
+        frag = vec4(v_color.rgb, v_color.a * clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0));
+    } else {
+        frag = v_color * texture(u_tex, v_uv);
+    }
+}
+)";
+
+Color mul(Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+// ---- batch ------------------------------------------------------------------
+
+QuadBatch::~QuadBatch() {
+    if (!gl::loaded()) return;
+    if (vbo_) gl::DeleteBuffers(1, &vbo_);
+    if (vao_) gl::DeleteVertexArrays(1, &vao_);
+    if (prog_) gl::DeleteProgram(prog_);
+}
+
+bool QuadBatch::init(std::string* error) {
+    prog_ = build_program(kBatchVS, kBatchFS, error);
+    if (!prog_) return false;
+    mvp_loc_ = gl::GetUniformLocation(prog_, "u_mvp");
+    mode_loc_ = gl::GetUniformLocation(prog_, "u_mode");
+    edge_loc_ = gl::GetUniformLocation(prog_, "u_edge");
+    gl::GenVertexArrays(1, &vao_);
+    gl::BindVertexArray(vao_);
+    gl::GenBuffers(1, &vbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = sizeof(Vertex);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    gl::BindVertexArray(0);
+    return true;
+}
+
+void QuadBatch::begin(const engine::Mat4& mvp) {
+    flush();
+    mvp_ = mvp;
+}
+
+void QuadBatch::use(unsigned texture, BatchMode mode) {
+    if (texture == texture_ && mode == mode_) return;
+    flush();
+    texture_ = texture;
+    mode_ = mode;
+}
+
+void QuadBatch::triangle(Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc, Color col) {
+    verts_.push_back({a.x, a.y, a.z, ua.x, ua.y, col.r, col.g, col.b, col.a});
+    verts_.push_back({b.x, b.y, b.z, ub.x, ub.y, col.r, col.g, col.b, col.a});
+    verts_.push_back({c.x, c.y, c.z, uc.x, uc.y, col.r, col.g, col.b, col.a});
+}
+
+void QuadBatch::quad(Vec3 p00, Vec3 p10, Vec3 p11, Vec3 p01, Vec2 uv00, Vec2 uv11, Color c) {
+    Vec2 uv10(uv11.x, uv00.y), uv01(uv00.x, uv11.y);
+    triangle(p00, p10, p11, uv00, uv10, uv11, c);
+    triangle(p00, p11, p01, uv00, uv11, uv01, c);
+    ++quads_;
+}
+
+void QuadBatch::rect(const Rect& r, Vec2 uv00, Vec2 uv11, Color c) {
+    quad(Vec3(r.min, 0), Vec3(r.max.x, r.min.y, 0), Vec3(r.max, 0), Vec3(r.min.x, r.max.y, 0), uv00, uv11, c);
+}
+
+void QuadBatch::flush() {
+    if (verts_.empty()) return;
+    gl::UseProgram(prog_);
+    gl::UniformMatrix4fv(mvp_loc_, 1, GL_FALSE, glm::value_ptr(mvp_));
+    gl::Uniform1i(mode_loc_, static_cast<int>(mode_));
+    gl::Uniform1f(edge_loc_, Font::edge());
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, texture_);
+    gl::BindVertexArray(vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+    verts_.clear();
+}
+
+// ---- UI -----------------------------------------------------------------------
+
+Color button_tint(const engine::Button& b) {
+    if (!b.interactable) return Color{0.78f, 0.78f, 0.78f, 0.5f};
+    if (b.held) return Color{0.78f, 0.78f, 0.78f, 1};
+    return Color{1, 1, 1, 1};
+}
+
+std::vector<Vec2> radial_fill_rim(const Rect& r, float amount) {
+    std::vector<Vec2> rim;
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (amount <= 0) return rim;
+    Vec2 c = r.centre(), half = r.size() * 0.5f;
+    // Points on the rectangle's edge along a direction: the unit square scaled.
+    auto edge = [&](float turn) {
+        float a = turn * 2 * 3.14159265f;
+        Vec2 d(std::sin(a), std::cos(a));  // clockwise from 12 o'clock
+        float m = std::max(std::abs(d.x), std::abs(d.y));
+        return c + d / m * half;
+    };
+    int steps = std::max(1, static_cast<int>(std::ceil(amount * 64)));
+    for (int i = 0; i <= steps; ++i) rim.push_back(edge(amount * static_cast<float>(i) / static_cast<float>(steps)));
+    return rim;
+}
+
+UiDraw::UiDraw(engine::Log& log) : log_(log) {}
+
+UiDraw::~UiDraw() {
+    if (!gl::loaded()) return;
+    if (white_) gl::DeleteTextures(1, &white_);
+    if (font_tex_) gl::DeleteTextures(1, &font_tex_);
+}
+
+bool UiDraw::init(std::string* error, const std::string& font_path) {
+    if (!batch_.init(error)) return false;
+    const unsigned char white[4] = {255, 255, 255, 255};
+    white_ = make_texture(1, 1, white, true, false);
+    std::string e;
+    font_ = Font::load(font_path, &e);
+    if (font_) {
+        // One channel: expand to RGBA once (the batch shader reads .r).
+        const auto& a = font_->atlas();
+        std::vector<unsigned char> rgba(a.size() * 4);
+        for (size_t i = 0; i < a.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = a[i];
+        font_tex_ = make_texture(font_->atlas_width(), font_->atlas_height(), rgba.data(), false, false);
+    } else {
+        log_.error("UI: " + e + "; texts will not be drawn");
+    }
+    return true;
+}
+
+void UiDraw::draw_image(const UiNode& n, Color tint, Renderer& textures, engine::World& world) {
+    const engine::Image& img = *n.image;
+    Color c = mul(img.color, tint);
+    if (c.a <= 0) return;
+    unsigned tex = img.texture.empty() ? 0 : textures.texture_for(world, img.texture);
+    batch_.use(tex ? tex : white_, BatchMode::Textured);
+    Rect r = n.rect;
+    float f = img.fill_amount();
+    // Texture rows run top-down: v = 0 at the top of the image.
+    switch (img.fill_method) {
+        case engine::FillMethod::None: batch_.rect(r, {0, 1}, {1, 0}, c); break;
+        case engine::FillMethod::Horizontal:
+            if (f <= 0) return;
+            r.max.x = r.min.x + r.size().x * f;
+            batch_.rect(r, {0, 1}, {f, 0}, c);
+            break;
+        case engine::FillMethod::Vertical:
+            if (f <= 0) return;
+            r.max.y = r.min.y + r.size().y * f;
+            batch_.rect(r, {0, 1}, {1, 1 - f}, c);
+            break;
+        case engine::FillMethod::Radial360: {
+            std::vector<Vec2> rim = radial_fill_rim(r, f);
+            Vec2 ctr = r.centre(), sz = glm::max(r.size(), Vec2(1e-4f));
+            auto uv = [&](Vec2 p) { return Vec2((p.x - r.min.x) / sz.x, 1 - (p.y - r.min.y) / sz.y); };
+            for (size_t i = 0; i + 1 < rim.size(); ++i)
+                batch_.triangle(Vec3(ctr, 0), Vec3(rim[i], 0), Vec3(rim[i + 1], 0), uv(ctr), uv(rim[i]), uv(rim[i + 1]), c);
+            break;
+        }
+    }
+}
+
+void UiDraw::draw_text(const UiNode& n) {
+    const engine::Text& t = *n.text;
+    if (t.text.empty() || t.color.a <= 0) return;
+    if (!font_) return;
+    TextLayout l = font_->layout(t.text, static_cast<float>(std::max(1, t.font_size)) * n.scale, n.rect, t.alignment);
+    batch_.use(font_tex_, BatchMode::DistanceText);
+    for (const GlyphQuad& q : l.quads)
+        batch_.rect(Rect{q.p0, q.p1}, Vec2(q.uv_top_left.x, q.uv_bottom_right.y), Vec2(q.uv_bottom_right.x, q.uv_top_left.y), t.color);
+}
+
+void UiDraw::draw_slider(const UiNode& n) {
+    const engine::Slider& s = *n.slider;
+    float span = s.max_value - s.min_value;
+    float f = span != 0 ? std::clamp((s.value() - s.min_value) / span, 0.0f, 1.0f) : 0.0f;
+    Rect r = n.rect;
+    float h = r.size().y;
+    Rect track{{r.min.x, r.centre().y - h * 0.2f}, {r.max.x, r.centre().y + h * 0.2f}};
+    float a = s.interactable ? 1.0f : 0.5f;
+    batch_.use(white_, BatchMode::Textured);
+    batch_.rect(track, {0, 0}, {1, 1}, Color{0.1f, 0.1f, 0.1f, 0.6f * a});
+    Rect fill = track;
+    fill.max.x = track.min.x + track.size().x * f;
+    batch_.rect(fill, {0, 0}, {1, 1}, Color{0.95f, 0.75f, 0.15f, a});
+    float x = track.min.x + track.size().x * f;
+    batch_.use(white_, BatchMode::SoftDisc);
+    // A disc with a hard-ish edge: SoftDisc fades, so draw it a little larger.
+    batch_.rect(Rect{{x - h * 0.7f, r.centre().y - h * 0.7f}, {x + h * 0.7f, r.centre().y + h * 0.7f}}, {0, 0}, {1, 1},
+                Color{1, 1, 1, a});
+}
+
+void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
+    std::vector<UiNode> nodes = layout_ui(world, static_cast<float>(w), static_cast<float>(h));
+    if (nodes.empty()) return;
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));
+    for (const UiNode& n : nodes) {
+        if (n.image) draw_image(n, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1}, textures, world);
+        if (n.slider) draw_slider(n);
+        if (n.text) draw_text(n);
+    }
+    batch_.flush();
+    gl::Disable(GL_BLEND);
+}
+
+}  // namespace app

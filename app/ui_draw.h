@@ -1,0 +1,85 @@
+#pragma once
+// Immediate 2D/billboard drawing (a batch of textured, coloured triangles) and the UI
+// drawn with it: Images (colour, texture, fill amount by method: horizontal from the
+// left, vertical from the bottom, radial clockwise from the top), Texts (the SDF font),
+// Sliders (track, fill, handle), Buttons tinting their Image while held or not
+// interactable.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui_layout.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class World;
+class Log;
+}  // namespace engine
+
+namespace app {
+
+class Font;
+class Renderer;
+
+/// How the batch's fragment shader reads the texture.
+enum class BatchMode { Textured = 0, DistanceText = 1, SoftDisc = 2 };
+
+class QuadBatch {
+public:
+    ~QuadBatch();
+    bool init(std::string* error);
+    void begin(const engine::Mat4& mvp);
+    /// Switches texture or mode (drawing what was queued first).
+    void use(unsigned texture, BatchMode mode);
+    void quad(engine::Vec3 p00, engine::Vec3 p10, engine::Vec3 p11, engine::Vec3 p01, engine::Vec2 uv00, engine::Vec2 uv11,
+              engine::Color c);
+    void rect(const Rect& r, engine::Vec2 uv00, engine::Vec2 uv11, engine::Color c);
+    void triangle(engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec2 ua, engine::Vec2 ub, engine::Vec2 uc, engine::Color col);
+    void flush();
+    int quads_drawn() const { return quads_; }
+    void reset_count() { quads_ = 0; }
+
+private:
+    struct Vertex {
+        float x, y, z, u, v, r, g, b, a;
+    };
+    unsigned prog_ = 0, vao_ = 0, vbo_ = 0;
+    int mvp_loc_ = -1, mode_loc_ = -1, edge_loc_ = -1;
+    unsigned texture_ = 0;
+    BatchMode mode_ = BatchMode::Textured;
+    engine::Mat4 mvp_{1};
+    std::vector<Vertex> verts_;
+    int quads_ = 0;
+};
+
+class UiDraw {
+public:
+    explicit UiDraw(engine::Log& log);
+    ~UiDraw();
+    bool init(std::string* error, const std::string& font_path);
+    /// Draws every canvas over a w x h screen.
+    void draw(engine::World& world, int w, int h, Renderer& textures);
+    QuadBatch& batch() { return batch_; }
+    unsigned white_texture() const { return white_; }
+    Font* font() const { return font_.get(); }
+
+private:
+    void draw_image(const UiNode& n, engine::Color tint, Renderer& textures, engine::World& world);
+    void draw_text(const UiNode& n);
+    void draw_slider(const UiNode& n);
+
+    engine::Log& log_;
+    QuadBatch batch_;
+    std::unique_ptr<Font> font_;
+    unsigned white_ = 0, font_tex_ = 0;
+    bool font_warned_ = false;
+};
+
+/// Colour a Button's Image takes: darker while held, faded when not interactable.
+engine::Color button_tint(const engine::Button& b);
+/// The points of a radial fill (clockwise from the top) over a rectangle, as a fan from
+/// the centre: returns the rim points from 12 o'clock round to `amount` of a turn.
+std::vector<engine::Vec2> radial_fill_rim(const Rect& r, float amount);
+
+}  // namespace app

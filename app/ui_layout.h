@@ -1,0 +1,62 @@
+#pragma once
+// Lays out every canvas of the world on a screen of a given size, in pixels from the
+// bottom-left (the same frame as touches and the pointer).
+//
+// A canvas covers the screen; its CanvasScaler (if any) gives the UI-unit-to-pixel
+// scale. A RectTransform is placed in its parent's rectangle as level designers know
+// it: the anchors pick a point or span of the parent; where the anchors meet, `size`
+// is the size, where they span, `size` is added to the span; the pivot sits at the
+// anchored point plus `anchored_position`. Objects without a RectTransform take their
+// parent's rectangle. Canvases draw in `sort_order` (ties: scene order); inside one,
+// parents before children, children in order. Only objects active in the hierarchy
+// take part.
+
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+class World;
+class SceneObject;
+}  // namespace engine
+
+namespace app {
+
+struct Rect {
+    engine::Vec2 min{0}, max{0};
+    engine::Vec2 size() const { return max - min; }
+    engine::Vec2 centre() const { return (min + max) * 0.5f; }
+    bool contains(engine::Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+struct UiNode {
+    engine::SceneObject* object = nullptr;
+    Rect rect;
+    /// UI units to pixels.
+    float scale = 1;
+    int canvas = 0;  // index of the canvas in draw order
+    int depth = 0;   // below the canvas root
+    engine::Image* image = nullptr;
+    engine::Text* text = nullptr;
+    engine::Button* button = nullptr;
+    engine::Slider* slider = nullptr;
+};
+
+/// Every UI object in draw order (back to front).
+std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h);
+
+/// Places a RectTransform in a parent rectangle (pixels) at `scale` pixels per unit.
+Rect place(const engine::RectTransform& rt, const Rect& parent, float scale);
+
+/// What a pointer at `p` lands on: the front-most node with an Image, Text, Button or
+/// Slider under it (these catch pointers, as players expect of a panel over a button).
+/// Returns its index in `nodes`, or -1.
+int hit_test(const std::vector<UiNode>& nodes, engine::Vec2 p);
+
+/// The Button on the node's object or its nearest ancestor inside the canvas (a label
+/// on a button presses the button); null when none.
+engine::Button* button_for(const UiNode& node);
+engine::Slider* slider_for(const UiNode& node);
+
+}  // namespace app

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/meshes.h"
+#include "app/textures.h"
+
+namespace {
+
+using engine::MeshKind;
+using engine::Vec3;
+
+Vec3 pos(const app::MeshData& m, uint32_t i) {
+    const float* v = &m.vertices[i * app::MeshData::kStride];
+    return Vec3(v[0], v[1], v[2]);
+}
+Vec3 normal(const app::MeshData& m, uint32_t i) {
+    const float* v = &m.vertices[i * app::MeshData::kStride];
+    return Vec3(v[3], v[4], v[5]);
+}
+
+TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
+    struct Case {
+        MeshKind kind;
+        Vec3 half;  // expected extent from the centre
+    };
+    const Case cases[] = {
+        {MeshKind::Box, {0.5f, 0.5f, 0.5f}},    {MeshKind::Cylinder, {0.5f, 0.5f, 0.5f}}, {MeshKind::Sphere, {0.5f, 0.5f, 0.5f}},
+        {MeshKind::Wedge, {0.5f, 0.5f, 0.5f}},  {MeshKind::Plane, {0.5f, 0, 0.5f}},      {MeshKind::Capsule, {0.5f, 1, 0.5f}},
+        {MeshKind::Cone, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        app::MeshData m = app::make_mesh(c.kind);
+        ASSERT_FALSE(m.indices.empty()) << static_cast<int>(c.kind);
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (uint32_t i = 0; i < m.vertex_count(); ++i) {
+            lo = glm::min(lo, pos(m, i));
+            hi = glm::max(hi, pos(m, i));
+            EXPECT_NEAR(glm::length(normal(m, i)), 1.0f, 1e-3f);
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(hi[a], c.half[a], 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
+            EXPECT_NEAR(lo[a], -c.half[a], 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
+        }
+        // Every shape is convex: a triangle's winding normal points away from an inner
+        // point (the mean of the vertices; the plane: up), and agrees with its vertex normals.
+        Vec3 inner(0);
+        for (uint32_t i = 0; i < m.vertex_count(); ++i) inner += pos(m, i) / static_cast<float>(m.vertex_count());
+        int degenerate = 0;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            Vec3 p0 = pos(m, m.indices[t]), p1 = pos(m, m.indices[t + 1]), p2 = pos(m, m.indices[t + 2]);
+            Vec3 n = glm::cross(p1 - p0, p2 - p0);
+            if (glm::length(n) < 1e-7f) {
+                ++degenerate;  // pole rows of the spheres
+                continue;
+            }
+            Vec3 centroid = (p0 + p1 + p2) / 3.0f;
+            Vec3 out = c.kind == MeshKind::Plane ? Vec3(0, 1, 0) : centroid - inner;
+            EXPECT_GT(glm::dot(n, out), 0) << static_cast<int>(c.kind) << " triangle " << t / 3;
+            EXPECT_GT(glm::dot(n, normal(m, m.indices[t]) + normal(m, m.indices[t + 1]) + normal(m, m.indices[t + 2])), 0)
+                << static_cast<int>(c.kind) << " triangle " << t / 3;
+        }
+        EXPECT_LE(degenerate, static_cast<int>(m.indices.size() / 3 / 4));
+    }
+    EXPECT_TRUE(app::make_mesh(MeshKind::None).indices.empty());
+}
+
+TEST(Textures, PatternsAreTintedDeterministicAndUnknownOnesPlain) {
+    engine::Color tint{1, 0.5f, 0, 1};
+    for (const char* name : {"checker", "stripes", "grass", "noise", "bricks", "dots", "gradient", "white", ""}) {
+        bool known = false;
+        app::Pixels a = app::make_pattern(name, tint, 32, &known);
+        EXPECT_TRUE(known) << name;
+        ASSERT_EQ(a.rgba.size(), 32u * 32u * 4u);
+        EXPECT_EQ(a.rgba, app::make_pattern(name, tint, 32).rgba) << name;
+        for (size_t i = 0; i < a.rgba.size(); i += 4) ASSERT_EQ(a.rgba[i + 2], 0) << name;  // no blue in the tint
+    }
+    app::Pixels checker = app::make_pattern("checker", engine::Color{1, 1, 1, 1}, 32);
+    EXPECT_NE(checker.rgba[0], checker.rgba[4 * 4]);  // the next square over
+    bool known = true;
+    app::Pixels odd = app::make_pattern("plaid", tint, 8, &known);
+    EXPECT_FALSE(known);
+    EXPECT_EQ(odd.rgba[0], 255);
+    EXPECT_EQ(odd.rgba[1], 128);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Draws small scenes offscreen and checks pixels. Skips when no GL context can be made
+// (SDL's offscreen driver over EGL needs no X server).
+
+#include <gtest/gtest.h>
+
+#include "app/gl_context.h"
+#include "app/render_target.h"
+#include "app/renderer.h"
+#include "engine/media/media.h"
+#include "engine/testing/harness.h"
+
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr int kW = 320, kH = 180;
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        app::SurfaceOptions o;
+        o.width = kW;
+        o.height = kH;
+        surface_ = app::GlSurface::open(o, &why_).release();
+    }
+    static void TearDownTestSuite() {
+        delete surface_;
+        surface_ = nullptr;
+    }
+    void SetUp() override {
+        if (!surface_) GTEST_SKIP() << "no GL context: " << why_;
+        renderer_ = std::make_unique<app::Renderer>(h_.log());
+        std::string e;
+        ASSERT_TRUE(renderer_->init(&e)) << e;
+        ASSERT_TRUE(target_.resize(kW, kH));
+    }
+    void TearDown() override { renderer_.reset(); }
+
+    // Draws a frame and returns the pixels (rows from the top).
+    std::vector<uint8_t> draw() {
+        target_.bind();
+        renderer_->render(h_.world(), kW, kH);
+        return target_.read_rgba();
+    }
+    // Pixel at x, y measured from the bottom-left (the UI's frame).
+    static Color at(const std::vector<uint8_t>& px, int x, int y) {
+        size_t i = (static_cast<size_t>(kH - 1 - y) * kW + static_cast<size_t>(x)) * 4;
+        return Color{px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, 1};
+    }
+
+    engine::Camera& camera(Vec3 pos, Vec3 look, int depth = 0, Color bg = Color{0, 0, 0, 1}) {
+        auto& o = h_.object("Camera " + std::to_string(depth));
+        o.transform().set_position(pos);
+        o.transform().look_at(look);
+        auto& c = o.add_component<engine::Camera>();
+        c.depth = depth;
+        c.background = bg;
+        return c;
+    }
+    engine::MeshRenderer& box(Vec3 pos, Color c, float size = 2) {
+        auto& o = h_.object("Box");
+        o.transform().set_position(pos);
+        o.transform().set_local_scale(Vec3(size));
+        auto& r = o.add_component<engine::MeshRenderer>();
+        r.mesh = engine::MeshKind::Box;
+        r.material().color = c;
+        return r;
+    }
+    void sun(Vec3 euler) {
+        auto& o = h_.object("Sun");
+        o.transform().set_euler_angles(euler);
+        o.add_component<engine::Light>().kind = 0;
+    }
+    engine::SceneObject& canvas() {
+        auto& c = h_.object("Canvas");
+        c.add_component<engine::Canvas>();
+        return c;
+    }
+    engine::SceneObject& panel(engine::SceneObject& parent, Vec2 anchor, Vec2 size, Color col) {
+        auto& o = h_.object("Panel", &parent);
+        auto& rt = o.add_component<engine::RectTransform>();
+        rt.anchor_min = rt.anchor_max = rt.pivot = anchor;
+        rt.size = size;
+        o.add_component<engine::Image>().color = col;
+        return o;
+    }
+
+    static app::GlSurface* surface_;
+    static std::string why_;
+    engine::testing::Harness h_;
+    std::unique_ptr<app::Renderer> renderer_;
+    app::RenderTarget target_;
+};
+app::GlSurface* RenderTest::surface_ = nullptr;
+std::string RenderTest::why_;
+
+TEST_F(RenderTest, ALitBoxInFrontOfTheCameraOverItsBackground) {
+    camera(Vec3(0, 0, -6), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    box(Vec3(0), Color{1, 0, 0, 1});
+    sun(Vec3(0, 0, 0));  // shining along +Z, onto the face the camera sees
+    auto px = draw();
+    Color mid = at(px, kW / 2, kH / 2);
+    EXPECT_GT(mid.r, 0.8f);
+    EXPECT_LT(mid.g, 0.2f);
+    Color corner = at(px, 2, 2);
+    EXPECT_LT(corner.r, 0.05f);
+    EXPECT_GT(corner.b, 0.95f);
+    EXPECT_EQ(renderer_->stats().mesh_draws, 1);
+    // +X is to the right on screen: a box moved right leaves the centre.
+    h_.world().find_object("Box")->transform().set_position(Vec3(2.5f, 0, 0));
+    px = draw();
+    EXPECT_GT(at(px, kW / 2, kH / 2).b, 0.95f);
+    EXPECT_GT(at(px, kW * 3 / 4, kH / 2).r, 0.5f);
+}
+
+TEST_F(RenderTest, TheEnabledCameraWithTheHighestDepthDraws) {
+    camera(Vec3(0, 0, -6), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    auto& away = camera(Vec3(0, 0, -6), Vec3(0, 0, -20), 3, Color{0, 1, 0, 1});
+    box(Vec3(0), Color{1, 0, 0, 1});
+    sun(Vec3(0));
+    EXPECT_GT(at(draw(), kW / 2, kH / 2).g, 0.95f);  // the looking-away camera: background
+    away.enabled = false;
+    EXPECT_GT(at(draw(), kW / 2, kH / 2).r, 0.8f);
+}
+
+TEST_F(RenderTest, DisabledOrInactiveRenderersAndTransparentColours) {
+    camera(Vec3(0, 0, -6), Vec3(0, 0, 0), 0, Color{0, 0, 0, 1});
+    auto& r = box(Vec3(0), Color{1, 1, 1, 1});
+    sun(Vec3(0));
+    r.enabled = false;
+    EXPECT_LT(at(draw(), kW / 2, kH / 2).r, 0.05f);
+    r.enabled = true;
+    r.scene_object().set_active(false);
+    EXPECT_LT(at(draw(), kW / 2, kH / 2).r, 0.05f);
+    r.scene_object().set_active(true);
+    r.material().color = Color{1, 1, 1, 0.5f};
+    Color half = at(draw(), kW / 2, kH / 2);
+    EXPECT_GT(half.r, 0.3f);
+    EXPECT_LT(half.r, 0.7f);
+    EXPECT_EQ(renderer_->stats().transparent_draws, 1);
+}
+
+TEST_F(RenderTest, TextureOffsetMovesTheMainTexture) {
+    camera(Vec3(0, 0, -3), Vec3(0, 0, 0), 0);
+    auto tex = h_.world().assets().get_or_create<engine::Texture>("halves");
+    tex->width = 2;
+    tex->height = 1;
+    tex->rgba = {255, 0, 0, 255, 0, 255, 0, 255};  // red left, green right
+    auto& o = h_.object("Quad");
+    o.transform().set_euler_angles(Vec3(-90, 0, 0));  // the plane faces the camera (-Z)
+    o.transform().set_local_scale(Vec3(4, 1, 4));
+    auto& r = o.add_component<engine::MeshRenderer>();
+    r.mesh = engine::MeshKind::Plane;
+    r.material().main_texture = "halves";
+    r.material().emission = Color{0, 0, 0, 1};
+    auto& rs = h_.object("Settings").add_component<engine::RenderSettings>();
+    rs.ambient = Color{1, 1, 1, 1};
+    auto px = draw();
+    Color left = at(px, kW / 2 - 30, kH / 2), right = at(px, kW / 2 + 30, kH / 2);
+    EXPECT_NE(left.r > left.g, right.r > right.g);  // two halves
+    r.material().set_texture_offset("_MainTex", Vec2(0.5f, 0));
+    auto moved = draw();
+    EXPECT_NEAR(at(moved, kW / 2 - 30, kH / 2).r, right.r, 0.15f);
+    EXPECT_NEAR(at(moved, kW / 2 + 30, kH / 2).r, left.r, 0.15f);
+    // An unknown texture name draws plain and says so once.
+    r.material().main_texture = "nowhere";
+    draw();
+    draw();
+    EXPECT_EQ(h_.log().count(engine::LogLevel::Warning, "\"nowhere\""), 1u);
+}
+
+TEST_F(RenderTest, UiImagesFillAndSitWhereTheirAnchorsSay) {
+    auto& c = canvas();
+    panel(c, Vec2(0, 0), Vec2(100, 40), Color{1, 0, 0, 1});  // bottom-left
+    auto& bar = panel(c, Vec2(1, 1), Vec2(100, 40), Color{0, 1, 0, 1});  // top-right
+    auto& img = *bar.get_component<engine::Image>();
+    img.fill_method = engine::FillMethod::Horizontal;
+    img.set_fill_amount(0.5f);
+    auto px = draw();
+    EXPECT_GT(at(px, 10, 10).r, 0.95f);
+    EXPECT_LT(at(px, 150, 10).r, 0.15f);  // the clear colour without a camera
+    EXPECT_GT(at(px, kW - 90, kH - 10).g, 0.95f);  // left half of the bar is filled
+    EXPECT_LT(at(px, kW - 10, kH - 10).g, 0.15f);  // right half is not
+    img.set_fill_amount(0);
+    EXPECT_LT(at(draw(), kW - 90, kH - 10).g, 0.15f);
+    EXPECT_EQ(renderer_->stats().had_camera, false);
+}
+
+TEST_F(RenderTest, TextDrawsInsideItsRect) {
+    auto& c = canvas();
+    auto& o = h_.object("Label", &c);
+    auto& rt = o.add_component<engine::RectTransform>();
+    rt.anchor_min = rt.anchor_max = rt.pivot = Vec2(0.5f);
+    rt.size = Vec2(200, 60);
+    auto& t = o.add_component<engine::Text>();
+    t.text = "MMMM";
+    t.font_size = 40;
+    t.color = Color{1, 1, 0, 1};
+    auto px = draw();
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool on = at(px, x, y).r > 0.5f;
+            bool in = x >= 60 && x < 260 && y >= 60 && y < 120;
+            lit += on && in;
+            outside += on && !in;
+        }
+    EXPECT_GT(lit, 500);
+    EXPECT_EQ(outside, 0);
+    t.text.clear();
+    px = draw();
+    EXPECT_LT(at(px, kW / 2, kH / 2).r, 0.15f);
+}
+
+TEST_F(RenderTest, SkyFogAndParticlesDrawWithoutFaults) {
+    camera(Vec3(0, 1, -6), Vec3(0, 1, 0), 0, Color{0, 0, 0, 1});
+    auto& rs = h_.object("Settings").add_component<engine::RenderSettings>();
+    rs.skybox = std::make_shared<engine::Material>();
+    rs.skybox->color = Color{0.2f, 0.4f, 0.9f, 1};
+    rs.fog = true;
+    auto& ps = h_.object("Smoke").add_component<engine::ParticleSystem>();
+    ps.rate = 60;
+    h_.object("Flag").add_component<engine::SpriteRenderer>();
+    for (int i = 0; i < 30; ++i) {
+        h_.step();
+        draw();
+    }
+    auto px = draw();
+    Color top = at(px, kW / 2, kH - 2);
+    EXPECT_GT(top.b, 0.5f);  // the sky, not the black clear colour
+    EXPECT_GT(renderer_->stats().billboards, 10);
+    ps.stop();
+    for (int i = 0; i < 240; ++i) {
+        h_.step();
+        draw();
+    }
+    EXPECT_EQ(renderer_->stats().billboards, 1);  // the sprite alone once the smoke died
+}
+
+}  // namespace

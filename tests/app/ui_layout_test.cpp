@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "app/font.h"
+#include "app/ui_draw.h"
+#include "app/ui_layout.h"
+#include "engine/testing/harness.h"
+
+namespace {
+
+using engine::Vec2;
+
+TEST(UiLayout, PlacesRectsByAnchorsPivotAndScale) {
+    app::Rect parent{{100, 50}, {500, 250}};  // 400 x 200
+    struct Case {
+        Vec2 amin, amax, pivot, size, pos;
+        float scale;
+        Vec2 want_min, want_max;
+    };
+    const Case cases[] = {
+        // centred point anchor
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 40}, {0, 0}, 1, {250, 130}, {350, 170}},
+        // bottom-left, pivot at its corner, offset
+        {{0, 0}, {0, 0}, {0, 0}, {100, 40}, {10, 20}, 1, {110, 70}, {210, 110}},
+        // top-right corner, pivot at its top-right, offset inward, scale 2
+        {{1, 1}, {1, 1}, {1, 1}, {50, 20}, {-5, -5}, 2, {390, 200}, {490, 240}},
+        // stretched over the parent, inset 10 each side (size -20)
+        {{0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -20}, {0, 0}, 1, {110, 60}, {490, 240}},
+        // stretched horizontally along the top, 30 tall
+        {{0, 1}, {1, 1}, {0.5f, 1}, {0, 30}, {0, 0}, 1, {100, 220}, {500, 250}},
+    };
+    for (const Case& c : cases) {
+        engine::testing::Harness h;
+        auto& rt = h.object("R").add_component<engine::RectTransform>();
+        rt.anchor_min = c.amin;
+        rt.anchor_max = c.amax;
+        rt.pivot = c.pivot;
+        rt.size = c.size;
+        rt.anchored_position = c.pos;
+        app::Rect r = app::place(rt, parent, c.scale);
+        EXPECT_NEAR(r.min.x, c.want_min.x, 1e-3f);
+        EXPECT_NEAR(r.min.y, c.want_min.y, 1e-3f);
+        EXPECT_NEAR(r.max.x, c.want_max.x, 1e-3f);
+        EXPECT_NEAR(r.max.y, c.want_max.y, 1e-3f);
+    }
+}
+
+struct UiRig {
+    engine::testing::Harness h;
+    engine::SceneObject* canvas;
+    UiRig(int sort = 0, Vec2 ref = Vec2(640, 360)) {
+        canvas = &h.object("Canvas");
+        canvas->add_component<engine::Canvas>().sort_order = sort;
+        canvas->add_component<engine::CanvasScaler>().reference_resolution = ref;
+    }
+    engine::SceneObject& box(const std::string& name, engine::SceneObject& parent, Vec2 anchor, Vec2 size) {
+        auto& o = h.object(name, &parent);
+        auto& rt = o.add_component<engine::RectTransform>();
+        rt.anchor_min = rt.anchor_max = anchor;
+        rt.size = size;
+        return o;
+    }
+};
+
+TEST(UiLayout, CanvasScalerScalesAndOrderFollowsSortAndHierarchy) {
+    UiRig r(5);
+    auto& panel = r.box("Panel", *r.canvas, {0.5f, 0.5f}, {200, 100});
+    panel.add_component<engine::Image>();
+    auto& label = r.box("Label", panel, {0.5f, 0.5f}, {50, 20});
+    label.add_component<engine::Text>();
+    // A second canvas sorted lower draws first.
+    auto& back = r.h.object("Back Canvas");
+    back.add_component<engine::Canvas>().sort_order = 1;
+    r.box("Backdrop", back, {0.5f, 0.5f}, {10, 10}).add_component<engine::Image>();
+
+    auto nodes = app::layout_ui(r.h.world(), 1280, 720);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[0].object->name, "Back Canvas");
+    EXPECT_EQ(nodes[1].object->name, "Backdrop");
+    EXPECT_EQ(nodes[2].object->name, "Canvas");
+    EXPECT_EQ(nodes[3].object->name, "Panel");
+    EXPECT_EQ(nodes[4].object->name, "Label");
+    EXPECT_FLOAT_EQ(nodes[3].scale, 2.0f);  // 640x360 reference on 1280x720
+    EXPECT_NEAR(nodes[3].rect.size().x, 400, 1e-3f);
+    EXPECT_NEAR(nodes[4].rect.size().x, 100, 1e-3f);
+    EXPECT_FLOAT_EQ(nodes[1].scale, 1.0f);  // no scaler
+
+    panel.set_active(false);
+    nodes = app::layout_ui(r.h.world(), 1280, 720);
+    EXPECT_EQ(nodes.size(), 3u);
+}
+
+TEST(UiLayout, HitTestFindsTheFrontmostTargetAndItsButton) {
+    UiRig r(0, Vec2(1280, 720));
+    auto& btn = r.box("Button", *r.canvas, {0.5f, 0.5f}, {200, 80});
+    btn.add_component<engine::Image>();
+    auto& button = btn.add_component<engine::Button>();
+    auto& label = r.box("Label", btn, {0.5f, 0.5f}, {100, 30});
+    label.add_component<engine::Text>();
+    auto& cover = r.box("Cover", *r.canvas, {0, 0}, {300, 300});  // bottom-left, not over the button
+    cover.add_component<engine::Image>();
+
+    auto nodes = app::layout_ui(r.h.world(), 1280, 720);
+    int on_label = app::hit_test(nodes, Vec2(640, 360));
+    ASSERT_GE(on_label, 0);
+    EXPECT_EQ(nodes[static_cast<size_t>(on_label)].object, &label);
+    EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(on_label)]), &button);
+    int on_edge = app::hit_test(nodes, Vec2(545, 360));  // the button, outside the label
+    ASSERT_GE(on_edge, 0);
+    EXPECT_EQ(nodes[static_cast<size_t>(on_edge)].object, &btn);
+    int on_cover = app::hit_test(nodes, Vec2(10, 10));
+    ASSERT_GE(on_cover, 0);
+    EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(on_cover)]), nullptr);
+    EXPECT_EQ(app::hit_test(nodes, Vec2(1200, 700)), -1);  // only the canvas there
+
+    // A panel laid over the button catches the pointer first.
+    auto& over = r.box("Over", *r.canvas, {0.5f, 0.5f}, {400, 400});
+    over.add_component<engine::Image>().color = engine::Color{0, 0, 0, 0.5f};
+    nodes = app::layout_ui(r.h.world(), 1280, 720);
+    int hit = app::hit_test(nodes, Vec2(640, 360));
+    ASSERT_GE(hit, 0);
+    EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(hit)]), nullptr);
+}
+
+TEST(UiDraw, RadialFillRunsClockwiseFromTheTop) {
+    app::Rect r{{0, 0}, {100, 100}};
+    EXPECT_TRUE(app::radial_fill_rim(r, 0).empty());
+    auto quarter = app::radial_fill_rim(r, 0.25f);
+    ASSERT_GE(quarter.size(), 2u);
+    EXPECT_NEAR(quarter.front().x, 50, 1e-3f);  // 12 o'clock
+    EXPECT_NEAR(quarter.front().y, 100, 1e-3f);
+    EXPECT_NEAR(quarter.back().x, 100, 1e-3f);  // 3 o'clock
+    EXPECT_NEAR(quarter.back().y, 50, 1e-3f);
+    for (auto& p : quarter) EXPECT_GE(p.x, 50 - 1e-3f);  // stays on the right half
+    auto full = app::radial_fill_rim(r, 1.5f);  // clamped to one turn
+    EXPECT_NEAR(full.back().x, 50, 1e-2f);
+    EXPECT_NEAR(full.back().y, 100, 1e-2f);
+}
+
+TEST(UiDraw, ButtonTintShowsHeldAndDisabled) {
+    engine::Button b;
+    EXPECT_EQ(app::button_tint(b), (engine::Color{1, 1, 1, 1}));
+    b.held = true;
+    EXPECT_LT(app::button_tint(b).r, 1.0f);
+    b.interactable = false;
+    EXPECT_LT(app::button_tint(b).a, 1.0f);
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        font_ = app::Font::load(app::kDefaultFontPath, &error_).release();
+    }
+    static void TearDownTestSuite() { delete font_; }
+    void SetUp() override {
+        if (!font_) GTEST_SKIP() << "no font: " << error_;
+    }
+    static app::Font* font_;
+    static std::string error_;
+};
+app::Font* FontTest::font_ = nullptr;
+std::string FontTest::error_;
+
+TEST_F(FontTest, WrapsAtTheBoxWidthAndAligns) {
+    app::Rect box{{0, 0}, {200, 100}};
+    auto one = font_->layout("Hello", 20, box, engine::TextAlign::UpperLeft);
+    EXPECT_EQ(one.lines, 1);
+    EXPECT_EQ(one.quads.size(), 5u);
+    std::string long_text = "the quick brown fox jumps over the lazy dog again and again";
+    auto wrapped = font_->layout(long_text, 20, box, engine::TextAlign::UpperLeft);
+    EXPECT_GT(wrapped.lines, 1);
+    EXPECT_LE(wrapped.size.x, 200.5f);
+    for (auto& q : wrapped.quads) EXPECT_LE(q.p1.x, 201.0f);
+    auto unwrapped = font_->layout(long_text, 20, box, engine::TextAlign::UpperLeft, false);
+    EXPECT_EQ(unwrapped.lines, 1);
+    EXPECT_EQ(font_->layout("a\nb\n\nc", 20, box, engine::TextAlign::UpperLeft).lines, 4);
+
+    // Alignment moves the block: left starts at the box, right ends at it, centre between.
+    auto left = font_->layout("Hi", 30, box, engine::TextAlign::MiddleLeft);
+    auto right = font_->layout("Hi", 30, box, engine::TextAlign::MiddleRight);
+    auto centre = font_->layout("Hi", 30, box, engine::TextAlign::MiddleCenter);
+    EXPECT_NEAR(left.quads.front().p0.x, 0, 4);
+    EXPECT_NEAR(right.quads.back().p1.x, 200, 4);
+    float mid = (centre.quads.front().p0.x + centre.quads.back().p1.x) / 2;
+    EXPECT_NEAR(mid, 100, 4);
+    auto upper = font_->layout("Hi", 30, box, engine::TextAlign::UpperCenter);
+    auto lower = font_->layout("Hi", 30, box, engine::TextAlign::LowerCenter);
+    EXPECT_GT(upper.quads.front().p1.y, lower.quads.front().p1.y + 40);
+    EXPECT_LE(upper.quads.front().p1.y, 100.5f);
+    EXPECT_GE(lower.quads.front().p0.y, -10.0f);  // descender room below the baseline
+    // Bigger text is wider in proportion.
+    EXPECT_NEAR(font_->line_width("Fieldhaul", 40), 2 * font_->line_width("Fieldhaul", 20), 0.5f);
+}
+
+TEST_F(FontTest, Utf8AndMissingGlyphs) {
+    EXPECT_EQ(app::decode_utf8("a\xc3\xa9\xe2\x82\xac"), (std::vector<uint32_t>{'a', 0xe9, 0x20ac}));
+    EXPECT_EQ(app::decode_utf8("\xff" "a"), (std::vector<uint32_t>{0xfffd, 'a'}));
+    EXPECT_EQ(app::decode_utf8("\xc0\xaf"), (std::vector<uint32_t>{0xfffd, 0xfffd}));  // overlong
+    EXPECT_EQ(app::decode_utf8("\xe2\x82"), (std::vector<uint32_t>{0xfffd, 0xfffd}));  // cut short
+    EXPECT_TRUE(font_->has_glyph(0x20ac));
+    app::Rect box{{0, 0}, {500, 50}};
+    // A glyph the atlas lacks draws as '?', so nothing is silently dropped.
+    auto l = font_->layout("\xe4\xb8\xad", 20, box, engine::TextAlign::UpperLeft);
+    auto q = font_->layout("?", 20, box, engine::TextAlign::UpperLeft);
+    ASSERT_EQ(l.quads.size(), 1u);
+    EXPECT_EQ(l.quads[0].uv_top_left, q.quads[0].uv_top_left);
+    std::string err;
+    EXPECT_EQ(app::Font::load("/nonexistent.ttf", &err), nullptr);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
