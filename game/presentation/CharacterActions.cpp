@@ -16,6 +16,10 @@ void CharacterActions::start() {
     first_of(idleAnimation, idleVariations);
     first_of(moveAnimation, moveVariations);
     first_of(jumpAnimation, jumpVariations);
+    // Like a clip player that starts its default clip by itself: without it Move(),
+    // which only takes over from a playing clip, would never start.
+    if (auto* player = animationComponent.get())
+        if (!player->is_playing(time())) player->play(idleAnimation, time());
 }
 
 void CharacterActions::update() {
@@ -24,13 +28,18 @@ void CharacterActions::update() {
         missing_player_.report(*this, "CharacterActions", "no ClipPlayer on the object (animationComponent)");
         return;
     }
+    auto* mover = waypointMover.get();
+    const bool moving = mover && mover->isMoving();
     if (inSpecialAction) {
-        if (!player->is_playing(time())) inSpecialAction = false;
+        if (!player->is_playing(time())) {
+            inSpecialAction = false;
+            // Back to walking or standing, so the clip rules below have a clip to go on from.
+            player->play(moving ? moveAnimation : idleAnimation, time());
+        }
         return;
     }
-    auto* mover = waypointMover.get();
     if (!mover) missing_walker_.report(*this, "CharacterActions", "waypointMover is not set");
-    if (mover && mover->isMoving()) Move();
+    if (moving) Move();
     else Idle();
 }
 

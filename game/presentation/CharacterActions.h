@@ -3,6 +3,11 @@
 // the move clip while the walker moves (kept playing while anything plays), the idle
 // clip otherwise, and the jump clip (with a push of the body) until it ends.
 //
+// Choices of ours: when the scene starts and nothing plays, the idle clip starts (as a
+// clip player playing its default clip would), and when a jump ends the walk or idle
+// clip is resumed; otherwise the move clip, which only takes over from a playing clip,
+// would never start, and a jump in mid-walk would leave the character frozen.
+//
 // Clips are named clips of the object's ClipPlayer. No ClipPlayer: one error and
 // nothing plays. No walker: one error, and the character counts as standing. A jump
 // without a physics body plays the clip and logs an error for the push.
