@@ -77,6 +77,7 @@ struct ColliderEntry {
     bool in_world = false;
     btTransform local = btTransform::getIdentity();  // in the body's mass frame
     int child_index = -1;                            // in the body's compound
+    uint64_t moved_step = 0;                         // last step its own object moved or changed
 };
 
 struct BodyEntry {
@@ -104,6 +105,7 @@ struct BodyEntry {
     uint64_t written_version = ~0ull;
     Vec3 written_velocity{0}, written_angular{0};
     bool active_before = false;
+    uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
     btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
 };
 
@@ -189,6 +191,13 @@ public:
                                              bool hit_triggers) override;
     void ignore_collision(Collider& a, Collider& b, bool ignore) override;
     void forget(const Object& o) override;
+    void on_component_added(Component& c) override {
+        told_of_additions_ = true;
+        const std::type_info* t = &typeid(c);
+        if (t == &typeid(RigidBody) || t == &typeid(BoxCollider) || t == &typeid(SphereCollider) ||
+            t == &typeid(CapsuleCollider))
+            added_.emplace_back(&c);
+    }
 
     // ---- BulletPhysics ----
     btDiscreteDynamicsWorld& dynamics() override { return *world_; }
@@ -252,6 +261,11 @@ private:
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // first-sight order
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     uint32_t next_id_ = 1;
+    uint64_t step_no_ = 0;  // steps begun; moved_step stamps compare against it
+    // New components, when the world tells us of them; otherwise every sync scans.
+    bool told_of_additions_ = false;
+    bool scanned_once_ = false;
+    std::vector<Ref<Component>> added_;
     bool attach_dirty_ = false;
     bool garbage_ = false;
     int dispatch_depth_ = 0;
@@ -322,13 +336,29 @@ BodyEntry* Backend::ensure_body(RigidBody& rb) {
 }
 
 void Backend::discover(World& w) {
+    if (told_of_additions_ && scanned_once_) {
+        // In order of addition, which is the order a scan would have met them in for
+        // objects built one after another.
+        std::vector<Ref<Component>> added;
+        std::swap(added, added_);
+        for (auto& r : added)
+            if (Component* c = r.get()) {
+                if (&typeid(*c) == &typeid(RigidBody)) ensure_body(static_cast<RigidBody&>(*c));
+                else ensure_collider(static_cast<Collider&>(*c));
+            }
+        return;
+    }
+    scanned_once_ = true;
+    added_.clear();
     for (SceneObject* o : w.objects())
         for (auto& c : o->components()) {
             if (!c->registered()) continue;
-            const std::type_info& t = typeid(*c);
-            if (t == typeid(RigidBody)) {
+            // type_info addresses: one per type in our statically linked programs, and
+            // far cheaper than operator== (a string compare on a miss).
+            const std::type_info* t = &typeid(*c);
+            if (t == &typeid(RigidBody)) {
                 ensure_body(static_cast<RigidBody&>(*c));
-            } else if (t == typeid(BoxCollider) || t == typeid(SphereCollider) || t == typeid(CapsuleCollider)) {
+            } else if (t == &typeid(BoxCollider) || t == &typeid(SphereCollider) || t == &typeid(CapsuleCollider)) {
                 auto& col = static_cast<Collider&>(*c);
                 if (!lookup_collider(col)) ensure_collider(col);
             }
@@ -531,6 +561,8 @@ void Backend::sync_collider(ColliderEntry& e) {
         }
         e.live = true;
         e.rebuild = false;
+        e.moved_step = step_no_;
+        if (e.body) e.body->moved_step = step_no_;
         moved = true;
     }
 
@@ -547,11 +579,13 @@ void Backend::sync_collider(ColliderEntry& e) {
             btTransform local = make_transform(lp, inv * rot);
             if (!(local == e.local)) {
                 e.local = local;
+                e.body->moved_step = step_no_;
                 if (e.trigger) e.pose_dirty = true;
                 else e.body->parts_dirty = true;
             }
         } else {
             e.object->setWorldTransform(make_transform(centre, rot));
+            e.moved_step = step_no_;
             if (e.in_world) world_->updateSingleAabb(e.object.get());
         }
     }
@@ -765,7 +799,10 @@ void Backend::sync_body(BodyEntry& b, float dt) {
         add_body_to_world(b);
         teleported = true;
     }
-    if (teleported || created) pose_body_triggers(b);
+    if (teleported || created) {
+        b.moved_step = step_no_;
+        pose_body_triggers(b);
+    }
 }
 
 void Backend::pose_body_triggers(BodyEntry& b) {
@@ -821,6 +858,7 @@ void Backend::write_back() {
         if (!b.active_before && !body.isActive()) continue;
         RigidBody* rb = b.ref.get();
         if (!rb) continue;
+        b.moved_step = step_no_;
         const btTransform& pose = body.getWorldTransform();
         Quat q = to_quat(pose.getRotation());
         Vec3 p = to_vec(pose.getOrigin()) - q * b.com;
@@ -872,6 +910,17 @@ void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
         if (b->trigger && (!a->trigger || b->id < a->id)) std::swap(a, b);
         out.push_back({pair_key(a->id, b->id), a, b});
     };
+    // Neither side moved since the last step: last step's answer stands (a sleeping
+    // prop in a zone costs no narrow phase).
+    auto moved = [this](const ColliderEntry* e) {
+        return (e->body ? e->body->moved_step : e->moved_step) + 1 >= step_no_;
+    };
+    auto was_pair = [this](const ColliderEntry* a, const ColliderEntry* b) {
+        if (b->trigger && (!a->trigger || b->id < a->id)) std::swap(a, b);
+        uint64_t key = pair_key(a->id, b->id);
+        auto it = std::lower_bound(prev_triggers_.begin(), prev_triggers_.end(), PairRecord{key, nullptr, nullptr});
+        return it != prev_triggers_.end() && it->key == key;
+    };
     for (int i = 0; i < pairs.size(); ++i) {
         auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
         auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
@@ -883,6 +932,11 @@ void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
         if (o1->getUserIndex() == kBodyTag) {
             auto* body = static_cast<BodyEntry*>(o1->getUserPointer());
             if (body == trig->body || body->solids.empty()) continue;
+            if (!moved(trig) && body->moved_step + 1 < step_no_) {
+                for (ColliderEntry* s : body->solids)
+                    if (was_pair(trig, s)) add(trig, s);
+                continue;
+            }
             child_hits_.clear();
             OverlapCallback cb;
             cb.first = o0;
@@ -896,6 +950,10 @@ void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
             auto* other = static_cast<ColliderEntry*>(o1->getUserPointer());
             if (other->body && other->body == trig->body) continue;
             if (!trig->body && !other->body) continue;
+            if (!moved(trig) && !moved(other)) {
+                if (was_pair(trig, other)) add(trig, other);
+                continue;
+            }
             OverlapCallback cb;
             cb.first = o0;
             world_->contactPairTest(o0, o1, cb);
@@ -946,6 +1004,7 @@ void Backend::find_contacts(std::vector<ContactRecord>& out) {
 }
 
 void Backend::step(World& w, float dt) {
+    ++step_no_;
     sync(w, dt);
     for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->before_step(dt);
     for (auto& b : bodies_) {
@@ -1082,6 +1141,11 @@ void Backend::ignore_collision(Collider& a, Collider& b, bool ignore) {
     };
     clean(ea);
     clean(eb);
+    // The cached overlap answers of these two no longer hold.
+    for (ColliderEntry* e : {ea, eb}) {
+        e->moved_step = step_no_;
+        if (e->body) e->body->moved_step = step_no_;
+    }
 }
 
 }  // namespace

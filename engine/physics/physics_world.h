@@ -30,6 +30,9 @@ public:
     virtual void ignore_collision(Collider& a, Collider& b, bool ignore = true) = 0;
     /// Called when a collider or body is about to be removed.
     virtual void forget(const class Object& o) = 0;
+    /// Called by the world for every component it registers. A backend that has heard
+    /// this once relies on it and stops scanning the world for new colliders.
+    virtual void on_component_added(class Component&) {}
     Vec3 gravity{0, -9.81f, 0};
 };
 

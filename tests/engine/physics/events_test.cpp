@@ -90,6 +90,36 @@ TEST(PhysicsEvents, StayArrivesEveryStepWhileInside) {
     EXPECT_THAT(s.log, ElementsAre("Zone:enter:Box", "Zone:stay:Box", "Zone:stay:Box", "Zone:stay:Box"));
 }
 
+TEST(PhysicsEvents, ZoneMovedOntoASleepingBodyEntersIt) {
+    // The sleeping crate and the still zone are not re-tested every step; moving the
+    // zone by its transform (noticed here first by a cast between steps) must count.
+    for (bool cast_between : {false, true}) {
+        SCOPED_TRACE(cast_between);
+        Scene s;
+        s.ground();
+        SceneObject& crate = s.h.object("Crate");
+        crate.transform().set_position({0, 0.5f, 0});
+        crate.add_component<BoxCollider>();
+        crate.add_component<RigidBody>();
+        SceneObject& zone = s.zone("Zone", {10, 1, 0}, Vec3(2));
+        s.record(zone).record_stay = true;
+        s.h.run_for(4);
+        ASSERT_EQ(crate.get_component<RigidBody>()->velocity, Vec3(0));  // asleep
+        ASSERT_THAT(s.log, IsEmpty());
+        zone.transform().set_position({0, 1, 0});
+        if (cast_between) s.h->physics()->sphere_cast(s.h.world(), {0, 5, 0}, 0.1f, {0, 1, 0}, 1);
+        s.h.step();
+        EXPECT_THAT(s.log, ElementsAre("Zone:enter:Crate"));
+        s.log.clear();
+        s.h.step(2);
+        EXPECT_THAT(s.log, ElementsAre("Zone:stay:Crate", "Zone:stay:Crate"));
+        s.log.clear();
+        zone.transform().set_position({10, 1, 0});
+        s.h.step();
+        EXPECT_THAT(s.log, ElementsAre("Zone:exit:Crate"));
+    }
+}
+
 TEST(PhysicsEvents, StaticPairsGiveNoEvents) {
     Scene s;
     SceneObject& zone = s.zone("Zone", {0, 0, 0}, Vec3(2));
@@ -329,6 +359,21 @@ TEST(PhysicsQueries, SphereCastSeesAColliderAddedThisFrame) {
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 2, 1e-3);
     EXPECT_NEAR(hit->point.z, 2.5f, 1e-3);
+}
+
+TEST(PhysicsQueries, BackendToldOfNewComponentsFindsThemWithoutScanning) {
+    // What the world does for every component it registers, once it tells physics.
+    Scene s;
+    SceneObject& first = s.h.object("First");
+    first.transform().set_position({0, 0, 3});
+    s.h->physics()->on_component_added(first.add_component<BoxCollider>());
+    s.h.step();
+    SceneObject& later = s.h.object("Later");
+    later.transform().set_position({0, 0, -3});
+    s.h->physics()->on_component_added(later.add_component<BoxCollider>());
+    auto hit = s.h->physics()->sphere_cast(s.h.world(), {0, 0, 0}, 0.5f, {0, 0, -1}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->scene_object().name, "Later");
 }
 
 }  // namespace
