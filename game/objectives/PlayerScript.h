@@ -32,7 +32,8 @@ public:
     engine::Ref<vehicle::ChaseCamera> endcamera;
 
 private:
-    bool isFail = false;
+    /// Not read by any operation.
+    [[maybe_unused]] bool isFail = false;
 
 public:
     engine::Ref<engine::Text> hurdletext;
