@@ -1,0 +1,379 @@
+"""Prefabs: the vehicles, a soldier, the objective zones, hazards and camp props.
+
+Sizes every level relies on (and tests/content checks):
+  truck         2.5 m wide, 6.8 m long; wheels at x +-1.0, z +1.9 / -1.7
+  supply truck  2.2 m wide, 5.2 m long; wheels at x +-0.9, z +1.5 / -1.4
+  parking zone  4.5 m wide, 11 m long, 2.5 m high (axis-aligned with its level's road)
+"""
+
+from content_lib import *  # noqa: F401,F403
+import assets
+
+ZONE_SIZE = (4.5, 2.5, 11.0)
+REVEAL_SIZE = (6.5, 3.0, 13.0)
+
+
+# ---- vehicles -----------------------------------------------------------------------------
+
+def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo):
+    """An army vehicle: RigidBody + raycast VehicleController, one body box on the root
+    (tagged "Player", so hazards and reveal volumes see the vehicle), four wheel markers,
+    lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view."""
+    r = "truck"
+    half_l = length / 2
+    hw = width / 2
+    body_h = 1.6
+    o = [obj(r, name, tag="Player", active=False, comps=[
+        {"type": "RigidBody", "mass": mass, "angular_drag": 0.1, "center_of_mass": [0, -0.35, 0]},
+        solid_box((width, body_h, length), (0, 0.2 + body_h / 2, 0)),
+        {"type": "VehicleController", "mass": mass, "top_speed": top, "base_top_speed": top,
+         "track_half_width": track, "front_axle": front, "rear_axle": rear, "axle_height": 0.0,
+         "wheel_radius": 0.5 if cargo else 0.45,
+         "wheel_fl": ref("wheel_fl"), "wheel_fr": ref("wheel_fr"), "wheel_rl": ref("wheel_rl"),
+         "wheel_rr": ref("wheel_rr")},
+        {"type": "AudioSource", "clip": "crash", "volume": 1.0},
+        {"type": "PlayerScript", "hitSound": ref(r, "AudioSource"), "duration": 0.12, "counter": 2},
+        {"type": "MyLights", "B_Light_L": ref("brake_l", "Light"), "B_Light_R": ref("brake_r", "Light"),
+         "I_Light_L": ref("indicator_l", "Light"), "I_Light_R": ref("indicator_r", "Light"),
+         "vehicle": ref(r, "VehicleController"), "bl": ref(r, "Blinking")},
+        {"type": "Blinking", "indicatorL": ref("indicator_l"), "indicatorR": ref("indicator_r")},
+        {"type": "SecondCam", "objects": [ref("rear_view")], "vehicle": ref(r, "VehicleController")},
+    ])]
+    # Body pieces.
+    cab_len = 1.9 if cargo else 1.7
+    cab_z = half_l - 0.1 - cab_len / 2
+    bed_len = length - cab_len - 0.4
+    bed_z = -half_l + 0.1 + bed_len / 2
+    o += [
+        shape("chassis", "Box", "Steel", r, (0, 0.35, 0), (width - 0.6, 0.35, length - 0.1)),
+        shape("cab", "Box", body_mat, r, (0, 1.4, cab_z), (width - 0.1, 1.6, cab_len)),
+        shape("windscreen", "Box", "Glass", r, (0, 1.8, cab_z + cab_len / 2 + 0.01), (width - 0.5, 0.6, 0.05)),
+        shape("bumper", "Box", "Steel", r, (0, 0.45, half_l - 0.05), (width, 0.3, 0.2)),
+        shape("headlight_l", "Box", "Head Lamp", r, (-hw + 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
+        shape("headlight_r", "Box", "Head Lamp", r, (hw - 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
+        shape("bed", "Box", "Olive Dark", r, (0, 0.8, bed_z), (width, 0.3, bed_len)),
+        shape("side_l", "Box", body_mat, r, (-hw + 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
+        shape("side_r", "Box", body_mat, r, (hw - 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
+        shape("tailgate", "Box", body_mat, r, (0, 1.2, -half_l + 0.05), (width, 0.6, 0.1)),
+        shape("exhaust_pipe", "Cylinder", "Steel", r, (hw - 0.15, 2.0, cab_z - cab_len / 2 + 0.1), (0.12, 1.4, 0.12)),
+        obj("exhaust", "Exhaust", r, (hw - 0.15, 2.8, cab_z - cab_len / 2 + 0.1),
+            comps=[{"type": "ParticleSystem", "rate": 6, "color": [0.35, 0.35, 0.35, 0.5]}]),
+    ]
+    # Wheels: the controller moves the pivots; the tyre below each is turned on its side.
+    for wid, x, z in (("wheel_fl", -track, front), ("wheel_fr", track, front), ("wheel_rl", -track, rear),
+                      ("wheel_rr", track, rear)):
+        radius = 0.5 if cargo else 0.45
+        o.append(obj(wid, "Wheel " + wid[-2:].upper(), r, (x, 0, z)))
+        o.append(shape(wid + "_tyre", "Cylinder", "Rubber", wid, (0, 0, 0), (radius * 2, 0.4, radius * 2),
+                       rot=(0, 0, 90), name="Tyre"))
+        o.append(shape(wid + "_hub", "Cylinder", "Steel", wid, (0, 0, 0), (radius, 0.42, radius), rot=(0, 0, 90),
+                       name="Hub"))
+    # Wheel markers: the parking zones count these.
+    for tag, x, z in (("WFL", -track, front), ("WFR", track, front), ("WRL", -track, rear), ("WRR", track, rear)):
+        o.append(obj("marker_" + tag.lower(), tag, r, (x, -0.55, z), tag=tag,
+                     comps=[trigger_box((0.3, 0.3, 0.3))]))
+    # Soldiers that walk into the bed vanish there (they have boarded).
+    o.append(obj("troop_bench", "Troop Bench", r, (0, 1.3, bed_z), comps=[trigger_box((width + 0.1, 1.8, bed_len))]))
+    # Lights: MyLights switches the brake lights, Blinking the indicators.
+    for lid, x, z, colour, lmat in (("brake_l", -hw + 0.3, -half_l, [1, 0.05, 0.05, 1], "Brake Lamp"),
+                                    ("brake_r", hw - 0.3, -half_l, [1, 0.05, 0.05, 1], "Brake Lamp"),
+                                    ("indicator_l", -hw + 0.1, half_l, [1, 0.6, 0.05, 1], "Indicator Lamp"),
+                                    ("indicator_r", hw - 0.1, half_l, [1, 0.6, 0.05, 1], "Indicator Lamp")):
+        o.append(obj(lid, lid.replace("_", " ").title(), r, (x, 0.75, z - 0.03 if z < 0 else z + 0.03),
+                     scale=(0.25, 0.18, 0.05), active=False, comps=[
+                         mesh("Box", lmat),
+                         {"type": "Light", "color": colour, "intensity": 1.5, "range": 5, "kind": 1},
+                         {"type": "LensFlare", "brightness": 0, "color": colour}]))
+    o.append(obj("rear_view", "Rear View", r, (0, 2.6, -half_l - 0.2), rot=(18, 180, 0), active=False,
+                 comps=[{"type": "Camera", "field_of_view": 70, "depth": 5}]))
+    if cargo:
+        # Cargo shown by the level controller while loading: timber on even levels, crates on odd.
+        bed_top = 1.2
+        o.append(obj("woods", "Woods", r, (0, bed_top, bed_z), tag="Cargo", active=False,
+                     comps=[trigger_box((width - 0.4, 0.9, bed_len - 0.4), (0, 0.45, 0))]))
+        for i, (x, y) in enumerate(((-0.6, 0.25), (0, 0.25), (0.6, 0.25), (-0.3, 0.7), (0.3, 0.7))):
+            o.append(shape("log_%d" % i, "Cylinder", "Logs", "woods", (x, y, 0), (0.5, bed_len - 0.5, 0.5),
+                           rot=(90, 0, 0), name="Log"))
+        o.append(obj("boxes", "Boxes", r, (0, bed_top, bed_z), tag="Cargo", active=False,
+                     comps=[trigger_box((width - 0.4, 1.1, bed_len - 0.4), (0, 0.55, 0))]))
+        for i, (x, y, z) in enumerate(((-0.55, 0.45, -1.2), (0.55, 0.45, -1.2), (-0.55, 0.45, 0),
+                                       (0.55, 0.45, 0), (-0.55, 0.45, 1.2), (0.55, 0.45, 1.2), (0, 1.3, 0))):
+            o.append(shape("crate_%d" % i, "Box", "Box", "boxes", (x, y, z), (0.9, 0.85, 1.0), name="Crate"))
+    return {"objects": o}
+
+
+# ---- people -------------------------------------------------------------------------------
+
+def person(root_tag, behaviours, uniform="Uniform", helmet=True, body=True, kinematic=True, name="Soldier"):
+    r = "soldier"
+    comps = list(behaviours)
+    if body:
+        comps.append({"type": "RigidBody", "mass": 70, "is_kinematic": kinematic, "use_gravity": False})
+    comps.append({"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.95, 0]})
+    o = [obj(r, name, tag=root_tag, comps=comps),
+         shape("legs", "Box", uniform, r, (0, 0.45, 0), (0.42, 0.9, 0.26)),
+         shape("torso", "Box", uniform, r, (0, 1.2, 0), (0.52, 0.66, 0.3)),
+         shape("head", "Sphere", "Skin", r, (0, 1.66, 0), (0.26, 0.28, 0.26))]
+    if helmet:
+        o.append(shape("helmet", "Sphere", "Helmet", r, (0, 1.76, 0), (0.33, 0.18, 0.33)))
+        o.append(shape("pack", "Box", "Olive Dark", r, (0, 1.2, -0.22), (0.4, 0.45, 0.18)))
+        o.append(shape("rifle", "Box", "Steel", r, (0.32, 1.1, 0.12), (0.06, 0.07, 0.85)))
+    return {"objects": o}
+
+
+def walker(speed=2.0, follow="Facing", enabled=True, holder=None):
+    w = {"type": "WaypointMover", "followingType": follow, "loopingType": "Once", "movementSpeed": speed,
+         "waypointActivationDistance": 0.5, "ignorePositionAtAxis": {"x": False, "y": True, "z": False}}
+    if not enabled:
+        w["enabled"] = False
+    if holder:
+        w["waypointsHolder"] = ref(holder, "WaypointsHolder")
+    return w
+
+
+def soldier():
+    """A boarding soldier: armymen + walker + animator (trigger "walk") on a kinematic body.
+    The level sets its path (WaypointMover.waypointsHolder) and armymen's ps/gc."""
+    return person("soldiers", [
+        {"type": "armymen", "anim": ref("soldier", "Animator"), "wm": ref("soldier", "WaypointMover")},
+        walker(),
+        {"type": "Animator", "controller": "soldier"},
+    ])
+
+
+def menu_soldier():
+    """A showcase soldier: tag "armyman", walker off until MenuPark starts the walk."""
+    return person("armyman", [walker(2.2, enabled=False), {"type": "Animator", "controller": "soldier"}])
+
+
+def civilian():
+    """A person beside the road ("Human"): touching one loses the level."""
+    return person("Human", [], uniform="Civilian", helmet=False, body=False, name="Civilian")
+
+
+# ---- objectives ---------------------------------------------------------------------------
+
+def zone(name, behaviour, material, with_reveal=True, extra=()):
+    """A parking zone: an axis-aligned trigger with painted lines. `reveal` (inactive) is the
+    zone's goNext: a plsnetrigger around the parked vehicle that reveals the next objective."""
+    w, h, l = ZONE_SIZE
+    r = "zone"
+    o = [obj(r, name, comps=[behaviour, trigger_box(ZONE_SIZE, (0, h / 2, 0)), {"type": "parkinganim"}])]
+    t = 0.2
+    o += [shape("line_l", "Box", material, r, (-w / 2, 0.02, 0), (t, 0.04, l)),
+          shape("line_r", "Box", material, r, (w / 2, 0.02, 0), (t, 0.04, l)),
+          shape("line_front", "Box", material, r, (0, 0.02, l / 2), (w + t, 0.04, t)),
+          shape("line_back", "Box", material, r, (0, 0.02, -l / 2), (w + t, 0.04, t))]
+    for i, (x, z) in enumerate(((-w / 2, l / 2), (w / 2, l / 2), (-w / 2, -l / 2), (w / 2, -l / 2))):
+        o.append(shape("cone_%d" % i, "Cone", material, r, (x, 0.35, z), (0.4, 0.7, 0.4), name="Cone"))
+    o.append(shape("post", "Cylinder", "Steel", r, (w / 2 + 1.2, 1.5, l / 2 - 1), (0.12, 3.0, 0.12)))
+    o.append(shape("sign", "Box", material, r, (w / 2 + 1.2, 2.8, l / 2 - 1), (1.2, 0.8, 0.08)))
+    if with_reveal:
+        o.append(obj("reveal", "Reveal Next", r, active=False, comps=[
+            {"type": "plsnetrigger"}, trigger_box(REVEAL_SIZE, (0, REVEAL_SIZE[1] / 2, 0))]))
+    o += list(extra)
+    return {"objects": o}
+
+
+def loading_zone():
+    return zone("Loading Zone", {"type": "MyParking", "goNext": ref("reveal")}, "Zone Load")
+
+
+def stage_goal():
+    return zone("Stage Goal", {"type": "Player_controller", "goNext": ref("reveal")}, "Zone Stage")
+
+
+def pointer_goal():
+    return zone("Stage Point", {"type": "Pointers", "goNext": ref("reveal")}, "Zone Stage")
+
+
+def final_goal():
+    return zone("Final Goal", {"type": "Player_controllerFinal", "soldiers": []}, "Zone Final", with_reveal=False,
+                extra=[shape("flag_pole", "Cylinder", "Steel", "zone", (-3.4, 2.5, 4.5), (0.12, 5, 0.12)),
+                       shape("flag", "Box", "Zone Final", "zone", (-2.9, 4.5, 4.5), (1.0, 0.6, 0.05))])
+
+
+def fuel_stop():
+    """FirstPoint: fuelBar and F_base are the HUD's, set by the scene."""
+    w = ZONE_SIZE[0]
+    return zone("Fuel Stop", {"type": "FirstPoint", "goNext": ref("reveal")}, "Zone Fuel",
+                extra=[shape("pump", "Box", "Danger", "zone", (w / 2 + 1.3, 0.9, 0), (0.8, 1.8, 0.6), name="Fuel Pump"),
+                       shape("pump_hose", "Cylinder", "Rubber", "zone", (w / 2 + 0.8, 1.0, 0), (0.08, 1.2, 0.08),
+                             rot=(0, 0, 40), name="Hose"),
+                       shape("canopy", "Box", "Concrete", "zone", (0, 5.0, 0), (w + 3, 0.3, 8), name="Canopy"),
+                       shape("canopy_post_a", "Box", "Concrete", "zone", (w / 2 + 1.3, 2.5, 3.5), (0.3, 5, 0.3)),
+                       shape("canopy_post_b", "Box", "Concrete", "zone", (w / 2 + 1.3, 2.5, -3.5), (0.3, 5, 0.3))])
+
+
+def gate(name, root_comps, material, width=9.0, height=4.0, depth=2.0):
+    r = "gate"
+    return {"objects": [
+        obj(r, name, comps=list(root_comps) + [trigger_box((width, height, depth), (0, height / 2, 0))]),
+        shape("post_l", "Cylinder", material, r, (-width / 2 - 0.2, height / 2 + 0.3, 0), (0.35, height + 0.6, 0.35)),
+        shape("post_r", "Cylinder", material, r, (width / 2 + 0.2, height / 2 + 0.3, 0), (0.35, height + 0.6, 0.35)),
+        shape("banner", "Box", material, r, (0, height + 0.4, 0), (width + 0.8, 0.6, 0.15)),
+        shape("line", "Box", material, r, (0, 0.02, 0), (width, 0.04, 0.3)),
+    ]}
+
+
+def checkpoint():
+    return gate("Checkpoint", [{"type": "Checkpoint", "istrue": True}], "Checkpoint")
+
+
+def destination_gate():
+    """A drive-through gate; the level tags it "Final2" or "FinalDestination" (PlayerScript)."""
+    return gate("Destination Gate", [], "Zone Final", depth=3.0)
+
+
+def reveal():
+    """A plsnetrigger volume on its own: the level sets its size and myobj."""
+    return {"objects": [obj("reveal", "Reveal Next", comps=[{"type": "plsnetrigger"}, trigger_box((9, 3, 8), (0, 1.5, 0))])]}
+
+
+# ---- hazards ------------------------------------------------------------------------------
+
+def barrier():
+    """An obstacle: 0.35 health a hit; its animator ("Rev") topples it and its collider goes.
+    Collider, renderer and tag sit on one piece: that is the object the truck touches."""
+    return {"objects": [
+        obj("barrier", "Road Barrier"),
+        obj("beam", "Barrier Beam", "barrier", (0, 0.5, 0), scale=(3.0, 1.0, 0.4), tag="obstacles", comps=[
+            mesh("Box", "Barrier"), solid_box((1, 1, 1)), {"type": "Animator", "enabled": False, "controller": "topple"}]),
+    ]}
+
+
+def oil_drum():
+    return {"objects": [
+        obj("drum", "Oil Drum"),
+        obj("drum_body", "Drum", "drum", (0, 0.55, 0), scale=(0.8, 1.1, 0.8), tag="obstacles", comps=[
+            mesh("Cylinder", "Barrel"), solid_box((1, 1, 1)), {"type": "Animator", "enabled": False, "controller": "roll"}]),
+    ]}
+
+
+def explosives():
+    """Fatal ("Fail"): touching it loses the level 2 s later."""
+    return {"objects": [
+        obj("explosives", "Explosives"),
+        obj("crate", "Explosives Crate", "explosives", (0, 0.45, 0), scale=(1.4, 0.9, 1.4), tag="Fail",
+            comps=[mesh("Box", "Danger"), solid_box((1, 1, 1))]),
+        shape("warning", "Box", "Barrier", "explosives", (0, 1.3, 0), (0.8, 0.8, 0.05), name="Warning Sign"),
+    ]}
+
+
+def pond():
+    """Deep water: ForFail fails the level 1.5 s after the vehicle drives in. Tagged "Fail"."""
+    return {"objects": [
+        obj("pond", "Pond", tag="Fail", comps=[{"type": "ForFail"}, trigger_box((9, 1.5, 9), (0, 0.5, 0))]),
+        shape("water", "Plane", "Water", "pond", (0, 0.03, 0), (9, 1, 9), name="Water"),
+    ]}
+
+
+# ---- camp props ---------------------------------------------------------------------------
+
+def tree(foliage, crown="Cone", height=7.0, crown_w=3.2, crown_h=None):
+    crown_h = crown_h or height * 0.7
+    return {"objects": [
+        obj("tree", "Tree", comps=[solid_box((0.6, height * 0.5, 0.6), (0, height * 0.25, 0))]),
+        shape("trunk", "Cylinder", "Bark", "tree", (0, height * 0.2, 0), (0.45, height * 0.4, 0.45)),
+        shape("crown", crown, foliage, "tree", (0, height * 0.35 + crown_h / 2, 0), (crown_w, crown_h, crown_w)),
+    ]}
+
+
+def tent():
+    return {"objects": [
+        obj("tent", "Tent", comps=[solid_box((4.2, 2.6, 5.2), (0, 1.3, 0))]),
+        shape("roof", "Wedge", "Tent", "tent", (0, 1.3, 0), (4.0, 2.6, 5.0)),
+        shape("door", "Box", "Olive Dark", "tent", (0, 0.7, 2.52), (1.0, 1.4, 0.04)),
+    ]}
+
+
+def wall():
+    return {"objects": [obj("wall", "Wall"),
+                        obj("bricks", "Bricks", "wall", (0, 1.1, 0), scale=(8, 2.2, 0.6),
+                            comps=[mesh("Box", "Wall"), solid_box((1, 1, 1))])]}
+
+
+def sandbags():
+    o = [obj("sandbags", "Sandbags", comps=[solid_box((4.0, 1.0, 1.0), (0, 0.5, 0))])]
+    for i in range(4):
+        o.append(shape("bag_%d" % i, "Capsule", "Sandbag", "sandbags", (-1.5 + i, 0.25, 0), (0.9, 0.5, 0.9),
+                       rot=(0, 0, 90), name="Bag"))
+        if i < 3:
+            o.append(shape("bag_top_%d" % i, "Capsule", "Sandbag", "sandbags", (-1.0 + i, 0.7, 0), (0.9, 0.5, 0.9),
+                           rot=(0, 0, 90), name="Bag"))
+    return {"objects": o}
+
+
+def barrels():
+    o = [obj("barrels", "Barrels", comps=[solid_box((2.4, 1.2, 2.4), (0, 0.6, 0))])]
+    for i, (x, z) in enumerate(((-0.6, -0.6), (0.6, -0.6), (-0.6, 0.6), (0.6, 0.6))):
+        o.append(shape("barrel_%d" % i, "Cylinder", "Barrel", "barrels", (x, 0.6, z), (0.9, 1.2, 0.9), name="Barrel"))
+    return {"objects": o}
+
+
+def crates():
+    o = [obj("crates", "Crates", comps=[solid_box((3.0, 2.0, 2.0), (0, 1.0, 0))])]
+    for i, (x, y) in enumerate(((-0.75, 0.5), (0.75, 0.5), (0, 1.5))):
+        o.append(shape("crate_%d" % i, "Box", "Box", "crates", (x, y, 0), (1.4, 1.0, 1.8), name="Crate"))
+    return {"objects": o}
+
+
+def watchtower():
+    r = "tower"
+    o = [obj(r, "Watchtower", comps=[solid_box((3.0, 7.0, 3.0), (0, 3.5, 0))])]
+    for i, (x, z) in enumerate(((-1.3, -1.3), (1.3, -1.3), (-1.3, 1.3), (1.3, 1.3))):
+        o.append(shape("leg_%d" % i, "Box", "Logs", r, (x, 2.5, z), (0.25, 5, 0.25), name="Leg"))
+    o += [shape("deck", "Box", "Logs", r, (0, 5.1, 0), (3.2, 0.2, 3.2)),
+          shape("roof", "Wedge", "Olive Dark", r, (0, 6.6, 0), (3.4, 1.2, 3.4)),
+          obj("radar", "Radar", r, (0, 7.4, 0), comps=[{"type": "Rotate"}]),
+          shape("dish", "Cylinder", "Steel", "radar", (0, 0, 0), (1.4, 0.08, 1.4), rot=(0, 0, 90), name="Dish")]
+    return {"objects": o}
+
+
+def mountain():
+    return {"objects": [obj("mountain", "Mountain", scale=(60, 28, 60), comps=[mesh("Cone", "Mountain")])]}
+
+
+def cargo_plane():
+    r = "plane"
+    return {"objects": [
+        obj(r, "Cargo Plane", active=False, comps=[solid_box((4, 4, 24), (0, 2.5, 0))]),
+        shape("fuselage", "Capsule", "Olive", r, (0, 3, 0), (4, 24, 4), rot=(90, 0, 0)),
+        shape("wing", "Box", "Olive", r, (0, 3.6, 1), (30, 0.4, 4)),
+        shape("tail", "Box", "Olive", r, (0, 6, -10.5), (0.4, 4, 3)),
+        shape("tailplane", "Box", "Olive", r, (0, 4.2, -10.5), (10, 0.3, 2.5)),
+        shape("engine_l", "Cylinder", "Steel", r, (-6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
+        shape("engine_r", "Cylinder", "Steel", r, (6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
+    ]}
+
+
+def forklift():
+    r = "forklift"
+    return {"objects": [
+        obj(r, "Forklift", active=False, comps=[solid_box((1.6, 2.2, 3.0), (0, 1.1, 0))]),
+        shape("body", "Box", "Zone Load", r, (0, 0.8, -0.2), (1.5, 1.0, 2.2)),
+        shape("mast", "Box", "Steel", r, (0, 1.6, 1.1), (1.2, 3.0, 0.15)),
+        shape("forks", "Box", "Steel", r, (0, 0.2, 1.6), (1.0, 0.08, 1.1)),
+        shape("seat_cage", "Box", "Steel", r, (0, 2.1, -0.4), (1.4, 0.1, 1.4)),
+    ]}
+
+
+def build():
+    out = {"content/assets/common.json": assets.common()}
+    pf = {
+        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True),
+        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False),
+        "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(),
+        "loading_zone": loading_zone(), "stage_goal": stage_goal(), "pointer_goal": pointer_goal(),
+        "final_goal": final_goal(), "fuel_stop": fuel_stop(), "checkpoint": checkpoint(),
+        "destination_gate": destination_gate(), "reveal": reveal(),
+        "barrier": barrier(), "oil_drum": oil_drum(), "explosives": explosives(), "pond": pond(),
+        "tree_pine": tree("Pine"), "tree_oak": tree("Oak", "Sphere", 6.0, 4.2, 4.2),
+        "tree_birch": tree("Birch", "Sphere", 7.5, 2.8, 4.0), "tree_cypress": tree("Cypress", "Capsule", 8.0, 1.8, 6.0),
+        "bush": tree("Bush", "Sphere", 1.6, 2.2, 1.6), "tree_fir": tree("Fir", "Cone", 9.0, 3.6),
+        "tent": tent(), "wall": wall(), "sandbags": sandbags(), "barrels": barrels(), "crates": crates(),
+        "watchtower": watchtower(), "mountain": mountain(), "cargo_plane": cargo_plane(), "forklift": forklift(),
+    }
+    for name, data in pf.items():
+        out["content/prefabs/%s.json" % name] = data
+    return out
