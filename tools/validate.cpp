@@ -34,6 +34,21 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
     std::vector<engine::SceneFault> faults = data.faults;
     if (data.usable) {
         engine::SceneIds ids;
+        // A prefab is placed in scenes that bring the shared asset files; checked on its
+        // own it sees all of them, so only names no scene could supply are reported.
+        if (fs::path(file).parent_path().filename() == "prefabs") {
+            engine::SceneData pool;
+            std::error_code ec;
+            std::vector<fs::path> asset_files;
+            for (auto& e : fs::directory_iterator(paths.root + "/assets", ec))
+                if (e.path().extension() == ".json") asset_files.push_back(e.path());
+            std::sort(asset_files.begin(), asset_files.end());
+            nlohmann::json names = nlohmann::json::array();
+            for (auto& p : asset_files) names.push_back(p.stem().string());
+            pool = engine::parse_scene_text(nlohmann::json{{"asset_files", names}}.dump(), file, paths);
+            std::vector<engine::SceneFault> ignored;
+            engine::create_scene_objects(world, pool, ids, ignored, {.wake = false});
+        }
         // Created but never woken: nothing of the game runs.
         engine::create_scene_objects(world, data, ids, faults, {.wake = false});
     }

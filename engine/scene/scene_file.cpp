@@ -152,9 +152,35 @@ const std::unordered_set<std::string>& instance_keys() {
     return k;
 }
 
+// The "asset_files" and "assets" of a scene or prefab document, in the order they apply.
+void read_asset_sections(json& doc, const std::string& file, const ContentPaths& paths,
+                         std::vector<std::pair<std::string, json>>& out, std::vector<SceneFault>& faults) {
+    if (auto af = doc.find("asset_files"); af != doc.end()) {
+        if (!af->is_array()) {
+            faults.push_back(fault_at(file, "", "", "asset_files", "expected an array of names, got " + json_kind(*af)));
+        } else {
+            for (auto& n : *af) {
+                if (!n.is_string() || !is_plain_content_name(n.get_ref<const std::string&>())) {
+                    faults.push_back(fault_at(file, "", "", "asset_files", "not an asset file name: " + n.dump()));
+                    continue;
+                }
+                std::string path = paths.asset_file(n.get<std::string>()), atext, why;
+                json adoc;
+                if (!read_text(path, atext, why))
+                    faults.push_back(fault_at(file, "", "", "asset_files", "missing asset file \"" + path + "\" (" + why + ")"));
+                else if (parse_json(atext, path, adoc, faults))
+                    out.emplace_back(path, std::move(adoc));
+            }
+        }
+    }
+    if (auto a = doc.find("assets"); a != doc.end()) out.emplace_back(file, std::move(*a));
+}
+
 class Expander {
 public:
     Expander(const ContentPaths& paths, SceneData& out) : paths_(paths), out_(out) {}
+    /// Assets the used prefabs define (the scene's own definitions apply after them).
+    std::vector<std::pair<std::string, json>> prefab_assets;
 
     void expand_list(json& objects, const std::string& file, const Scope& scope, int depth) {
         if (!objects.is_array()) {
@@ -223,8 +249,12 @@ private:
         } else {
             auto doc = std::make_shared<json>();
             if (parse_json(text, p.path, *doc, out_.faults)) {
-                if (doc->is_object() && doc->contains("objects")) p.doc = doc;
-                else fault(p.path, "", "", "objects", "a prefab is an object with \"objects\"");
+                if (doc->is_object() && doc->contains("objects")) {
+                    read_asset_sections(*doc, p.path, paths_, prefab_assets, out_.faults);
+                    p.doc = doc;
+                } else {
+                    fault(p.path, "", "", "objects", "a prefab is an object with \"objects\"");
+                }
             }
         }
         return cache_.emplace(name, std::move(p)).first->second;
@@ -390,28 +420,11 @@ SceneData parse_document(std::string_view text, const std::string& file, const C
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects" && it.key() != "assets" && it.key() != "asset_files")
             d.faults.push_back(fault_at(file, "", "", it.key(), "unknown key"));
-    if (auto af = doc.find("asset_files"); af != doc.end()) {
-        if (!af->is_array()) {
-            d.faults.push_back(fault_at(file, "", "", "asset_files", "expected an array of names, got " + json_kind(*af)));
-        } else {
-            for (auto& n : *af) {
-                if (!n.is_string() || !is_plain_content_name(n.get_ref<const std::string&>())) {
-                    d.faults.push_back(fault_at(file, "", "", "asset_files", "not an asset file name: " + n.dump()));
-                    continue;
-                }
-                std::string path = paths.asset_file(n.get<std::string>()), atext, why;
-                json adoc;
-                if (!read_text(path, atext, why)) {
-                    d.faults.push_back(fault_at(file, "", "", "asset_files", "missing asset file \"" + path + "\" (" + why + ")"));
-                } else if (parse_json(atext, path, adoc, d.faults)) {
-                    d.assets.emplace_back(path, std::move(adoc));
-                }
-            }
-        }
-    }
-    if (auto a = doc.find("assets"); a != doc.end()) d.assets.emplace_back(file, std::move(*a));
+    read_asset_sections(doc, file, paths, d.assets, d.faults);
     Expander ex(paths, d);
     if (auto o = doc.find("objects"); o != doc.end()) ex.expand_list(*o, file, Scope{}, 0);
+    d.assets.insert(d.assets.begin(), std::make_move_iterator(ex.prefab_assets.begin()),
+                    std::make_move_iterator(ex.prefab_assets.end()));
     if (progress) progress->store(0.8f);
 
     std::unordered_map<std::string, size_t> first;

@@ -36,7 +36,8 @@
 // ({"ref": "truck1/wheel_fl"}). References inside the prefab stay inside the instance.
 // "overrides" maps an object id of the prefab (the root's too) to new name, tag,
 // active, transform values and "components": {"Type": {field: value}} (a type the
-// object lacks is added). References in overrides are written as in the scene.
+// object lacks is added). References in overrides are written as in the scene. A prefab
+// may carry "asset_files" and "assets" of its own; the scene's definitions win.
 //
 // Reading (read_scene_file) touches no World and may run on a loading thread; creating
 // (create_scene_objects) runs on the main thread. Both report faults instead of

@@ -84,6 +84,10 @@ TEST(Validate, EachFaultIsOneLineWithFileObjectAndField) {
         {"fault inside a prefab instance",
          R"({"objects": [{"id": "t", "prefab": "crate", "overrides": {"box": {"components": {"BoxCollider": {"size": "big"}}}}}]})",
          {"@: object \"t\", field \"BoxCollider.size\": expected [x, y, z], got a string"}},
+        {"parent cycle", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})",
+         {"@: object \"b\", field \"parent\": the parent chain loops back to this object"}},
+        {"prefab containing itself", R"({"objects": [{"id": "t", "prefab": "loop"}]})",
+         {"%/prefabs/loop.json: object \"t/inner\", field \"prefab\": prefab \"loop\" contains itself"}},
         {"several faults, all reported",
          R"({"objects": [{"id": "a", "components": [{"type": "Nope"}, {"type": "Text", "font_size": 1.5}]}, {"id": "a"}]})",
          {"@: object \"a\", field \"id\": duplicate id (first in @)",
@@ -94,6 +98,7 @@ TEST(Validate, EachFaultIsOneLineWithFileObjectAndField) {
         SCOPED_TRACE(r.what);
         Content c;
         c.write("prefabs/crate.json", R"({"objects": [{"id": "box", "components": [{"type": "BoxCollider"}]}]})");
+        c.write("prefabs/loop.json", R"({"objects": [{"id": "top"}, {"id": "inner", "prefab": "loop", "parent": "top"}]})");
         std::string file = c.write("scenes/s.json", r.scene);
         std::vector<std::string> expect;
         for (const char* l : r.lines) expect.push_back(replace_all(replace_all(l, "@", file), "%", c.root.string()));

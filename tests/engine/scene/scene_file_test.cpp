@@ -270,6 +270,21 @@ TEST(SceneFile, AssetFilesDefineAssetsForComponents) {
     EXPECT_EQ(l.obj("s")->get_component<engine::RenderSettings>()->skybox->main_texture, "grass");
 }
 
+TEST(SceneFile, PrefabsBringTheirOwnAssetsAndTheSceneMayRedefineThem) {
+    Content c;
+    c.write("prefabs/horn.json", R"({"assets": {"clips": [{"name": "honk", "frequency": 300}, {"name": "beep", "frequency": 900}]},
+                                     "objects": [{"id": "h", "components": [{"type": "AudioSource", "clip": "honk"},
+                                                                             {"type": "AudioSource", "clip": "beep"}]}]})");
+    Loaded l = load(c, R"({"assets": {"clips": [{"name": "beep", "frequency": 1200}]},
+                           "objects": [{"id": "x", "prefab": "horn"}]})");
+    ASSERT_TRUE(l.faults.empty()) << l.lines().front();
+    auto sources = l.obj("x")->get_components<engine::AudioSource>();
+    ASSERT_EQ(sources.size(), 2u);
+    ASSERT_TRUE(sources[0]->clip && sources[1]->clip);
+    EXPECT_FLOAT_EQ(sources[0]->clip->frequency, 300.0f);
+    EXPECT_FLOAT_EQ(sources[1]->clip->frequency, 1200.0f) << "the scene's definition wins";
+}
+
 TEST(SceneFile, ValuesOutsideTheirRangeAreClampedAsTheSettersWould) {
     Content c;
     Loaded l = load(c, R"({"objects": [{"id": "x", "components": [
