@@ -71,6 +71,7 @@ namespace app::gl {
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                \
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                \
     X(Uniform1f, PFNGLUNIFORM1FPROC)                                        \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                      \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                        \
     X(Uniform2f, PFNGLUNIFORM2FPROC)                                        \
     X(Uniform3f, PFNGLUNIFORM3FPROC)                                        \

@@ -1,8 +1,12 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include <SDL2/SDL.h>
+
 #include "app/gl_context.h"
+#include "app/input_map.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
 
@@ -58,11 +62,87 @@ int run_headless(Runner& runner) {
     return 0;
 }
 
+int run_window(Runner& runner, GlSurface& surface) {
+    const Options& o = runner.settings().options;
+    engine::World& world = runner.world();
+    engine::Log& log = world.log();
+    std::string err;
+    Renderer renderer(log);
+    RenderTarget target;
+    if (!renderer.init(&err)) {
+        log.error("window: the renderer cannot start (" + err + ")");
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log.warning(std::string("gamepads: ") + SDL_GetError());
+    // Fingers arrive as fingers; SDL's mouse copies of them would press buttons twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    InputMapper input;
+    engine::Platform& platform = world.platform();
+    platform.open_url_action = [&log](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0) log.warning("open_url: " + std::string(SDL_GetError()));
+    };
+    platform.vibrate_action = [&input] { input.rumble(); };
+    world.input().touch_supported = SDL_GetNumTouchDevices() > 0;
+
+    Uint64 freq = SDL_GetPerformanceFrequency(), last = SDL_GetPerformanceCounter();
+    while (!runner.finished()) {
+        int dw = 0, dh = 0, ww = 0, wh = 0;
+        surface.drawable_size(dw, dh);
+        surface.window_size(ww, wh);
+        input.set_screen(dw, dh, ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f);
+        platform.screen_width = dw;
+        platform.screen_height = dh;
+
+        input.begin_frame(world.input());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) input.handle(e, world);
+        if (runner.finished()) break;
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = std::min(0.1, static_cast<double>(now - last) / static_cast<double>(freq));
+        last = now;
+        runner.frame(dt);
+
+        if (!target.resize(dw, dh)) continue;  // minimised
+        target.bind();
+        renderer.render(world, dw, dh);
+        target.blit_to_screen(dw, dh);
+        surface.swap();
+    }
+    input.ui().cancel_all();
+    input.close_controllers();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (!o.screenshot.empty()) {
+        std::vector<uint8_t> px = target.read_rgba();
+        if (!write_png(o.screenshot, target.width(), target.height(), px, &err)) {
+            log.error("--screenshot: " + err);
+            return 1;
+        }
+    }
+    std::printf("%s\n", runner.summary().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int run_program(RunnerSettings settings) {
+    bool want_window = !settings.options.headless;
+    std::unique_ptr<GlSurface> surface;
+    std::string why;
+    if (want_window) {
+        SurfaceOptions so;
+        so.window = true;
+        so.width = settings.options.width;
+        so.height = settings.options.height;
+        surface = GlSurface::open(so, &why);
+        if (!surface) settings.options.headless = true;
+        // The window shows the demo rather than nothing when the content is broken.
+        settings.fallback_to_demo = static_cast<bool>(surface);
+    }
     Runner runner(std::move(settings));
     if (!runner.start()) return 2;
+    if (want_window && !surface) runner.world().log().info("window: " + why + "; running headless");
+    if (surface) return run_window(runner, *surface);
     return run_headless(runner);
 }
 

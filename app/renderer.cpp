@@ -45,7 +45,7 @@ void main() {
 }
 )";
 
-const char* kMeshFS = R"(#version 330 core
+const char* kMeshFS = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -57,15 +57,15 @@ uniform vec3 u_ambient;
 uniform vec3 u_eye;
 uniform float u_spec_power;
 uniform float u_spec_strength;
-uniform int u_dir_count;
-uniform vec3 u_dir_dir[4];
-uniform vec3 u_dir_col[4];
-uniform int u_pt_count;
-uniform vec3 u_pt_pos[8];
-uniform vec3 u_pt_col[8];
-uniform float u_pt_range[8];
-uniform vec3 u_pt_dir[8];
-uniform float u_pt_cone[8];
+// DIR_COUNT and PT_COUNT are defined per program: loops of a constant length unroll,
+// which software GL needs to stay fast.
+uniform vec3 u_dir_dir[DIR_COUNT + 1];
+uniform vec3 u_dir_col[DIR_COUNT + 1];
+uniform vec3 u_pt_pos[PT_COUNT + 1];
+uniform vec3 u_pt_col[PT_COUNT + 1];
+uniform float u_pt_range[PT_COUNT + 1];
+uniform vec3 u_pt_dir[PT_COUNT + 1];
+uniform float u_pt_cone[PT_COUNT + 1];
 uniform int u_fog;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
@@ -77,14 +77,14 @@ void main() {
     // Sky above, ground bounce below.
     vec3 light = u_ambient * (0.8 + 0.2 * n.y);
     vec3 spec = vec3(0.0);
-    for (int i = 0; i < u_dir_count; ++i) {
+    for (int i = 0; i < DIR_COUNT; ++i) {
         vec3 l = -u_dir_dir[i];
         float d = max(dot(n, l), 0.0);
         light += u_dir_col[i] * d;
         vec3 h = normalize(l + v);
         spec += u_dir_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * step(0.0001, d);
     }
-    for (int i = 0; i < u_pt_count; ++i) {
+    for (int i = 0; i < PT_COUNT; ++i) {
         vec3 to = u_pt_pos[i] - v_world;
         float dist = length(to);
         vec3 l = to / max(dist, 0.0001);
@@ -156,7 +156,7 @@ Renderer::~Renderer() {
         if (t.id) gl::DeleteTextures(1, &t.id);
     if (white_tex_) gl::DeleteTextures(1, &white_tex_);
     if (sky_vao_) gl::DeleteVertexArrays(1, &sky_vao_);
-    if (mesh_prog_) gl::DeleteProgram(mesh_prog_);
+    for (auto& [k, p] : mesh_progs_) gl::DeleteProgram(p.id);
     if (sky_prog_) gl::DeleteProgram(sky_prog_);
 }
 
@@ -166,9 +166,8 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
         return false;
     }
     std::string e;
-    mesh_prog_ = build_program(kMeshVS, kMeshFS, &e);
-    if (mesh_prog_) sky_prog_ = build_program(kSkyVS, kSkyFS, &e);
-    if (!mesh_prog_ || !sky_prog_) {
+    sky_prog_ = build_program(kSkyVS, kSkyFS, &e);
+    if (!sky_prog_ || !mesh_program(1, 0, &e)) {
         if (error) *error = "renderer shaders: " + e;
         return false;
     }
@@ -204,6 +203,27 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
         return false;
     }
     return true;
+}
+
+int Renderer::MeshProgram::location(const char* name) {
+    for (auto& [n, l] : locations)
+        if (n == name) return l;
+    int l = gl::GetUniformLocation(id, name);
+    locations.emplace_back(name, l);
+    return l;
+}
+
+Renderer::MeshProgram* Renderer::mesh_program(int dir_count, int point_count, std::string* error) {
+    int key = dir_count * 16 + point_count;
+    auto it = mesh_progs_.find(key);
+    if (it != mesh_progs_.end()) return &it->second;
+    std::string fs = "#version 330 core\n#define DIR_COUNT " + std::to_string(dir_count) + "\n#define PT_COUNT " +
+                     std::to_string(point_count) + "\n" + kMeshFS;
+    unsigned id = build_program(kMeshVS, fs.c_str(), error);
+    if (!id) return nullptr;
+    MeshProgram& p = mesh_progs_[key];
+    p.id = id;
+    return &p;
 }
 
 engine::Camera* Renderer::pick_camera(engine::World& world) {
@@ -318,19 +338,18 @@ void Renderer::render(engine::World& world, int w, int h) {
             }
         }
 
-        gl::UseProgram(mesh_prog_);
-        auto loc = [&](const char* n) {
-            auto it = uniforms_.find(n);
-            if (it != uniforms_.end()) return it->second;
-            int l = gl::GetUniformLocation(mesh_prog_, n);
-            uniforms_[n] = l;
-            return l;
-        };
+        std::string perr;
+        MeshProgram* prog = mesh_program(nd, np, &perr);
+        if (!prog) {
+            if (!warned_["program"]) log_.error("renderer: " + perr);
+            warned_["program"] = true;
+            prog = mesh_program(1, 0, &perr);
+        }
+        gl::UseProgram(prog->id);
+        auto loc = [prog](const char* n) { return prog->location(n); };
         gl::UniformMatrix4fv(loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(vp));
         gl::Uniform3fv(loc("u_eye"), 1, glm::value_ptr(eye));
         gl::Uniform3fv(loc("u_ambient"), 1, glm::value_ptr(ambient));
-        gl::Uniform1i(loc("u_dir_count"), nd);
-        gl::Uniform1i(loc("u_pt_count"), np);
         if (nd) {
             gl::Uniform3fv(loc("u_dir_dir"), nd, glm::value_ptr(dir_dir[0]));
             gl::Uniform3fv(loc("u_dir_col"), nd, glm::value_ptr(dir_col[0]));
@@ -339,14 +358,8 @@ void Renderer::render(engine::World& world, int w, int h) {
             gl::Uniform3fv(loc("u_pt_pos"), np, glm::value_ptr(pt_pos[0]));
             gl::Uniform3fv(loc("u_pt_col"), np, glm::value_ptr(pt_col[0]));
             gl::Uniform3fv(loc("u_pt_dir"), np, glm::value_ptr(pt_dir[0]));
-            static const char* range_names[kMaxPointLights] = {"u_pt_range[0]", "u_pt_range[1]", "u_pt_range[2]", "u_pt_range[3]",
-                                                               "u_pt_range[4]", "u_pt_range[5]", "u_pt_range[6]", "u_pt_range[7]"};
-            static const char* cone_names[kMaxPointLights] = {"u_pt_cone[0]", "u_pt_cone[1]", "u_pt_cone[2]", "u_pt_cone[3]",
-                                                              "u_pt_cone[4]", "u_pt_cone[5]", "u_pt_cone[6]", "u_pt_cone[7]"};
-            for (int i = 0; i < np; ++i) {
-                gl::Uniform1f(loc(range_names[i]), pt_range[i]);
-                gl::Uniform1f(loc(cone_names[i]), pt_cone[i]);
-            }
+            gl::Uniform1fv(loc("u_pt_range"), np, pt_range);
+            gl::Uniform1fv(loc("u_pt_cone"), np, pt_cone);
         }
         bool fog = rs && rs->fog;
         gl::Uniform1i(loc("u_fog"), fog ? 1 : 0);

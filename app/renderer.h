@@ -78,6 +78,15 @@ private:
         float carry = 0;
         bool seen = false;
     };
+    struct MeshProgram {
+        unsigned id = 0;
+        // Names are string literals of the renderer: compared by address, then added.
+        std::vector<std::pair<const char*, int>> locations;
+        int location(const char* name);
+    };
+    /// The lit program for these light counts (compiled on first use).
+    MeshProgram* mesh_program(int dir_count, int point_count, std::string* error);
+
     struct CachedTexture {
         std::weak_ptr<engine::Texture> asset;
         unsigned id = 0;
@@ -90,7 +99,8 @@ private:
 
     engine::Log& log_;
     FrameStats stats_;
-    unsigned mesh_prog_ = 0, sky_prog_ = 0;
+    std::map<int, MeshProgram> mesh_progs_;
+    unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;
     unsigned sky_vao_ = 0;
     unsigned white_tex_ = 0;
@@ -99,7 +109,6 @@ private:
     std::unordered_map<uint64_t, Emitter> emitters_;
     uint32_t rng_ = 12345;
     std::unique_ptr<UiDraw> ui_;
-    std::unordered_map<std::string, int> uniforms_;
 };
 
 }  // namespace app

@@ -193,7 +193,19 @@ void UiDraw::draw_image(const UiNode& n, Color tint, Renderer& textures, engine:
     float f = img.fill_amount();
     // Texture rows run top-down: v = 0 at the top of the image.
     switch (img.fill_method) {
-        case engine::FillMethod::None: batch_.rect(r, {0, 1}, {1, 0}, c); break;
+        case engine::FillMethod::None:
+            if (std::abs(n.angle) > 0.01f) {
+                float a = glm::radians(n.angle), ca = std::cos(a), sa = std::sin(a);
+                Vec2 ctr = r.centre();
+                auto turn = [&](Vec2 p) {
+                    Vec2 d = p - ctr;
+                    return Vec3(ctr.x + d.x * ca - d.y * sa, ctr.y + d.x * sa + d.y * ca, 0);
+                };
+                batch_.quad(turn(r.min), turn({r.max.x, r.min.y}), turn(r.max), turn({r.min.x, r.max.y}), {0, 1}, {1, 0}, c);
+            } else {
+                batch_.rect(r, {0, 1}, {1, 0}, c);
+            }
+            break;
         case engine::FillMethod::Horizontal:
             if (f <= 0) return;
             r.max.x = r.min.x + r.size().x * f;

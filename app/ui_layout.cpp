@@ -22,9 +22,14 @@ Rect place(const engine::RectTransform& rt, const Rect& parent, float scale) {
 
 namespace {
 
-void walk(engine::SceneObject& o, const Rect& parent, float scale, int canvas, int depth, std::vector<UiNode>& out) {
+void walk(engine::SceneObject& o, const Rect& parent, float scale, int canvas, int depth, float angle, std::vector<UiNode>& out) {
     if (!o.active_in_hierarchy()) return;
     UiNode n;
+    if (depth > 0) {
+        float z = o.transform().local_euler_angles().z;
+        angle += z > 180 ? z - 360 : z;
+    }
+    n.angle = angle;
     n.object = &o;
     n.scale = scale;
     n.canvas = canvas;
@@ -38,7 +43,7 @@ void walk(engine::SceneObject& o, const Rect& parent, float scale, int canvas, i
     n.slider = o.get_component<engine::Slider>();
     out.push_back(n);
     Rect mine = n.rect;
-    for (engine::SceneObject* c : o.children()) walk(*c, mine, scale, canvas, depth + 1, out);
+    for (engine::SceneObject* c : o.children()) walk(*c, mine, scale, canvas, depth + 1, angle, out);
 }
 
 bool under_canvas(const engine::SceneObject& o) {
@@ -60,7 +65,7 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
         engine::SceneObject& o = roots[i]->scene_object();
         float scale = 1;
         if (auto* sc = o.get_component<engine::CanvasScaler>()) scale = sc->scale_factor(sw, sh);
-        walk(o, screen, scale, static_cast<int>(i), 0, out);
+        walk(o, screen, scale, static_cast<int>(i), 0, 0, out);
     }
     return out;
 }

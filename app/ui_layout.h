@@ -37,6 +37,9 @@ struct UiNode {
     float scale = 1;
     int canvas = 0;  // index of the canvas in draw order
     int depth = 0;   // below the canvas root
+    /// Turn about the rectangle's centre, degrees anticlockwise on screen: the sum of
+    /// the z rotations of the object and its parents below the canvas (a steering wheel).
+    float angle = 0;
     engine::Image* image = nullptr;
     engine::Text* text = nullptr;
     engine::Button* button = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 
 #if FIELDHAUL_HAVE_VEHICLE
+#include "vehicle/DrivingControls.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/register.h"
 #endif
@@ -35,9 +36,31 @@ VehicleFinder default_vehicle_finder() {
     };
 }
 
+engine::Behaviour* steering_wheel_under(engine::SceneObject& o) {
+    auto* w = o.get_component_in_parent<vehicle::SteeringWheel>();
+    return w && w->shown() && w->enabled() ? w : nullptr;
+}
+
+void steering_wheel_begin(engine::Behaviour& wheel, engine::Vec2 p, engine::Vec2 centre) {
+    if (auto* w = dynamic_cast<vehicle::SteeringWheel*>(&wheel)) w->begin_drag(p, centre);
+}
+
+void steering_wheel_drag(engine::Behaviour& wheel, engine::Vec2 p) {
+    if (auto* w = dynamic_cast<vehicle::SteeringWheel*>(&wheel)) w->drag_to(p);
+}
+
+void steering_wheel_end(engine::Behaviour& wheel) {
+    if (auto* w = dynamic_cast<vehicle::SteeringWheel*>(&wheel)) w->end_drag();
+}
+
 #else
 
 bool register_vehicle_package() { return false; }
+
+engine::Behaviour* steering_wheel_under(engine::SceneObject&) { return nullptr; }
+void steering_wheel_begin(engine::Behaviour&, engine::Vec2, engine::Vec2) {}
+void steering_wheel_drag(engine::Behaviour&, engine::Vec2) {}
+void steering_wheel_end(engine::Behaviour&) {}
 
 bool vehicle_package_linked() { return false; }
 

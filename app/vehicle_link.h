@@ -2,13 +2,25 @@
 // What the program uses of the vehicle package, in one place: the package is linked in
 // once it has an implementation (the build probes for it), and runs without it before.
 
+#include "engine/core/math.h"
+
 namespace engine {
 class World;
-}
+class SceneObject;
+class Behaviour;
+}  // namespace engine
 
 namespace app {
 
 /// Registers the vehicle package's types when it is linked in; false otherwise.
 bool register_vehicle_package();
+
+/// The steering wheel on `o` or its nearest ancestor, shown; null when none (or when
+/// the package is not linked in).
+engine::Behaviour* steering_wheel_under(engine::SceneObject& o);
+/// Pointer went down on the wheel at `p`, the wheel's centre at `centre` (pixels, y up).
+void steering_wheel_begin(engine::Behaviour& wheel, engine::Vec2 p, engine::Vec2 centre);
+void steering_wheel_drag(engine::Behaviour& wheel, engine::Vec2 p);
+void steering_wheel_end(engine::Behaviour& wheel);
 
 }  // namespace app

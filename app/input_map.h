@@ -1,0 +1,66 @@
+#pragma once
+// SDL events into engine::Input, and pointers into the UI:
+//   keyboard   arrows, WASD, Space, Escape, Enter, Backspace, P R C F H M N, Tab
+//   mouse      the pointer (and pointer_down for the left button); while no finger is
+//              down the left button is also touch 0, so touch-driven behaviours work
+//              on a desktop; the wheel adds 0.1 a notch to "Mouse ScrollWheel"
+//   touch      fingers as touches (ids: the lowest free number), phases Began, Moved,
+//              Stationary, Ended; the first finger also moves the pointer
+//   gamepad    SDL game controllers: sticks (y up, small dead zone), triggers 0..1,
+//              buttons; plugged in and out at any time
+// Positions are pixels of the drawable from the bottom-left; `pixel_scale` converts
+// window coordinates (mouse) to drawable pixels on high-density screens.
+
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <optional>
+
+#include "app/ui_input.h"
+#include "engine/input/input.h"
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+std::optional<engine::Key> key_for(SDL_Scancode sc);
+std::optional<engine::PadButton> pad_button_for(Uint8 sdl_button);
+
+class InputMapper {
+public:
+    /// Drawable size in pixels and drawable pixels per window unit.
+    void set_screen(int w, int h, float pixel_scale = 1.0f);
+    /// Before a frame's events: ended touches go, moving ones become stationary.
+    void begin_frame(engine::Input& in);
+    /// One event. UI presses and clicks run at once.
+    void handle(const SDL_Event& e, engine::World& world);
+    UiPointers& ui() { return ui_; }
+    /// Controllers open as SDL reports them added (also those plugged in at start).
+    void close_controllers();
+    /// Rumble on every open controller (the platform's vibrate).
+    void rumble();
+    ~InputMapper();
+
+private:
+    void finger(engine::World& w, int id, engine::Vec2 p, engine::TouchPhase phase);
+    engine::Vec2 from_window(int x, int y) const;
+    void update_pad_state(engine::Input& in);
+
+    int w_ = 1280, h_ = 720;
+    float scale_ = 1;
+    UiPointers ui_;
+    std::map<SDL_FingerID, int> finger_ids_;
+    bool mouse_touch_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    // Raw stick values per axis, before the dead zone.
+    float axes_[SDL_CONTROLLER_AXIS_MAX] = {};
+};
+
+/// Mouse touches use this id while no finger is down.
+inline constexpr int kMouseTouchId = 0;
+/// UI pointer id of the mouse (fingers use their touch id + 1).
+inline constexpr int kMousePointer = -1;
+
+}  // namespace app
