@@ -76,6 +76,7 @@ void World::end_batch() {
 void World::register_component(SceneObject& o, Component& c) {
     handles_.add(c, this);
     c.owner_ = &o;
+    if (physics_) physics_->on_component_added(c);
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         behaviours_.push_back(b);
         b->order_ = next_behaviour_order_++;

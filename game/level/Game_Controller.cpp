@@ -384,6 +384,8 @@ void Game_Controller::Home() {
     w.clock().time_scale = 1.0f;
     click();
     set_active(*this, Loading_Screen, true, "Loading_Screen");
+    // The menu reopens at the mode selection after a level, not at its home panel.
+    w.store().set_int(keys::Level_Played, 1);
     invoke("DelayHome", kLoadDelay);
     AdsManager::Instance(w).ShowBanner_BottomRight();
 }

@@ -300,6 +300,8 @@ TEST(Leaving, HomeLoadsSceneZeroThreeSecondsLater) {
     s.gc().Home();
     EXPECT_EQ(s.w().clock().time_scale, 1.0f);
     EXPECT_TRUE(s.active("LoadingScreen"));
+    EXPECT_EQ(s.w().store().get_int("Level_Played", 0), 1);
+    EXPECT_FALSE(s.w().store().has_key("Gameplay"));
     s.h.run_for(2.98f);
     EXPECT_EQ(s.w().active_scene_index(), level_scene::kGameplay);
     s.h.run_for(0.01f);
