@@ -47,6 +47,16 @@ TEST(PhysicsDynamics, FreeFallMatchesHalfGTSquared) {
     EXPECT_NEAR(b.get_component<RigidBody>()->velocity.y, -g * 1.0f, 0.01f);
 }
 
+TEST(PhysicsDynamics, DefaultSixtiethStepsOncePerFrame) {
+    Harness h({.physics = true});
+    SceneObject& b = h.object("Box");
+    b.transform().set_position({0, 100, 0});
+    b.add_component<BoxCollider>();
+    auto& rb = b.add_component<RigidBody>();
+    h.step(60);
+    EXPECT_NEAR(rb.velocity.y, -9.81f, 0.01f);  // 60 steps of 1/60 s, none lost
+}
+
 TEST(PhysicsDynamics, DragDividesVelocityEachStep) {
     Fixture f;
     SceneObject& b = f.box("Box", {0, 10, 0});
