@@ -7,6 +7,7 @@
 
 #include "app/gl_context.h"
 #include "app/input_map.h"
+#include "app/mixer.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
 
@@ -14,9 +15,22 @@ namespace app {
 
 namespace {
 
+// The after-frame hook points at locals of the loop: undone when the loop returns.
+struct AfterFrameReset {
+    Runner& runner;
+    ~AfterFrameReset() { runner.set_after_frame({}); }
+};
+
 int run_headless(Runner& runner) {
     const Options& o = runner.settings().options;
     engine::Log& log = runner.world().log();
+    // No device headless: the mixer keeps time so clips still finish, reproducibly.
+    Mixer mixer(log);
+    MixerOptions mo;
+    mo.open_device = false;
+    mixer.open(mo);
+    runner.set_after_frame([&](double dt) { mixer.update(runner.world(), dt); });
+    AfterFrameReset reset{runner};
     if (o.screenshot.empty()) {
         runner.run_headless();
         std::printf("%s\n", runner.summary().c_str());
@@ -77,6 +91,10 @@ int run_window(Runner& runner, GlSurface& surface) {
     // Fingers arrive as fingers; SDL's mouse copies of them would press buttons twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     InputMapper input;
+    Mixer mixer(log);
+    mixer.open();
+    runner.set_after_frame([&](double dt) { mixer.update(world, dt); });
+    AfterFrameReset reset{runner};
     engine::Platform& platform = world.platform();
     platform.open_url_action = [&log](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0) log.warning("open_url: " + std::string(SDL_GetError()));

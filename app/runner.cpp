@@ -143,6 +143,7 @@ void Runner::frame(std::optional<double> frame_seconds) {
     if (autopilot_) autopilot_->update(*world_, dt);
     world_->step(dt);
     ++frames_;
+    if (after_frame_) after_frame_(dt);
     int s = world_->active_scene_index();
     if (s != last_scene_) {
         last_scene_ = s;

@@ -59,6 +59,8 @@ public:
     bool finished() const;
     /// Runs frames headless until finished(); returns the number of frames run.
     int64_t run_headless();
+    /// Called after every frame with its frame time (the front end mixes audio there).
+    void set_after_frame(std::function<void(double)> f) { after_frame_ = std::move(f); }
 
     engine::World& world() { return *world_; }
     const RunnerSettings& settings() const { return settings_; }
@@ -85,6 +87,7 @@ private:
     std::vector<std::string> names_;
     int64_t frames_ = 0;
     int last_scene_ = -2;
+    std::function<void(double)> after_frame_;
 };
 
 /// Writes the chosen level and mission where the menu would have: "Current_L" and
