@@ -128,7 +128,7 @@ LEVELS = [
       [("crates", -10, 40), ("wall", -12, 145)]),
     L("C", 220, "Escort: pick up soldiers at two posts and bring them to the camp.",
       [("stage", 45), ("stage", 90), ("final", 140, 3)],
-      [("board", 28, 45, 2), ("board", 73, 90, 2), ("drum", -6.5, 115)],
+      [("board", 28, 45, 2), ("board", 73, 90, 2), ("barrier", -7, 62), ("drum", -6.5, 115)],
       [("tent", 12, 40), ("tent", 12, 85), ("tent", 13, 140)]),
     L("A", 280, "Final mission: refuel, load, pass the checkpoints and bring everyone home.",
       [("fuel", 35), ("load", 80), ("route", [115, 145]), ("final", 185, 4)],
