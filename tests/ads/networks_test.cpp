@@ -39,7 +39,7 @@ TEST(PrimaryNetwork, BannerLoadAnswersOnALaterPumpAndShowsAtItsCornerAndSize) {
     top->OnAdLoaded.subscribe([&](ads::BannerView&, const ads::EventArgs&) { ++loaded_events; });
     top->load({});
     bottom->load({});
-    bottom->hide();  // hidden before its ad arrives: stays hidden
+    top->show();  // shown before its ad arrives: appears with it
 
     EXPECT_FALSE(top->is_loaded()) << "a result never arrives inside the call";
     EXPECT_EQ(loaded_events, 0);
@@ -366,6 +366,7 @@ TEST(Networks, ApplicationNetworksRunOnTheWorldsUnscaledClock) {
     n.primary.initialize("app");
     auto banner = n.primary.create_banner("b", AdSize::Banner(), AdPosition::TopRight);
     banner->load({});
+    banner->show();
     h->clock().time_scale = 0.0f;  // the pause does not stop ads loading
     for (int i = 0; i < 29; ++i) {
         h.step();
