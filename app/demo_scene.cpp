@@ -157,8 +157,9 @@ void build_demo_scene(World& w, const DemoOptions& opt) {
     }
     for (int i = 0; i < opt.extra_boxes; ++i) {
         int gx = i % 20, gz = i / 20;
-        shape(w, "Grid Box " + std::to_string(i), MeshKind::Box, Vec3(-19 + gx * 2.0f, 0.4f, 14 + gz * 2.0f), Vec3(0.8f),
-              i % 3 ? olive : sand);
+        SceneObject& b = shape(w, "Grid Box " + std::to_string(i), MeshKind::Box, Vec3(-19 + gx * 2.0f, 0.4f, 14 + gz * 2.0f),
+                               Vec3(0.8f), i % 3 ? olive : sand);
+        b.add_component<engine::BoxCollider>();
     }
 
     SceneObject& smoke = w.create_object("Smoke");

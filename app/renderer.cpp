@@ -313,7 +313,6 @@ void Renderer::render(engine::World& world, int w, int h) {
         Mat4 view = view_matrix(*cam), proj = projection_matrix(*cam, aspect);
         Mat4 vp = proj * view;
         Vec3 eye = cam->transform().position();
-        draw_sky(world, *cam, glm::inverse(vp), eye);
 
         auto* rs = world.find_first<engine::RenderSettings>();
         Vec3 ambient = rs ? rgb(rs->ambient) : Vec3(0.4f, 0.4f, 0.45f);
@@ -403,18 +402,29 @@ void Renderer::render(engine::World& world, int w, int h) {
             gl::BindVertexArray(it->second.vao);
             gl::DrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_INT, nullptr);
         };
+        std::vector<Item> opaque;
         for (engine::MeshRenderer* r : world.find_all<engine::MeshRenderer>()) {
             if (!r->enabled || r->mesh == engine::MeshKind::None) continue;
             Mat4 model = r->transform().world_matrix();
             const engine::Material* m = r->current_material();
+            Item item{r, model, glm::length(Vec3(model[3]) - eye)};
             if (m && m->color.a < 0.999f) {
-                if (m->color.a <= 0.001f) continue;
-                transparent.push_back({r, model, glm::length(Vec3(model[3]) - eye)});
+                if (m->color.a > 0.001f) transparent.push_back(item);
                 continue;
             }
-            draw_item(*r, model);
+            opaque.push_back(item);
+        }
+        // Near to far, so hidden pixels fail the depth test before they are shaded.
+        std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.dist < b.dist; });
+        for (auto& o : opaque) {
+            draw_item(*o.r, o.model);
             ++stats_.mesh_draws;
         }
+        gl::Disable(GL_CULL_FACE);
+        // The sky fills only what the solid objects left uncovered.
+        draw_sky(world, *cam, glm::inverse(vp), eye);
+        gl::UseProgram(prog->id);
+        gl::Enable(GL_CULL_FACE);
         if (!transparent.empty()) {
             std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.dist > b.dist; });
             gl::Enable(GL_BLEND);
