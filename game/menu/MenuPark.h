@@ -11,6 +11,7 @@
 //   starts where the template stands.
 // - A soldier, its marker or the truck's walker not set is logged as an error naming
 //   the field, and that step is skipped.
+// - DisableAll and Cams are offered to the scene's own events; nothing calls them.
 
 #include <vector>
 

@@ -32,7 +32,7 @@ public:
 private:
     void SetCurrentCheckpoint(Checkpoint* checkpoint);
     void CheckpointActivated();
-    /// Stops the route early; nothing in the game calls it.
+    /// Stops the route early. Nothing in the game calls it; scene events may, by name.
     void delay();
     /// Makes entry CheckpointId current, stepping over empty entries.
     void make_current_from_id();

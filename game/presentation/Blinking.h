@@ -1,7 +1,9 @@
 #pragma once
 // The indicator blink: a sequence per side that shows the indicator for 0.5 s, hides it
 // for 0.5 s and starts itself again, until it is stopped by name ("BlinkLeft",
-// "BlinkRight"). Waits count game time. An indicator not set is not acted on.
+// "BlinkRight"). Waits count game time. An indicator not set is not acted on. When the
+// indicators are the indicator lights' own objects, the blink shows and hides the lights
+// and MyLights.BothRelease leaves them hidden.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/schema.h"

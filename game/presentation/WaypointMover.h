@@ -22,6 +22,8 @@
 //   naming the walker, the holder and the index, and that step is skipped.
 // - A holder that is empty at the first run is aimed at as soon as it gets waypoints.
 // - No path drawing while laying out levels.
+// - Smooth damping, spherical interpolation and look rotations are the engine's GLM-based
+//   helpers (engine/core/math.h); the sweep is the physics world's sphere cast.
 
 #include <string>
 #include <utility>

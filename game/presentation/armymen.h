@@ -46,7 +46,8 @@ public:
     static void describe(engine::Schema<armymen>& s);
 
 private:
-    /// Takes `ps` and `gc` from the soldier's own object.
+    /// Takes `ps` and `gc` from the soldier's own object. Nothing calls it; a scene may
+    /// reach it by name (a waypoint's arrival message, say).
     void delay();
 };
 
