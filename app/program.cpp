@@ -34,7 +34,7 @@ int run_headless(Runner& runner) {
     if (o.screenshot.empty()) {
         runner.run_headless();
         std::printf("%s\n", runner.summary().c_str());
-        return 0;
+        return runner.exit_code();
     }
     std::string err;
     SurfaceOptions so;
@@ -73,7 +73,7 @@ int run_headless(Runner& runner) {
     }
     log.info("screenshot: \"" + o.screenshot + "\" (" + std::to_string(target.width()) + "x" + std::to_string(target.height()) + ")");
     std::printf("%s\n", runner.summary().c_str());
-    return 0;
+    return runner.exit_code();
 }
 
 int run_window(Runner& runner, GlSurface& surface) {
@@ -138,7 +138,7 @@ int run_window(Runner& runner, GlSurface& surface) {
         }
     }
     std::printf("%s\n", runner.summary().c_str());
-    return 0;
+    return runner.exit_code();
 }
 
 }  // namespace

@@ -110,16 +110,27 @@ bool Runner::start() {
     setup_scenes();
 
     int index = 0;
-    if (!o.scene.empty()) {
-        index = world_->scenes().build_index(o.scene);
+    std::string start_scene = o.scene;
+    bool play_on = false;
+    if (o.autopilot && o.scene.empty() && !o.level && world_->scenes().build_index("gameplay") >= 0) {
+        // The autopilot drives; the menu is not its job: straight to the first level.
+        start_scene = "gameplay";
+        play_on = true;
+        preset_level_and_mission(*world_, 0, o.mission.value_or(0));
+    }
+    if (!start_scene.empty()) {
+        index = world_->scenes().build_index(start_scene);
         if (index < 0) {
             std::string known;
             for (auto& n : names_) known += (known.empty() ? "" : ", ") + n;
-            log.error("--scene: \"" + o.scene + "\" is not on the scene list (" + known + ")");
+            log.error("--scene: \"" + start_scene + "\" is not on the scene list (" + known + ")");
             return false;
         }
     }
-    if (o.autopilot) autopilot_ = settings_.autopilot ? std::move(settings_.autopilot) : std::make_unique<ZoneAutopilot>();
+    if (o.autopilot) {
+        autopilot_ = settings_.autopilot ? std::move(settings_.autopilot) : std::make_unique<ZoneAutopilot>();
+        watch_ = std::make_unique<LevelWatch>(play_on);
+    }
     if (!world_->scenes().switch_now(index)) {
         log.error("start: scene \"" + names_[static_cast<size_t>(index)] + "\" cannot be read");
         if (!settings_.fallback_to_demo) return false;
@@ -144,6 +155,7 @@ void Runner::frame(std::optional<double> frame_seconds) {
     world_->step(dt);
     ++frames_;
     if (after_frame_) after_frame_(dt);
+    if (watch_) watch_->after_frame(*world_, frames_, [this](const std::string& l) { say(l); });
     int s = world_->active_scene_index();
     if (s != last_scene_) {
         last_scene_ = s;
@@ -156,6 +168,7 @@ bool Runner::finished() const {
     if (world_->platform().quit_requested()) return true;
     const Options& o = settings_.options;
     if (o.frames) return frames_ >= *o.frames;
+    if (o.headless && watch_ && watch_->done()) return true;
     return o.headless && frames_ >= settings_.default_frame_limit;
 }
 
@@ -177,10 +190,15 @@ void Runner::print_progress() {
 }
 
 std::string Runner::summary() const {
-    char buf[128];
+    char buf[160];
     std::snprintf(buf, sizeof buf, "done: %lld frames, %.2fs game time, scene %s", static_cast<long long>(frames_),
                   static_cast<double>(world_->clock().time_precise()), scene_name().c_str());
-    return buf;
+    std::string s = buf;
+    if (watch_)
+        s += ", levels complete " + std::to_string(watch_->completed()) + ", failed " + std::to_string(watch_->failed());
+    return s;
 }
+
+int Runner::exit_code() const { return watch_ && watch_->failed() > 0 ? 3 : 0; }
 
 }  // namespace app

@@ -3,6 +3,11 @@
 // the store and the log, loads the scene list, pre-sets the chosen level and mission,
 // starts the first scene and steps frames (the autopilot writing the vehicle's inputs
 // before each). The headless loop and the window both drive a Runner.
+//
+// With --autopilot the runner also watches the level's result (app/level_watch.h) and
+// prints it. Without --scene and --level it plays the levels from level 1 in the
+// gameplay scene (when the list has one), pressing Next after each completion; a
+// headless run then ends after the last level or the first failure (exit code 3).
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/level_watch.h"
 #include "app/options.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
@@ -73,6 +79,10 @@ public:
     void print_progress();
     /// The last line of a run.
     std::string summary() const;
+    /// Process exit code: 3 when a level failed under the autopilot, else 0.
+    int exit_code() const;
+    /// The level results seen (autopilot runs).
+    const LevelWatch* level_watch() const { return watch_.get(); }
 
 private:
     void say(const std::string& line) const;
@@ -88,6 +98,7 @@ private:
     int64_t frames_ = 0;
     int last_scene_ = -2;
     std::function<void(double)> after_frame_;
+    std::unique_ptr<LevelWatch> watch_;
 };
 
 /// Writes the chosen level and mission where the menu would have: "Current_L" and

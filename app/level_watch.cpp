@@ -1,0 +1,47 @@
+#include "app/level_watch.h"
+
+#include <cstdio>
+
+#include "engine/core/world.h"
+#include "game/level/Game_Controller.h"
+#include "game/menu/Main_Menu_Controller.h"
+
+namespace app {
+
+namespace {
+constexpr int kLastLevel = 14;
+}
+
+void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::function<void(const std::string&)>& say) {
+    game::Game_Controller* gc = game::Game_Controller::Instance(world);
+    if (gc != watched_.get()) {
+        // A new level run (the scene was loaded again).
+        watched_ = gc;
+        reported_ = false;
+        pressed_ = false;
+    }
+    if (!gc || done_) return;
+    double now = world.clock().unscaled_time();
+    int level_no = game::Main_Menu_Controller::levelNo(world);
+    if (!reported_ && (gc->level_completed() || gc->level_failed())) {
+        reported_ = true;
+        was_complete_ = gc->level_completed();
+        result_at_ = now;
+        (was_complete_ ? completed_ : failed_) += 1;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "level %d (index %d) %s at frame %lld, %.2fs", level_no + 1, gc->Level,
+                      was_complete_ ? "complete" : "failed", static_cast<long long>(frame), world.clock().time_precise());
+        say(buf);
+    }
+    if (!reported_ || pressed_ || now - result_at_ < linger_seconds) return;
+    if (!was_complete_ || !play_on_ || level_no >= kLastLevel) {
+        done_ = true;
+        return;
+    }
+    pressed_ = true;
+    engine::SceneObject* next = gc->nextbutton.get();
+    engine::Button* b = next ? next->get_component<engine::Button>() : nullptr;
+    if (!(b && b->click())) gc->Next();
+}
+
+}  // namespace app

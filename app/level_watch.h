@@ -1,0 +1,50 @@
+#pragma once
+// Watches the level controller of the gameplay scene for the level's result and, for
+// an autopilot run through the levels, moves on: once a level is complete and its
+// complete panel has been up for a moment, it presses Next as a player would (the
+// Next button when it is shown, else the controller's Next). It stops after the last
+// level, after a failure, or after the one level asked for.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace engine {
+class World;
+}
+
+namespace game {
+class Game_Controller;
+}
+
+namespace app {
+
+class LevelWatch {
+public:
+    /// `play_on`: press Next after each completion (until the last level).
+    explicit LevelWatch(bool play_on) : play_on_(play_on) {}
+
+    /// Seconds the result stays up before Next is pressed or the run ends.
+    double linger_seconds = 3.5;
+
+    /// After every frame. `say` prints a progress line.
+    void after_frame(engine::World& world, int64_t frame, const std::function<void(const std::string&)>& say);
+    /// Nothing more to do: the last result has lingered.
+    bool done() const { return done_; }
+    int completed() const { return completed_; }
+    int failed() const { return failed_; }
+
+private:
+    bool play_on_;
+    engine::Ref<game::Game_Controller> watched_;
+    bool reported_ = false;
+    bool was_complete_ = false;
+    double result_at_ = 0;
+    bool done_ = false;
+    bool pressed_ = false;
+    int completed_ = 0, failed_ = 0;
+};
+
+}  // namespace app
