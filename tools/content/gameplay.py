@@ -134,7 +134,7 @@ def cameras():
     return [
         # DriveCamera / chasecamera: child 0 three times down is the finish confetti.
         obj("chase_cam", "Chase Camera", pos=(0, 5, -10), comps=[
-            {"type": "ChaseCamera", "target": ref("player"), "distance": 10, "height": 4, "look_height": 1.2}]),
+            {"type": "ChaseCamera", "target": ref("player"), "distance": 11, "height": 4, "look_height": 1.2}]),
         obj("chase_rig", "Camera Rig", "chase_cam", comps=[
             {"type": "ClipPlayer", "enabled": False, "clips": ["zoom_demo"], "clip_lengths": [4.0]}]),
         obj("chase_camera", "Main Camera", "chase_rig", comps=[

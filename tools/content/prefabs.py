@@ -1,8 +1,8 @@
 """Prefabs: the vehicles, a soldier, the objective zones, hazards and camp props.
 
 Sizes every level relies on (and tests/content checks):
-  truck         2.5 m wide, 6.8 m long; wheels at x +-1.0, z +1.9 / -1.7
-  supply truck  2.2 m wide, 5.2 m long; wheels at x +-0.9, z +1.5 / -1.4
+  truck         2.5 m wide, 6.8 m long; wheels at x +-1.0, z +3.4 / -0.2 from the origin
+  supply truck  2.2 m wide, 5.2 m long; wheels at x +-0.9, z +2.7 / -0.2 from the origin
   parking zone  4.5 m wide, 11 m long, 2.5 m high (axis-aligned with its level's road)
 """
 
@@ -18,7 +18,34 @@ REVEAL_SIZE = (6.5, 3.0, 13.0)
 def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo):
     """An army vehicle: RigidBody + raycast VehicleController, one body box on the root
     (tagged "Player", so hazards and reveal volumes see the vehicle), four wheel markers,
-    lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view."""
+    lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view.
+
+    `front` and `rear` are the axles measured from the middle of the body; the object's
+    origin is then put just ahead of the rear axle (see below)."""
+    o = _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat, cargo)
+    # The origin sits 0.2 m ahead of the rear axle: a driver that stops as soon as the
+    # origin is inside a bay then has the rear wheels inside too (the front ones are
+    # ahead, well inside an 11 m bay). Only the root's own values and its direct
+    # children move; everything further down is relative to those.
+    shift = -rear - 0.2
+    root = o[0]
+    for c in root["components"]:
+        if c["type"] == "BoxCollider":
+            c["center"][2] = round(c["center"][2] + shift, 3)
+        elif c["type"] == "RigidBody":
+            c["center_of_mass"][2] = round(c["center_of_mass"][2] + shift, 3)
+        elif c["type"] == "VehicleController":
+            c["front_axle"] = round(c["front_axle"] + shift, 3)
+            c["rear_axle"] = round(c["rear_axle"] + shift, 3)
+    for child in o[1:]:
+        if child.get("parent") == "truck":
+            t = child.setdefault("transform", {})
+            p = t.get("position", [0, 0, 0])
+            t["position"] = r3((p[0], p[1], p[2] + shift))
+    return {"objects": o}
+
+
+def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat, cargo):
     r = "truck"
     half_l = length / 2
     hw = width / 2
@@ -99,7 +126,7 @@ def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo)
         for i, (x, y, z) in enumerate(((-0.55, 0.45, -1.2), (0.55, 0.45, -1.2), (-0.55, 0.45, 0),
                                        (0.55, 0.45, 0), (-0.55, 0.45, 1.2), (0.55, 0.45, 1.2), (0, 1.3, 0))):
             o.append(shape("crate_%d" % i, "Box", "Box", "boxes", (x, y, z), (0.9, 0.85, 1.0), name="Crate"))
-    return {"objects": o}
+    return o
 
 
 # ---- people -------------------------------------------------------------------------------
