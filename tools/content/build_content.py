@@ -5,7 +5,7 @@
     python3 tools/content/build_content.py --check  # exits 1 if a file would change
 
 The output is committed; the build never runs this script. Level layouts live in
-levels.py beside it, one short entry per level index.
+levels.py beside it, one short entry per level index; content/README.md has the rules.
 """
 
 import os
