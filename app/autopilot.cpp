@@ -14,6 +14,19 @@ namespace {
 
 bool avoid_tag(const std::string& t) { return t == "Fail" || t == "Fail2" || t == "Human" || t == "obstacles"; }
 
+// The vehicle's wheel markers (descendants tagged "WFL", "WFR", "WRL", "WRR"), at the
+// centre of their collider when they have one.
+void collect_markers(const engine::SceneObject& o, std::vector<engine::Vec3>& out) {
+    for (engine::SceneObject* c : o.children()) {
+        if (!c->active_in_hierarchy()) continue;
+        if (c->tag == "WFL" || c->tag == "WFR" || c->tag == "WRL" || c->tag == "WRR") {
+            auto* col = c->get_component<engine::Collider>();
+            out.push_back(col ? c->transform().transform_point(col->center) : c->transform().position());
+        }
+        collect_markers(*c, out);
+    }
+}
+
 bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ancestor) {
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p == &ancestor) return true;
@@ -117,7 +130,13 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     last_distance_ = distance;
     float heading_error = std::atan2(local.x, local.z) * 57.29578f;  // + = target to the right
 
-    if (contains(*t, ct.position())) {
+    // Parked means every wheel marker inside (the origin, for a vehicle without them):
+    // the origin alone would stop a long truck with its rear wheels still out.
+    std::vector<engine::Vec3> markers;
+    collect_markers(car, markers);
+    bool parked = markers.empty() ? contains(*t, ct.position())
+                                  : std::all_of(markers.begin(), markers.end(), [&](engine::Vec3 m) { return contains(*t, m); });
+    if (parked) {
         // Inside: stop and hold still until it counts.
         bool slow = v->speed_kmh < settle_speed_kmh;
         inside_for_ = slow ? inside_for_ + dt : 0;

@@ -48,9 +48,11 @@ public:
     virtual std::string status() const = 0;
 };
 
-/// A first autopilot: drives toward the nearest live trigger zone it has not reached,
-/// stops inside it, and then takes the next. A zone counts as reached once the vehicle's
-/// origin has been inside it below `settle_speed_kmh` for `settle_seconds`. Zones the
+/// A first autopilot: drives toward the centre of the nearest live trigger zone it has
+/// not reached, stops once all four wheel markers (descendants tagged "WFL", "WFR",
+/// "WRL", "WRR"; the origin for a vehicle without them) are inside, and then takes the
+/// next. A zone counts as reached once it has been parked in below `settle_speed_kmh`
+/// for `settle_seconds`. Zones the
 /// vehicle must avoid (tags "Fail", "Fail2", "Human", "obstacles") and the vehicle's own
 /// triggers (wheel markers) are never targets. When it stops making headway it backs up
 /// for a moment and tries again.

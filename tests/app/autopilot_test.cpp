@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "app/autopilot.h"
 #include "engine/physics/collider.h"
@@ -82,6 +83,11 @@ struct Rig {
         return t;
     }
     Vec3 car_pos() const { return car->transform().position(); }
+    bool markers_inside(const engine::Collider& zone) const {
+        for (engine::SceneObject* m : car->scene_object().children())
+            if (!app::ZoneAutopilot::contains(zone, m->transform().position())) return false;
+        return true;
+    }
 };
 
 TEST(ZoneAutopilot, DrivesIntoTheNearestZoneAndStopsThere) {
@@ -90,13 +96,27 @@ TEST(ZoneAutopilot, DrivesIntoTheNearestZoneAndStopsThere) {
     auto& near = r.zone("Near", Vec3(12, 0, 25), Vec3(5, 3, 7));
     r.drive_until([&] { return r.pilot.zones_reached() >= 1; }, 40);
     ASSERT_EQ(r.pilot.zones_reached(), 1);
-    EXPECT_TRUE(app::ZoneAutopilot::contains(near, r.car_pos()));
+    EXPECT_TRUE(r.markers_inside(near));
     EXPECT_FALSE(app::ZoneAutopilot::contains(far, r.car_pos()));
     EXPECT_LT(std::abs(r.car->v), 1.0f);
     // Then it takes the next one.
     r.drive_until([&] { return r.pilot.zones_reached() >= 2; }, 60);
     EXPECT_EQ(r.pilot.zones_reached(), 2);
-    EXPECT_TRUE(app::ZoneAutopilot::contains(far, r.car_pos()));
+    EXPECT_TRUE(r.markers_inside(far));
+}
+
+TEST(ZoneAutopilot, ParksWithEveryWheelMarkerInside) {
+    Rig r;
+    // The other three markers: a long vehicle whose rear wheels sit 4 m behind its origin.
+    for (auto [tag, x, z] : {std::tuple{"WFR", 1.0f, 1.5f}, std::tuple{"WRL", -1.0f, -4.0f}, std::tuple{"WRR", 1.0f, -4.0f}}) {
+        auto& m = r.h.object(tag, &r.car->scene_object(), tag);
+        m.transform().set_local_position(Vec3(x, 0, z));
+        m.add_component<engine::BoxCollider>().is_trigger = true;
+    }
+    auto& zone = r.zone("Bay", Vec3(0, 0, 30), Vec3(4, 3, 8));
+    r.drive_until([&] { return r.pilot.zones_reached() >= 1; }, 40);
+    ASSERT_EQ(r.pilot.zones_reached(), 1);
+    EXPECT_TRUE(r.markers_inside(zone));
 }
 
 TEST(ZoneAutopilot, BacksIntoAZoneJustBehind) {
@@ -104,7 +124,7 @@ TEST(ZoneAutopilot, BacksIntoAZoneJustBehind) {
     auto& behind = r.zone("Behind", Vec3(0, 0, -8), Vec3(5, 3, 6));
     r.drive_until([&] { return r.pilot.zones_reached() >= 1; }, 20);
     ASSERT_EQ(r.pilot.zones_reached(), 1);
-    EXPECT_TRUE(app::ZoneAutopilot::contains(behind, r.car_pos()));
+    EXPECT_TRUE(r.markers_inside(behind));
 }
 
 TEST(ZoneAutopilot, NeverTargetsFailZonesOwnTriggersOrInactiveZones) {
