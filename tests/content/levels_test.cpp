@@ -350,12 +350,15 @@ TEST(Levels, ParkingZonesAreWideAlignedAndFitTheVehicle) {
         Chain ch = walk_chain(*g.gc->Levels[i]);
         ASSERT_TRUE(ch.fault.empty()) << ch.fault;
         for (auto& s : ch.steps) {
-            if (s.kind == Kind::Route || s.kind == Kind::Destination) continue;
-            engine::Collider& z = *s.targets[0];
-            EXPECT_TRUE(axis_aligned(z)) << s.head->name;
-            Rect r = footprint(z);
-            EXPECT_GE(r.width(), truck.x + 1.5f) << s.head->name;
-            EXPECT_GE(r.depth(), truck.z + 3.0f) << s.head->name;
+            // Checkpoints count as passed on entry; every other target is a place to stand.
+            if (s.kind == Kind::Route) continue;
+            for (auto* t : s.targets) {
+                EXPECT_TRUE(axis_aligned(*t)) << t->scene_object().name;
+                Rect r = footprint(*t);
+                EXPECT_GE(r.width(), truck.x + 1.5f) << t->scene_object().name;
+                EXPECT_GE(r.depth(), truck.z + 3.0f) << t->scene_object().name;
+            }
+            Rect r = footprint(*s.targets[0]);
             // The reveal volume around a parked vehicle must hold the vehicle's body.
             if (s.reveal) {
                 Rect rv = footprint(*trigger_of(*s.reveal));

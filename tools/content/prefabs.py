@@ -248,8 +248,9 @@ def checkpoint():
 
 
 def destination_gate():
-    """A drive-through gate; the level tags it "Final2" or "FinalDestination" (PlayerScript)."""
-    return gate("Destination Gate", [], "Zone Final", depth=3.0)
+    """A drive-through gate; the level tags it "Final2" or "FinalDestination" (PlayerScript).
+    Its volume is as long as a bay, so a vehicle can stand in it with all four wheels."""
+    return gate("Destination Gate", [], "Zone Final", depth=ZONE_SIZE[2])
 
 
 def reveal():
