@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/media/media.h"
+#include "vehicle/VehicleController.h"
 
 namespace vehicle {
 
@@ -33,9 +34,17 @@ engine::ClipPlayer* ChaseCamera::clip_player() const {
     return scene_object().get_component_in_children<engine::ClipPlayer>(true);
 }
 
-void ChaseCamera::reset() {
+engine::SceneObject* ChaseCamera::followed() const {
     engine::SceneObject* t = target.get();
+    if (!t || t->active_in_hierarchy()) return t;
+    auto* stand_in = world()->find_first<VehicleController>();
+    return stand_in ? &stand_in->scene_object() : t;
+}
+
+void ChaseCamera::reset() {
+    engine::SceneObject* t = followed();
     if (!t) return;
+    last_followed_ = t;
     yaw_ = heading_of(t->transform().forward());
     Vec3 pos = t->transform().position();
     Vec3 eye = pos - along(yaw_) * distance + Vec3(0, height, 0);
@@ -48,9 +57,9 @@ void ChaseCamera::reset() {
 void ChaseCamera::start() { reset(); }
 
 void ChaseCamera::late_update() {
-    engine::SceneObject* t = target.get();
+    engine::SceneObject* t = followed();
     if (!t) return;  // no target: stay where we are
-    if (!placed_) {
+    if (!placed_ || last_followed_.get() != t) {
         reset();
         return;
     }

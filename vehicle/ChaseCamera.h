@@ -1,6 +1,8 @@
 #pragma once
 // Follows a vehicle from behind and above, smoothly. With no target it stays where it
-// is. A Camera (and a ClipPlayer for camera moves) sit among its children.
+// is. When the target is switched off (a level that drives the other vehicle), it
+// follows the first active vehicle controller instead, and snaps behind it on the
+// switch. A Camera (and a ClipPlayer for camera moves) sit among its children.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/scene_object.h"
@@ -35,6 +37,9 @@ public:
     /// The Camera on this object or among its children (null when none).
     engine::Camera* camera() const;
     engine::ClipPlayer* clip_player() const;
+    /// What the camera follows now: the target, or the active vehicle standing in for an
+    /// inactive target; null when there is nothing to follow.
+    engine::SceneObject* followed() const;
 
     void start() override;
     void late_update() override;
@@ -44,6 +49,7 @@ private:
     engine::Vec3 velocity_{0};
     float yaw_ = 0;  // degrees, the heading the camera sits behind
     bool placed_ = false;
+    engine::Ref<engine::SceneObject> last_followed_;
 };
 
 }  // namespace vehicle

@@ -238,6 +238,32 @@ TEST(ChaseCamera, WithoutTargetItStaysAndResetSnaps) {
     EXPECT_NEAR(glm::distance(rig.transform().position(), Vec3(50, cam.height, -cam.distance)), 0, 1e-4);
 }
 
+TEST(ChaseCamera, AnInactiveTargetHandsOverToTheActiveVehicle) {
+    Harness h;
+    SceneObject& main_truck = h.object("Truck");
+    main_truck.add_component<RigidBody>();
+    main_truck.add_component<VehicleController>();
+    SceneObject& second = h.object("Second");
+    second.add_component<RigidBody>();
+    second.add_component<VehicleController>();
+    second.transform().set_position({30, 0, 0});
+    SceneObject& rig = h.object("Rig");
+    auto& cam = rig.add_component<ChaseCamera>();
+    cam.target = &main_truck;
+    main_truck.set_active(false);  // the level drives the second vehicle
+    h.step();
+    EXPECT_EQ(cam.followed(), &second);
+    EXPECT_NEAR(glm::distance(rig.transform().position(), Vec3(30, cam.height, -cam.distance)), 0, 1e-3);
+    main_truck.set_active(true);
+    h.step();
+    EXPECT_EQ(cam.followed(), &main_truck);
+    EXPECT_NEAR(glm::distance(rig.transform().position(), Vec3(0, cam.height, -cam.distance)), 0, 1e-3);
+    // Nothing active to stand in: the camera keeps its target.
+    main_truck.set_active(false);
+    second.set_active(false);
+    EXPECT_EQ(cam.followed(), &main_truck);
+}
+
 TEST(ChaseCamera, DisabledItStaysPut) {
     Harness h;
     SceneObject& car = h.object("Car");
