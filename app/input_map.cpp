@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ad_view.h"
 #include "engine/core/world.h"
 
 namespace app {
@@ -97,6 +98,31 @@ void InputMapper::finger(engine::World& w, int id, Vec2 p, TouchPhase phase) {
     }
 }
 
+void InputMapper::pointer_down(engine::World& w, int pointer, Vec2 p) {
+    float sw = static_cast<float>(w_), sh = static_cast<float>(h_);
+    if (ad_pointer(w, p, true, sw, sh)) {
+        ad_captured_[pointer] = true;
+        return;
+    }
+    ui_.down(w, pointer, p, sw, sh);
+}
+
+void InputMapper::pointer_up(engine::World& w, int pointer, Vec2 p) {
+    float sw = static_cast<float>(w_), sh = static_cast<float>(h_);
+    auto it = ad_captured_.find(pointer);
+    if (it != ad_captured_.end()) {
+        ad_captured_.erase(it);
+        ad_pointer(w, p, false, sw, sh);
+        return;
+    }
+    // An ad that came up while the pointer was held: the press ends without a click.
+    if (ad_view(w, sw, sh).overlay) {
+        ui_.cancel(pointer);
+        return;
+    }
+    ui_.up(w, pointer, p, sw, sh);
+}
+
 void InputMapper::handle(const SDL_Event& e, engine::World& world) {
     engine::Input& in = world.input();
     float sw = static_cast<float>(w_), sh = static_cast<float>(h_);
@@ -121,13 +147,13 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
             in.pointer_down = down;
             if (down) {
-                ui_.down(world, kMousePointer, p, sw, sh);
+                pointer_down(world, kMousePointer, p);
                 if (finger_ids_.empty()) {
                     mouse_touch_ = true;
                     finger(world, kMouseTouchId, p, TouchPhase::Began);
                 }
             } else {
-                ui_.up(world, kMousePointer, p, sw, sh);
+                pointer_up(world, kMousePointer, p);
                 if (mouse_touch_) finger(world, kMouseTouchId, p, TouchPhase::Ended);
                 mouse_touch_ = false;
             }
@@ -163,13 +189,13 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             bool first = finger_ids_.begin()->second == id && finger_ids_.size() == 1;
             if (e.type == SDL_FINGERDOWN) {
                 finger(world, id, p, TouchPhase::Began);
-                ui_.down(world, id + 1, p, sw, sh);
+                pointer_down(world, id + 1, p);
             } else if (e.type == SDL_FINGERMOTION) {
                 finger(world, id, p, TouchPhase::Moved);
                 ui_.move(world, id + 1, p, sw, sh);
             } else {
                 finger(world, id, p, TouchPhase::Ended);
-                ui_.up(world, id + 1, p, sw, sh);
+                pointer_up(world, id + 1, p);
                 finger_ids_.erase(e.tfinger.fingerId);
             }
             if (first) {
@@ -212,6 +238,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
                 // Keys and buttons held when focus goes would otherwise stick.
                 for (int k = 0; k < static_cast<int>(Key::Count); ++k) in.set_key(static_cast<Key>(k), false);
                 ui_.cancel_all();
+                ad_captured_.clear();
                 in.pointer_down = false;
                 for (auto& t : in.touches) t.phase = TouchPhase::Canceled;
                 finger_ids_.clear();

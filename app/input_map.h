@@ -8,6 +8,7 @@
 //              Stationary, Ended; the first finger also moves the pointer
 //   gamepad    SDL game controllers: sticks (y up, small dead zone), triggers 0..1,
 //              buttons; plugged in and out at any time
+// While a full-screen ad is up, presses go to it (app/ad_view.h), not to the UI.
 // Positions are pixels of the drawable from the bottom-left; `pixel_scale` converts
 // window coordinates (mouse) to drawable pixels on high-density screens.
 
@@ -45,6 +46,9 @@ public:
 
 private:
     void finger(engine::World& w, int id, engine::Vec2 p, engine::TouchPhase phase);
+    /// A pointer down or up for the UI, unless a full-screen ad takes it.
+    void pointer_down(engine::World& w, int pointer, engine::Vec2 p);
+    void pointer_up(engine::World& w, int pointer, engine::Vec2 p);
     engine::Vec2 from_window(int x, int y) const;
     void update_pad_state(engine::Input& in);
 
@@ -52,6 +56,7 @@ private:
     float scale_ = 1;
     UiPointers ui_;
     std::map<SDL_FingerID, int> finger_ids_;
+    std::map<int, bool> ad_captured_;
     bool mouse_touch_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     // Raw stick values per axis, before the dead zone.

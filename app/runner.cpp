@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ads/networks.h"
 #include "app/demo_scene.h"
 #include "app/vehicle_link.h"
 #include "engine/core/world.h"
@@ -102,8 +103,18 @@ bool Runner::start() {
     log.to_stderr = settings_.log_to_stderr;
     if (!o.log.empty() && !log.open_file(o.log)) log.error("--log: cannot open \"" + o.log + "\" for writing");
 
+    // The screen the game is told of: the window sets its own each frame.
+    world_->platform().screen_width = o.width;
+    world_->platform().screen_height = o.height;
+
     game::register_types();
     if (!register_vehicle_package()) log.info("vehicle package not linked in; no vehicle will drive");
+
+    // The ad networks behave as on a phone; headless, their full-screen ads close by
+    // themselves, as a player would close them.
+    ads::NetworkSettings ad_settings = o.headless ? ads::NetworkSettings::for_headless() : ads::NetworkSettings::for_game();
+    if (o.seed) ad_settings.seed = *o.seed;
+    ads::networks(*world_).configure(ad_settings);
 
     setup_store();
     preset_level_and_mission(*world_, o.level, o.mission);

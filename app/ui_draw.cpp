@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ad_view.h"
 #include "app/font.h"
 #include "app/gl.h"
 #include "app/gl_util.h"
@@ -255,6 +256,47 @@ void UiDraw::draw_slider(const UiNode& n) {
     // A disc with a hard-ish edge: SoftDisc fades, so draw it a little larger.
     batch_.rect(Rect{{x - h * 0.7f, r.centre().y - h * 0.7f}, {x + h * 0.7f, r.centre().y + h * 0.7f}}, {0, 0}, {1, 1},
                 Color{1, 1, 1, a});
+}
+
+void UiDraw::label(const std::string& text, float px, const Rect& box, Color c) {
+    if (!font_) return;
+    TextLayout l = font_->layout(text, px, box, engine::TextAlign::MiddleCenter);
+    batch_.use(font_tex_, BatchMode::DistanceText);
+    for (const GlyphQuad& q : l.quads)
+        batch_.rect(Rect{q.p0, q.p1}, Vec2(q.uv_top_left.x, q.uv_bottom_right.y), Vec2(q.uv_bottom_right.x, q.uv_top_left.y), c);
+}
+
+void UiDraw::draw_ads(engine::World& world, int w, int h) {
+    AdView v = ad_view(world, static_cast<float>(w), static_cast<float>(h));
+    if (v.banners.empty() && !v.overlay) return;
+    float u = ad_unit_scale(static_cast<float>(h));
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));
+    for (const AdBannerView& b : v.banners) {
+        batch_.use(white_, BatchMode::Textured);
+        batch_.rect(b.rect, {0, 0}, {1, 1}, Color{0.85f, 0.85f, 0.88f, 1});
+        Rect inner{b.rect.min + Vec2(u), b.rect.max - Vec2(u)};
+        batch_.rect(inner, {0, 0}, {1, 1}, Color{0.16f, 0.17f, 0.2f, 1});
+        label("AD  " + b.unit, std::min(14 * u, b.rect.size().y * 0.4f), inner, Color{0.9f, 0.9f, 0.9f, 1});
+    }
+    if (v.overlay) {
+        const AdOverlayView& o = *v.overlay;
+        batch_.use(white_, BatchMode::Textured);
+        batch_.rect(o.card, {0, 0}, {1, 1}, Color{0.05f, 0.06f, 0.08f, 0.97f});
+        Vec2 c = o.card.centre();
+        label(o.title, 22 * u, Rect{{0, c.y}, {static_cast<float>(w), c.y + 40 * u}}, Color{1, 1, 1, 1});
+        if (!o.caption.empty())
+            label(o.caption, 14 * u, Rect{{0, c.y - 30 * u}, {static_cast<float>(w), c.y}}, Color{0.95f, 0.8f, 0.3f, 1});
+        label("Tap to visit the advertiser", 10 * u, Rect{{0, 10 * u}, {static_cast<float>(w), 30 * u}}, Color{0.6f, 0.6f, 0.65f, 1});
+        if (o.close) {
+            batch_.use(white_, BatchMode::Textured);
+            batch_.rect(*o.close, {0, 0}, {1, 1}, Color{0.85f, 0.85f, 0.88f, 1});
+            label("X", o.close->size().y * 0.6f, *o.close, Color{0.1f, 0.1f, 0.1f, 1});
+        }
+    }
+    batch_.flush();
+    gl::Disable(GL_BLEND);
 }
 
 void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {

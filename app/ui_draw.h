@@ -60,6 +60,8 @@ public:
     bool init(std::string* error, const std::string& font_path);
     /// Draws every canvas over a w x h screen.
     void draw(engine::World& world, int w, int h, Renderer& textures);
+    /// Draws the ad networks' banners and full-screen ad over everything (app/ad_view.h).
+    void draw_ads(engine::World& world, int w, int h);
     QuadBatch& batch() { return batch_; }
     unsigned white_texture() const { return white_; }
     Font* font() const { return font_.get(); }
@@ -68,6 +70,7 @@ private:
     void draw_image(const UiNode& n, engine::Color tint, Renderer& textures, engine::World& world);
     void draw_text(const UiNode& n);
     void draw_slider(const UiNode& n);
+    void label(const std::string& text, float px, const Rect& box, engine::Color c);
 
     engine::Log& log_;
     QuadBatch batch_;

@@ -78,6 +78,14 @@ void UiPointers::cancel_all() {
     pointers_.clear();
 }
 
+void UiPointers::cancel(int id) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    if (engine::Button* b = it->second.button.get()) b->release();
+    if (engine::Behaviour* w = it->second.wheel.get()) steering_wheel_end(*w);
+    pointers_.erase(it);
+}
+
 bool UiPointers::on_ui(int id) const {
     auto it = pointers_.find(id);
     return it != pointers_.end() && it->second.on_ui;

@@ -28,6 +28,8 @@ public:
     void up(engine::World& world, int id, engine::Vec2 p, float screen_w, float screen_h);
     /// Lets go of everything without clicks (focus lost, scene gone).
     void cancel_all();
+    /// Lets go of one pointer's target without a click (a full-screen ad came up).
+    void cancel(int id);
     /// True while the pointer went down on a UI element (not the open scene).
     bool on_ui(int id) const;
     size_t active() const { return pointers_.size(); }

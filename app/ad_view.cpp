@@ -1,0 +1,67 @@
+#include "app/ad_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/networks.h"
+#include "engine/core/world.h"
+
+namespace app {
+
+float ad_unit_scale(float screen_h) { return std::max(1.0f, screen_h / 360.0f); }
+
+AdView ad_view(engine::World& world, float w, float h) {
+    AdView v;
+    ads::Networks& n = ads::networks(world);
+    float u = ad_unit_scale(h);
+    for (const ads::ShownBanner& b : n.primary.shown_banners()) {
+        engine::Vec2 size(static_cast<float>(b.size.width) * u, static_cast<float>(b.size.height) * u);
+        size = glm::min(size, engine::Vec2(w, h));
+        bool left = b.position == ads::AdPosition::TopLeft || b.position == ads::AdPosition::BottomLeft;
+        bool top = b.position == ads::AdPosition::TopLeft || b.position == ads::AdPosition::TopRight;
+        engine::Vec2 min(left ? 0 : w - size.x, top ? h - size.y : 0);
+        v.banners.push_back({Rect{min, min + size}, b.unit_id});
+    }
+    double now = world.clock().unscaled_time();
+    for (bool primary : {true, false}) {
+        const std::optional<ads::Overlay>& o = primary ? n.primary.overlay() : n.video.overlay();
+        if (!o) continue;
+        AdOverlayView ov;
+        ov.primary = primary;
+        ov.card = Rect{{0, 0}, {w, h}};
+        switch (o->kind) {
+            case ads::Overlay::Kind::Interstitial: ov.title = "Advertisement"; break;
+            case ads::Overlay::Kind::Video: ov.title = "Video advertisement"; break;
+            case ads::Overlay::Kind::RewardedVideo: ov.title = "Rewarded video"; break;
+        }
+        int left = static_cast<int>(std::ceil(o->countdown_left(now)));
+        if (o->kind == ads::Overlay::Kind::RewardedVideo && left > 0)
+            ov.caption = "Reward in " + std::to_string(left) + " s";
+        else if (!o->close_available(now))
+            ov.caption = "Close in " + std::to_string(static_cast<int>(std::ceil(o->close_after - o->elapsed(now)))) + " s";
+        else if (o->length > 0 && left > 0)
+            ov.caption = "Ends in " + std::to_string(left) + " s";
+        if (o->close_available(now)) {
+            float s = 44 * ad_unit_scale(h) * 0.5f;
+            ov.close = Rect{{w - s * 1.5f, h - s * 1.5f}, {w - s * 0.25f, h - s * 0.25f}};
+        }
+        v.overlay = ov;
+        break;  // one on top is enough; the other waits behind it
+    }
+    return v;
+}
+
+bool ad_pointer(engine::World& world, engine::Vec2 p, bool down, float w, float h) {
+    AdView v = ad_view(world, w, h);
+    if (!v.overlay) return false;
+    if (down) return true;
+    ads::Networks& n = ads::networks(world);
+    ads::SimulatedNetwork& net = v.overlay->primary ? static_cast<ads::SimulatedNetwork&>(n.primary) : n.video;
+    if (v.overlay->close && v.overlay->close->contains(p))
+        net.close_overlay();
+    else
+        net.click_through();
+    return true;
+}
+
+}  // namespace app
