@@ -76,7 +76,6 @@ private:
     QuadBatch batch_;
     std::unique_ptr<Font> font_;
     unsigned white_ = 0, font_tex_ = 0;
-    bool font_warned_ = false;
 };
 
 /// Colour a Button's Image takes: darker while held, faded when not interactable.
