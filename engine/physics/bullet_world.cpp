@@ -355,7 +355,8 @@ void Backend::discover(World& w) {
             if (!c->registered()) continue;
             // type_info addresses: one per type in our statically linked programs, and
             // far cheaper than operator== (a string compare on a miss).
-            const std::type_info* t = &typeid(*c);
+            const Component& comp = *c;
+            const std::type_info* t = &typeid(comp);
             if (t == &typeid(RigidBody)) {
                 ensure_body(static_cast<RigidBody&>(*c));
             } else if (t == &typeid(BoxCollider) || t == &typeid(SphereCollider) || t == &typeid(CapsuleCollider)) {
