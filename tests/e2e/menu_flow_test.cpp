@@ -1,0 +1,207 @@
+// The whole game on the shipped content, played as a player would: the splash, the menu
+// by its buttons, the first level driven by the autopilot with real physics, the complete
+// panel's Home button, and back through the splash to the menu.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/runner.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui.h"
+#include "game/level/Game_Controller.h"
+#include "game/menu/Main_Menu_Controller.h"
+
+namespace {
+
+constexpr int kFps = 60;
+
+struct Game {
+    std::vector<std::string> lines;
+    std::unique_ptr<app::Runner> runner;
+
+    Game() {
+        app::RunnerSettings s;
+        s.options.headless = true;
+        // The autopilot drives the truck; starting at the splash keeps it from jumping
+        // straight into the first level.
+        s.options.autopilot = true;
+        s.options.scene = "splash";
+        s.content_dir = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
+        s.capture_log = true;
+        s.log_to_stderr = false;
+        s.store = std::make_unique<engine::MemoryStore>();
+        s.progress_every = 0;
+        s.print = [this](const std::string& l) { lines.push_back(l); };
+        runner = std::make_unique<app::Runner>(std::move(s));
+    }
+
+    engine::World& world() { return runner->world(); }
+    engine::Store& store() { return world().store(); }
+    double now() { return world().clock().time_precise(); }
+
+    /// Frames until `done` holds, at most `max_seconds` of frames; whether it held.
+    bool run_until(const std::function<bool()>& done, double max_seconds) {
+        const int limit = static_cast<int>(max_seconds * kFps);
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            runner->frame();
+        }
+        return done();
+    }
+    /// As run_until, but each frame also gives the loading thread a few milliseconds of
+    /// wall time: headless frames take far less than a scene file takes to read.
+    bool run_until_loaded(const std::function<bool()>& done, double max_seconds) {
+        const int limit = static_cast<int>(max_seconds * kFps);
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            runner->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    void run_seconds(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * kFps); ++i) runner->frame();
+    }
+
+    bool shown(const std::string& name) {
+        engine::SceneObject* o = world().find_object(name, true);
+        return o && o->active_in_hierarchy();
+    }
+
+    /// The one button on screen whose label reads `label` (null, with a failure, when
+    /// there is none or more than one).
+    engine::Button* button(const std::string& label) {
+        std::vector<engine::Button*> found;
+        for (engine::SceneObject* o : world().objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            auto* b = o->get_component<engine::Button>();
+            engine::SceneObject* l = o->child(0);
+            auto* t = l ? l->get_component<engine::Text>() : nullptr;
+            if (b && t && t->text == label) found.push_back(b);
+        }
+        if (found.size() != 1) ADD_FAILURE() << found.size() << " buttons on screen read \"" << label << "\"";
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+    /// Clicks the button labelled `label`; whether the click went through.
+    bool press(const std::string& label) {
+        engine::Button* b = button(label);
+        return b && b->click();
+    }
+
+    std::string errors() {
+        std::string all;
+        for (auto& e : world().log().entries())
+            if (e.level == engine::LogLevel::Error) all += e.text + "\n";
+        return all;
+    }
+    /// The log and the runner's lines, for a failure message.
+    std::string trace() {
+        std::string all = "t=" + std::to_string(now()) + "\n";
+        for (auto& l : lines) all += l + "\n";
+        for (auto& e : world().log().entries()) all += e.text + "\n";
+        return all;
+    }
+};
+
+TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
+    if (!std::filesystem::exists(std::string(FIELDHAUL_SOURCE_DIR) + "/content/scenes/gameplay.json"))
+        GTEST_SKIP() << "no shipped content";
+    Game g;
+    ASSERT_TRUE(g.runner->start());
+    engine::Store& st = g.store();
+
+    // The splash holds for 5 s, then the menu opens at its home panel.
+    EXPECT_EQ(g.world().active_scene_index(), 0);
+    EXPECT_EQ(g.runner->scene_name(), "splash");
+    g.run_seconds(4.5);
+    EXPECT_EQ(g.runner->scene_name(), "splash") << "the splash left early";
+    ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 1.5)) << g.errors();
+    EXPECT_EQ(g.world().active_scene_index(), 1);
+    g.runner->frame();
+    EXPECT_TRUE(g.shown("Home"));
+    EXPECT_FALSE(g.shown("Mode Selection"));
+    EXPECT_FALSE(g.shown("Level Selection"));
+
+    // Play, the first mode, mission A, level 1.
+    ASSERT_TRUE(g.press("PLAY"));
+    EXPECT_FALSE(g.shown("Home"));
+    EXPECT_TRUE(g.shown("Mode Selection"));
+    EXPECT_FALSE(g.shown("Missions"));
+    ASSERT_TRUE(g.press("SUPPLY RUNS"));
+    EXPECT_TRUE(g.shown("Missions"));
+    ASSERT_TRUE(g.press("MISSION A: LEVELS 1-15"));
+    EXPECT_EQ(st.get_int("Current_M", -1), 0);
+    EXPECT_TRUE(g.shown("Level Selection"));
+    EXPECT_FALSE(g.shown("Mode Selection"));
+    EXPECT_FALSE(g.shown("Missions"));
+    // A fresh store: only level 1 is open.
+    engine::Button* level2 = g.button("2");
+    ASSERT_NE(level2, nullptr);
+    EXPECT_FALSE(level2->click()) << "a locked level played";
+    ASSERT_TRUE(g.press("1"));
+    EXPECT_EQ(game::Main_Menu_Controller::levelNo(g.world()), 0);
+    EXPECT_EQ(st.get_int("Current_L", -1), 0);
+
+    // The loading screen comes up after a moment and loads the level.
+    ASSERT_TRUE(g.run_until([&] { return g.shown("Loading Screen"); }, 3.0));
+    EXPECT_FALSE(g.shown("Level Selection"));
+    EXPECT_EQ(g.runner->scene_name(), "mainmenu");
+    ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 10.0)) << g.trace();
+    EXPECT_EQ(g.world().active_scene_index(), 2);
+    g.runner->frame();
+    game::Game_Controller* gc = game::Game_Controller::Instance(g.world());
+    ASSERT_NE(gc, nullptr);
+    EXPECT_EQ(gc->Level, 0);
+    EXPECT_FALSE(st.has_key("lv0"));
+
+    // The autopilot drives the level to its end.
+    ASSERT_TRUE(g.run_until([&] { return gc->level_completed() || gc->level_failed(); }, 120.0))
+        << (g.lines.empty() ? "" : g.lines.back());
+    ASSERT_TRUE(gc->level_completed()) << g.errors();
+    EXPECT_EQ(st.get_int("lv0", -1), 1);
+    EXPECT_EQ(st.get_int("Current_L", -1), 1);
+    EXPECT_EQ(st.get_int("TotalEarning", -1), 290);
+    EXPECT_EQ(g.world().active_scene_index(), 2);
+
+    // The complete panel, then Home: the splash again, then the menu.
+    ASSERT_TRUE(g.run_until([&] { return g.shown("Level Complete"); }, 10.0));
+    EXPECT_FALSE(g.shown("Level Failed"));
+    EXPECT_EQ(g.world().find_object("Reward", true)->get_component<engine::Text>()->text, "290");
+    ASSERT_TRUE(g.press("HOME"));
+    EXPECT_EQ(st.get_int("Level_Played", -1), 1);
+    EXPECT_TRUE(g.shown("Loading Screen"));
+    const double home_at = g.now();
+    ASSERT_TRUE(g.run_until([&] { return g.world().active_scene_index() == 0; }, 5.0)) << g.errors();
+    EXPECT_EQ(g.runner->scene_name(), "splash");
+    EXPECT_GE(g.now() - home_at, 2.9) << "the home load came early";
+    g.run_seconds(1.0);
+    EXPECT_EQ(g.runner->scene_name(), "splash");
+    ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 5.0)) << g.errors();
+    g.runner->frame();
+
+    // After a level the menu opens at the mode selection, level 2 open, the reward banked.
+    EXPECT_TRUE(g.shown("Mode Selection"));
+    EXPECT_FALSE(g.shown("Home"));
+    EXPECT_FALSE(g.shown("Level Selection"));
+    EXPECT_EQ(st.get_int("Level_Played", -1), 0);
+    EXPECT_EQ(st.get_int("TotalEarning", -1), 290);
+    ASSERT_TRUE(g.press("SUPPLY RUNS"));
+    ASSERT_TRUE(g.press("MISSION A: LEVELS 1-15"));
+    engine::SceneObject* level2_button = g.world().find_object("Level 2");
+    ASSERT_NE(level2_button, nullptr);
+    EXPECT_TRUE(level2_button->get_component<engine::Button>()->interactable);
+    EXPECT_FALSE(level2_button->child(1)->active_self()) << "level 2 still shows its lock";
+    EXPECT_EQ(g.world().find_object("Cash", false)->get_component<engine::Text>()->text, "290");
+
+    EXPECT_EQ(g.world().log().count(engine::LogLevel::Error), 0u) << g.errors();
+}
+
+}  // namespace
