@@ -117,9 +117,11 @@ def hud():
     o += button("btn_fail_home", "fail_panel", "HOME", (260, 80), (0, -100), [gc("Home")])
 
     o += overlay("complete_panel", "Level Complete", "#003000c0", "MISSION COMPLETE")
-    o.append(ui("reward_caption", "complete_panel", (300, 50), (-90, 90), name="Reward Caption",
+    # Caption and amount meet at the panel's centre line with a gap: the caption ends
+    # 10 px left of it, the amount starts 10 px right of it, whatever its width.
+    o.append(ui("reward_caption", "complete_panel", (300, 50), (-160, 90), name="Reward Caption",
                 comps=[text("REWARD $", 30, "#c8c8b4", "MiddleRight")]))
-    o.append(ui("tcash", "complete_panel", (300, 50), (150, 90), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
+    o.append(ui("tcash", "complete_panel", (300, 50), (160, 90), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
     o += button("btn_next", "complete_panel", "NEXT", (260, 80), (0, 0), [gc("Next")], color="#4d6b2a")
     o += button("btn_complete_restart", "complete_panel", "RESTART", (260, 80), (0, -100), [gc("Restart")])
     o += button("btn_complete_home", "complete_panel", "HOME", (260, 80), (0, -200), [gc("Home")])
