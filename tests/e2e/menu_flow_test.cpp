@@ -161,6 +161,17 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
     ASSERT_NE(gc, nullptr);
     EXPECT_EQ(gc->Level, 0);
     EXPECT_FALSE(st.has_key("lv0"));
+    // A fresh store: the tutorial pages first, then the briefing, whose OK starts the
+    // level's clock.
+    EXPECT_TRUE(g.shown("Tutorial"));
+    EXPECT_FALSE(g.shown("Level Info"));
+    ASSERT_TRUE(g.run_until([&] { return g.shown("Level Info"); }, 10.0));
+    EXPECT_FALSE(g.shown("Tutorial"));
+    EXPECT_EQ(st.get_int("T_Once", -1), 1);
+    EXPECT_FALSE(gc->Timerbool);
+    ASSERT_TRUE(g.press("OK"));
+    EXPECT_FALSE(g.shown("Level Info"));
+    EXPECT_TRUE(gc->Timerbool) << "the countdown did not start";
 
     // The autopilot drives the level to its end.
     ASSERT_TRUE(g.run_until([&] { return gc->level_completed() || gc->level_failed(); }, 120.0))
@@ -170,6 +181,7 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
     EXPECT_EQ(st.get_int("Current_L", -1), 1);
     EXPECT_EQ(st.get_int("TotalEarning", -1), 290);
     EXPECT_EQ(g.world().active_scene_index(), 2);
+    EXPECT_FALSE(gc->Timerbool) << "the clock runs on after the level";
 
     // The complete panel, then Home: the splash again, then the menu.
     ASSERT_TRUE(g.run_until([&] { return g.shown("Level Complete"); }, 10.0));
