@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
 
@@ -10,6 +11,17 @@ namespace app {
 
 namespace {
 constexpr int kLastLevel = 14;
+}
+
+void LevelWatch::press_briefing_ok(game::Game_Controller& gc) {
+    // The briefing's OK starts the level's countdown: press it as a player would, so an
+    // autopilot run is held to the time limit too.
+    engine::SceneObject* panel = gc.LevelInfopanel.get();
+    if (!panel || !panel->active_in_hierarchy()) return;
+    for (engine::Button* b : panel->get_components_in_children<engine::Button>())
+        for (const engine::Binding& bind : b->on_click)
+            if (bind.method == "okbtn" && b->click()) return;
+    gc.okbtn();
 }
 
 void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::function<void(const std::string&)>& say) {
@@ -21,6 +33,7 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
         pressed_ = false;
     }
     if (!gc || done_) return;
+    if (!reported_) press_briefing_ok(*gc);
     double now = world.clock().unscaled_time();
     int level_no = game::Main_Menu_Controller::levelNo(world);
     if (!reported_ && (gc->level_completed() || gc->level_failed())) {

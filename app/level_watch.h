@@ -37,6 +37,7 @@ public:
     int failed() const { return failed_; }
 
 private:
+    void press_briefing_ok(game::Game_Controller& gc);
     bool play_on_;
     engine::Ref<game::Game_Controller> watched_;
     bool reported_ = false;

@@ -5,6 +5,7 @@
 #include "app/level_watch.h"
 #include "app/runner.h"
 #include "engine/testing/harness.h"
+#include "engine/ui/ui.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
 #include "game/register.h"
@@ -45,6 +46,22 @@ TEST(LevelWatch, ReportsAFailureOnceAndStops) {
     EXPECT_TRUE(w.done());
     EXPECT_EQ(w.failed(), 1);
     EXPECT_EQ(r.lines.size(), 1u);
+}
+
+TEST(LevelWatch, PressesTheBriefingsOkSoTheCountdownRuns) {
+    WatchRig r;
+    auto& panel = r.h.object("LevelInfopanel");
+    auto& ok = r.h.object("OK", &panel).add_component<engine::Button>();
+    ok.on_click.push_back({engine::Ref<engine::Behaviour>(r.gc), "okbtn", {}});
+    r.gc->LevelInfopanel = &panel;
+    r.gc->targetTime = 120;
+    app::LevelWatch w(true);
+    r.run(w, 1);
+    EXPECT_FALSE(panel.active_self());
+    EXPECT_TRUE(r.gc->Timerbool);
+    r.gc->Timerbool = false;
+    r.run(w, 5);  // hidden panel: nothing more is pressed
+    EXPECT_FALSE(r.gc->Timerbool);
 }
 
 TEST(LevelWatch, PressesNextAfterACompletionWhenPlayingOn) {
