@@ -161,17 +161,15 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
     ASSERT_NE(gc, nullptr);
     EXPECT_EQ(gc->Level, 0);
     EXPECT_FALSE(st.has_key("lv0"));
-    // A fresh store: the tutorial pages first, then the briefing, whose OK starts the
-    // level's clock.
+    // A fresh store: the tutorial pages first, then the briefing, whose OK the autopilot
+    // presses as a player would; that starts the level's clock.
     EXPECT_TRUE(g.shown("Tutorial"));
     EXPECT_FALSE(g.shown("Level Info"));
-    ASSERT_TRUE(g.run_until([&] { return g.shown("Level Info"); }, 10.0));
-    EXPECT_FALSE(g.shown("Tutorial"));
-    EXPECT_EQ(st.get_int("T_Once", -1), 1);
     EXPECT_FALSE(gc->Timerbool);
-    ASSERT_TRUE(g.press("OK"));
+    ASSERT_TRUE(g.run_until([&] { return gc->Timerbool; }, 10.0)) << "the countdown did not start";
+    EXPECT_FALSE(g.shown("Tutorial"));
     EXPECT_FALSE(g.shown("Level Info"));
-    EXPECT_TRUE(gc->Timerbool) << "the countdown did not start";
+    EXPECT_EQ(st.get_int("T_Once", -1), 1);
 
     // The autopilot drives the level to its end.
     ASSERT_TRUE(g.run_until([&] { return gc->level_completed() || gc->level_failed(); }, 120.0))

@@ -25,7 +25,9 @@ def panel(i, name, active=False, color="#1e2616e6", size=(0, 0)):
 
 
 def title(i, parent, s, y=280, size=54):
-    return ui(i, parent, (900, 80), (0, y), name=s.title(), comps=[text(s, size, "#e8dca0")])
+    # A dark band behind the words: the sky behind the menu is pale.
+    band = (60 + len(s) * size * 0.62, size * 1.5)
+    return ui(i, parent, band, (0, y), name=s.title(), comps=[image("#141a0cb0"), text(s, size, "#f0e4a8")])
 
 
 def canvas():
@@ -56,10 +58,13 @@ def canvas():
                 anchor=(0, 0), font=20, color="#2b3a4a")
     o += button("btn_promo_b", "home_panel", "Airlift Ops", (220, 60), (-130, 40), on("PromoGameB"),
                 anchor=(1, 0), font=20, color="#2b3a4a")
-    o.append(ui("home_cash", "home_panel", (300, 50), (-170, -40), anchor=(1, 1), name="Cash",
-                comps=[text("0", 34, "#f0d060", "MiddleRight")]))
-    o.append(ui("home_cash_label", "home_panel", (160, 50), (-360, -40), anchor=(1, 1), name="Cash Label",
-                comps=[text("CASH $", 26, "#c8c8b4", "MiddleRight")]))
+    # Label and amount meet in the middle of one dark plate, so they read as a pair.
+    o.append(ui("home_cash_plate", "home_panel", (400, 56), (-220, -40), anchor=(1, 1), name="Cash Plate",
+                comps=[image("#141a0cb0")]))
+    o.append(ui("home_cash", "home_panel", (220, 50), (-130, -40), anchor=(1, 1), name="Cash",
+                comps=[text("0", 34, "#f0d060", "MiddleLeft")]))
+    o.append(ui("home_cash_label", "home_panel", (160, 50), (-330, -40), anchor=(1, 1), name="Cash Label",
+                comps=[text("CASH $", 26, "#e0e0cc", "MiddleRight")]))
 
     # 2: mode selection; 7: the mission overlay shown beside it.
     o.append(panel("mode_panel", "Mode Selection"))
