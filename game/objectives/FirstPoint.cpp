@@ -22,15 +22,7 @@ void FirstPoint::start() {
     if (!goNext) report_missing(*this, "goNext");
 }
 
-void FirstPoint::set_marker(const std::string& tag, bool inside) {
-    switch (wheel_of(tag)) {
-        case Wheel::FrontLeft: wfl = inside; break;
-        case Wheel::RearLeft: wbl = inside; break;
-        case Wheel::FrontRight: wfr = inside; break;
-        case Wheel::RearRight: wbr = inside; break;
-        case Wheel::None: break;
-    }
-}
+void FirstPoint::set_marker(const std::string& tag, bool inside) { set_wheel_flag(tag, inside, wfl, wfr, wbl, wbr); }
 
 void FirstPoint::on_trigger_enter(engine::Collider& other) { set_marker(other.scene_object().tag, true); }
 void FirstPoint::on_trigger_exit(engine::Collider& other) { set_marker(other.scene_object().tag, false); }
@@ -52,16 +44,11 @@ void FirstPoint::update() {
     }
 }
 
-void FirstPoint::Delay() {
-    freeze_vehicle(*this, vehicle.get(), false);
-    if (goNext) goNext->set_active(true);
-    start_sequence("Wait");
-}
+void FirstPoint::Delay() { release_and_show_next(*this, vehicle.get(), goNext.get()); }
 
 engine::Sequence FirstPoint::Wait() {
     co_await engine::wait_seconds(0.5f);
-    if (goNext) goNext->set_active(false);
-    scene_object().set_active(false);
+    hide_goal(*this, goNext.get());
 }
 
 }  // namespace game

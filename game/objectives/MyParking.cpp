@@ -21,15 +21,7 @@ void MyParking::start() {
     if (!goNext) report_missing(*this, "goNext");
 }
 
-void MyParking::set_marker(const std::string& tag, bool inside) {
-    switch (wheel_of(tag)) {
-        case Wheel::FrontLeft: wfl = inside; break;
-        case Wheel::RearLeft: wbl = inside; break;
-        case Wheel::FrontRight: wfr = inside; break;
-        case Wheel::RearRight: wbr = inside; break;
-        case Wheel::None: break;
-    }
-}
+void MyParking::set_marker(const std::string& tag, bool inside) { set_wheel_flag(tag, inside, wfl, wfr, wbl, wbr); }
 
 void MyParking::on_trigger_enter(engine::Collider& other) {
     const std::string& tag = other.scene_object().tag;
@@ -48,21 +40,13 @@ void MyParking::update() {
     invoke("Delay", 2.2f);
 }
 
-void MyParking::Delay() {
-    freeze_vehicle(*this, vehicle.get(), false);
-    if (goNext) goNext->set_active(true);
-    start_sequence("Wait");
-}
+void MyParking::Delay() { release_and_show_next(*this, vehicle.get(), goNext.get()); }
 
-void MyParking::Delay1() {
-    if (goNext) goNext->set_active(true);
-    start_sequence("Wait");
-}
+void MyParking::Delay1() { show_next(*this, goNext.get()); }
 
 engine::Sequence MyParking::Wait() {
     co_await engine::wait_seconds(0.5f);
-    if (goNext) goNext->set_active(false);
-    scene_object().set_active(false);
+    hide_goal(*this, goNext.get());
 }
 
 }  // namespace game

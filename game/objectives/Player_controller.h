@@ -15,8 +15,12 @@ class VehicleController;
 namespace game {
 
 class Game_Controller;
+template <class Goal>
+struct ParkingGoal;
 
 class Player_controller : public engine::Behaviour {
+    friend struct ParkingGoal<Player_controller>;
+
 public:
     engine::Ref<engine::Image> Parking_Outer;
     int count = 7;

@@ -1,47 +1,24 @@
 #include "game/objectives/Player_controllerFinal.h"
 
-#include "engine/core/world.h"
-#include "engine/physics/collider.h"
-#include "game/level/Game_Controller.h"
-#include "game/level/LevelSupport.h"
 #include "game/objectives/GoalReports.h"
-#include "game/objectives/WheelMarkers.h"
+#include "game/objectives/ParkingGoal.h"
 #include "vehicle/VehicleController.h"
 
 namespace game {
 
+using Goal = ParkingGoal<Player_controllerFinal>;
+
 void Player_controllerFinal::describe(engine::Schema<Player_controllerFinal>& s) {
     s.field("Parking_Outer", &Player_controllerFinal::Parking_Outer)
-        .field("Parking_Outer2", &Player_controllerFinal::Parking_Outer2)
-        .field("count", &Player_controllerFinal::count)
-        .field("flag1", &Player_controllerFinal::flag1)
-        .field("camera", &Player_controllerFinal::camera)
-        .field("WFL", &Player_controllerFinal::WFL)
-        .field("WFR", &Player_controllerFinal::WFR)
-        .field("WRR", &Player_controllerFinal::WRR)
-        .field("WRL", &Player_controllerFinal::WRL)
-        .field("soldiers", &Player_controllerFinal::soldiers)
-        .field("gc", &Player_controllerFinal::gc);
-    s.method("TART", &Player_controllerFinal::TART)
-        .method("gamefaildelay", &Player_controllerFinal::gamefaildelay)
-        .method("levelcomplete", &Player_controllerFinal::levelcomplete);
+        .field("Parking_Outer2", &Player_controllerFinal::Parking_Outer2);
+    Goal::describe_markers(s);
+    s.field("soldiers", &Player_controllerFinal::soldiers).field("gc", &Player_controllerFinal::gc);
+    Goal::describe_methods(s);
 }
 
-void Player_controllerFinal::start() {
-    once = true;
-    vehicle = find_vehicle(*this);
-    gc = find_level_controller(*this);
-}
+void Player_controllerFinal::start() { Goal::start(*this); }
 
-void Player_controllerFinal::set_marker(const std::string& tag, bool inside) {
-    switch (wheel_of(tag)) {
-        case Wheel::FrontLeft: WFL = inside; break;
-        case Wheel::FrontRight: WFR = inside; break;
-        case Wheel::RearLeft: WRL = inside; break;
-        case Wheel::RearRight: WRR = inside; break;
-        case Wheel::None: break;
-    }
-}
+void Player_controllerFinal::set_marker(const std::string& tag, bool inside) { Goal::set_marker(*this, tag, inside); }
 
 void Player_controllerFinal::on_trigger_enter(engine::Collider& other) { set_marker(other.scene_object().tag, true); }
 void Player_controllerFinal::on_trigger_exit(engine::Collider& other) { set_marker(other.scene_object().tag, false); }
@@ -65,7 +42,7 @@ void Player_controllerFinal::update() {
         world()->log().info("final");
         flag1 = false;
     }
-    if (WFL && WFR && WRL && WRR && once) {
+    if (Goal::parked(*this)) {
         flag1 = true;
         once = false;
         freeze_vehicle(*this, vehicle.get(), true);

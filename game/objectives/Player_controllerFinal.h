@@ -16,8 +16,12 @@ class VehicleController;
 namespace game {
 
 class Game_Controller;
+template <class Goal>
+struct ParkingGoal;
 
 class Player_controllerFinal : public engine::Behaviour {
+    friend struct ParkingGoal<Player_controllerFinal>;
+
 public:
     engine::Ref<engine::Image> Parking_Outer;
     engine::Ref<engine::Image> Parking_Outer2;

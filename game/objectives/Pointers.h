@@ -14,8 +14,12 @@ class VehicleController;
 namespace game {
 
 class Game_Controller;
+template <class Goal>
+struct ParkingGoal;
 
 class Pointers : public engine::Behaviour {
+    friend struct ParkingGoal<Pointers>;
+
 public:
     engine::Ref<engine::Image> Parking_Outer;
     int count = 7;

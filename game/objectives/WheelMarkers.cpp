@@ -30,4 +30,19 @@ void freeze_vehicle(const engine::Behaviour& b, vehicle::VehicleController* v, b
     if (v) set_kinematic(b, &v->scene_object(), frozen, "vehicle");
 }
 
+void show_next(engine::Behaviour& b, engine::SceneObject* go_next) {
+    if (go_next) go_next->set_active(true);
+    b.start_sequence("Wait");
+}
+
+void release_and_show_next(engine::Behaviour& b, vehicle::VehicleController* v, engine::SceneObject* go_next) {
+    freeze_vehicle(b, v, false);
+    show_next(b, go_next);
+}
+
+void hide_goal(engine::Behaviour& b, engine::SceneObject* go_next) {
+    if (go_next) go_next->set_active(false);
+    b.scene_object().set_active(false);
+}
+
 }  // namespace game

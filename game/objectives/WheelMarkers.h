@@ -29,6 +29,18 @@ inline Wheel wheel_of(const std::string& tag) {
     return Wheel::None;
 }
 
+/// Sets or clears the flag of the wheel that `tag` names; other tags change nothing.
+inline void set_wheel_flag(const std::string& tag, bool inside, bool& front_left, bool& front_right, bool& rear_left,
+                           bool& rear_right) {
+    switch (wheel_of(tag)) {
+        case Wheel::FrontLeft: front_left = inside; break;
+        case Wheel::FrontRight: front_right = inside; break;
+        case Wheel::RearLeft: rear_left = inside; break;
+        case Wheel::RearRight: rear_right = inside; break;
+        case Wheel::None: break;
+    }
+}
+
 /// The first active vehicle controller of the scene; a missing one is reported.
 vehicle::VehicleController* find_vehicle(const engine::Behaviour& b);
 /// The first active level controller of the scene; a missing one is reported.
@@ -37,5 +49,11 @@ Game_Controller* find_level_controller(const engine::Behaviour& b);
 Game_Controller* live_level_controller(const engine::Behaviour& b);
 /// Freezes (kinematic) or releases the vehicle's body; no vehicle, no change.
 void freeze_vehicle(const engine::Behaviour& b, vehicle::VehicleController* v, bool frozen);
+/// The closing steps of a goal: shows `go_next` and starts the goal's "Wait" sequence.
+void show_next(engine::Behaviour& b, engine::SceneObject* go_next);
+/// Releases the vehicle, then the closing steps (show_next).
+void release_and_show_next(engine::Behaviour& b, vehicle::VehicleController* v, engine::SceneObject* go_next);
+/// The end of "Wait": hides `go_next` and the goal itself.
+void hide_goal(engine::Behaviour& b, engine::SceneObject* go_next);
 
 }  // namespace game
