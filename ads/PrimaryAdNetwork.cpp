@@ -2,6 +2,32 @@
 
 namespace ads {
 
+template <class FindAd>
+void PrimaryAdNetwork::answer_load(const std::string& unit_id, FindAd find_ad, bool failure_unloads) {
+    std::string refusal = load_refusal(unit_id);
+    queue_after(settings().load_latency, [this, find_ad, refusal, failure_unloads] {
+        auto ad = find_ad();
+        if (!ad) return;
+        ad->loading_ = false;
+        if (refusal.empty() && decide_fill()) {
+            ad->loaded_ = true;
+            ad->OnAdLoaded.emit(*ad, {});
+        } else {
+            if (failure_unloads) ad->loaded_ = false;
+            ad->OnAdFailedToLoad.emit(*ad, {refusal.empty() ? "No fill" : refusal});
+        }
+    });
+}
+
+template <class Ad>
+auto PrimaryAdNetwork::live_ad(std::weak_ptr<Ad> w) {
+    return [w]() -> std::shared_ptr<Ad> {
+        auto ad = w.lock();
+        if (!ad || ad->destroyed_) return nullptr;
+        return ad;
+    };
+}
+
 // ---- banner views ----
 
 BannerView::BannerView(PrimaryAdNetwork& net, std::string unit, AdSize size, AdPosition pos)
@@ -13,18 +39,7 @@ void BannerView::load(const AdRequest&) {
     ++load_requests_;
     if (loading_) return;  // the answer under way serves this request too
     loading_ = true;
-    std::string refusal = net->load_refusal(unit_id_);
-    net->queue_after(net->settings().load_latency, [w = weak_from_this(), net, refusal] {
-        auto self = w.lock();
-        if (!self || self->destroyed_) return;
-        self->loading_ = false;
-        if (refusal.empty() && net->decide_fill()) {
-            self->loaded_ = true;
-            self->OnAdLoaded.emit(*self, {});
-        } else {
-            self->OnAdFailedToLoad.emit(*self, {refusal.empty() ? "No fill" : refusal});
-        }
-    });
+    net->answer_load(unit_id_, PrimaryAdNetwork::live_ad(weak_from_this()), false);
 }
 
 void BannerView::show() {
@@ -53,18 +68,7 @@ void InterstitialAd::load(const AdRequest&) {
     // One interstitial object carries one ad: a second load is ignored.
     if (loading_ || loaded_ || shown_) return;
     loading_ = true;
-    std::string refusal = net->load_refusal(unit_id_);
-    net->queue_after(net->settings().load_latency, [w = weak_from_this(), net, refusal] {
-        auto self = w.lock();
-        if (!self || self->destroyed_) return;
-        self->loading_ = false;
-        if (refusal.empty() && net->decide_fill()) {
-            self->loaded_ = true;
-            self->OnAdLoaded.emit(*self, {});
-        } else {
-            self->OnAdFailedToLoad.emit(*self, {refusal.empty() ? "No fill" : refusal});
-        }
-    });
+    net->answer_load(unit_id_, PrimaryAdNetwork::live_ad(weak_from_this()), false);
 }
 
 void InterstitialAd::show() {
@@ -91,18 +95,8 @@ void RewardBasedVideoAd::load(const AdRequest&, const std::string& unit_id) {
     if (loading_) return;
     loading_ = true;
     unit_id_ = unit_id;
-    PrimaryAdNetwork* net = net_;
-    std::string refusal = net->load_refusal(unit_id);
-    net->queue_after(net->settings().load_latency, [this, net, refusal] {
-        loading_ = false;
-        if (refusal.empty() && net->decide_fill()) {
-            loaded_ = true;
-            OnAdLoaded.emit(*this, {});
-        } else {
-            loaded_ = false;
-            OnAdFailedToLoad.emit(*this, {refusal.empty() ? "No fill" : refusal});
-        }
-    });
+    // The network owns its one rewarded video: it is there whenever the answer comes.
+    net_->answer_load(unit_id, [this] { return this; }, true);
 }
 
 void RewardBasedVideoAd::show() {

@@ -153,6 +153,14 @@ private:
 
     /// Why a load cannot succeed before it starts, or empty.
     std::string load_refusal(const std::string& unit_id) const;
+    /// Answers a load of `unit_id` after the load latency. `find_ad` gives the ad then, or
+    /// null when it is gone; a fill marks it loaded, a refusal or no fill reports the
+    /// failure (and unloads it first when `failure_unloads`).
+    template <class FindAd>
+    void answer_load(const std::string& unit_id, FindAd find_ad, bool failure_unloads);
+    /// Finds a banner or interstitial when its load is answered: null once released or destroyed.
+    template <class Ad>
+    static auto live_ad(std::weak_ptr<Ad> w);
     void on_overlay_closed(const Overlay& o, bool finished) override;
     void on_click_through(const Overlay& o) override;
 
