@@ -2,20 +2,13 @@
 // A failure volume or object: the vehicle ("Player") or an object tagged "Fail2"
 // entering or touching it fails the level 1.5 s later, every time.
 
-#include "engine/core/behaviour.h"
-#include "engine/core/schema.h"
+#include "game/objectives/FailOnContact.h"
 
 namespace game {
 
-class ForFail : public engine::Behaviour {
+class ForFail : public FailOnContact<ForFail> {
 public:
-    static void describe(engine::Schema<ForFail>& s);
-    void on_trigger_enter(engine::Collider& other) override;
-    void on_collision_enter(const engine::Collision& c) override;
-
-private:
-    void test(const engine::SceneObject* o);
-    void GameFail();
+    static bool fails(const engine::SceneObject& o) { return o.tag == "Fail2" || o.tag == "Player"; }
 };
 
 }  // namespace game

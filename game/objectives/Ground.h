@@ -2,20 +2,13 @@
 // The ground: cargo ("Cargo") entering or touching it fails the level 1.5 s later,
 // every time.
 
-#include "engine/core/behaviour.h"
-#include "engine/core/schema.h"
+#include "game/objectives/FailOnContact.h"
 
 namespace game {
 
-class Ground : public engine::Behaviour {
+class Ground : public FailOnContact<Ground> {
 public:
-    static void describe(engine::Schema<Ground>& s);
-    void on_trigger_enter(engine::Collider& other) override;
-    void on_collision_enter(const engine::Collision& c) override;
-
-private:
-    void test(const engine::SceneObject* o);
-    void GameFail();
+    static bool fails(const engine::SceneObject& o) { return o.tag == "Cargo"; }
 };
 
 }  // namespace game
