@@ -87,7 +87,9 @@ private:
     bool started_ = false;
     bool destroyed_notified_ = false;
     bool removed_ = false;
-    uint64_t order_ = 0;  // creation order, for a stable start order
+    // Creation order, for a stable start order. 32 bits keep the flags and this in the
+    // first cache line with room for a small derived field in the tail.
+    uint32_t order_ = 0;
 };
 
 }  // namespace engine

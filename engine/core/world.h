@@ -169,7 +169,7 @@ private:
     std::vector<Behaviour*> behaviours_;                 // creation order; null = removed
     std::vector<Behaviour*> updaters_, late_updaters_;   // the subsets with those hooks
     std::vector<Ref<Behaviour>> pending_start_;
-    uint64_t next_behaviour_order_ = 0;
+    uint32_t next_behaviour_order_ = 0;
     std::vector<Ref<SceneObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
     std::vector<SceneObject*> batch_;
