@@ -86,6 +86,7 @@ private:
     bool enable_notified_ = false;
     bool started_ = false;
     bool destroyed_notified_ = false;
+    bool live_ = false;  // started and enabled on an active object: gets update()
     bool removed_ = false;
     // Creation order, for a stable start order. 32 bits keep the flags and this in the
     // first cache line with room for a small derived field in the tail.

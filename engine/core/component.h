@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "engine/core/object.h"
@@ -17,6 +18,11 @@ public:
     /// The registered type description (fields, methods), or null for unregistered types.
     const TypeInfo* type_info() const;
     const std::string& type_name() const;
+
+    // Components come from pools of equal-sized blocks, so behaviours made one after
+    // another sit next to each other and the per-frame update walks memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
 protected:
     Component() = default;

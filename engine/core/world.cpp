@@ -81,8 +81,12 @@ void World::register_component(SceneObject& o, Component& c) {
         behaviours_.push_back(b);
         b->order_ = next_behaviour_order_++;
         const TypeInfo* info = c.type_info();
-        if (!info || info->has_update) updaters_.push_back(b);
-        if (!info || info->has_late_update) late_updaters_.push_back(b);
+        // While a hook loop runs, newcomers wait beside the list (its storage must not
+        // move under the loop); they join it when the loop ends.
+        std::vector<Behaviour*>& up = iterating_ ? added_updaters_ : updaters_;
+        std::vector<Behaviour*>& late = iterating_ ? added_late_updaters_ : late_updaters_;
+        if (!info || info->has_update) up.push_back(b);
+        if (!info || info->has_late_update) late.push_back(b);
         if (o.active_in_hierarchy_ && !o.in_batch_) {
             // Added to a live object: wakes at once.
             b->awoken_ = true;
@@ -110,6 +114,7 @@ void World::wake(SceneObject& o) {
 void World::enable_behaviour(Behaviour& b) {
     if (b.enable_notified_) return;
     b.enable_notified_ = true;
+    b.live_ = b.started_;
     if (!b.started_) pending_start_.emplace_back(b);
     b.on_enable();
 }
@@ -118,6 +123,7 @@ void World::disable_behaviour(Behaviour& b, bool stop_sequences) {
     if (stop_sequences) scheduler_.stop(b, {});
     if (!b.enable_notified_) return;
     b.enable_notified_ = false;
+    b.live_ = false;
     b.on_disable();
 }
 
@@ -320,12 +326,16 @@ void World::remove_scene_objects_now() {
 void World::forget_behaviour(Behaviour* b) {
     // Removal is rare next to updates: mark, and sweep the lists in compact().
     b->enable_notified_ = false;
+    b->live_ = false;
     b->removed_ = true;
 }
 
 void World::compact() {
     needs_compact_ = false;
     auto gone = [](Behaviour* b) { return b->removed_; };
+    added_updaters_.erase(std::remove_if(added_updaters_.begin(), added_updaters_.end(), gone), added_updaters_.end());
+    added_late_updaters_.erase(std::remove_if(added_late_updaters_.begin(), added_late_updaters_.end(), gone),
+                               added_late_updaters_.end());
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone), behaviours_.end());
     updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), gone), updaters_.end());
     late_updaters_.erase(std::remove_if(late_updaters_.begin(), late_updaters_.end(), gone), late_updaters_.end());
@@ -371,8 +381,25 @@ void World::run_starts() {
         Behaviour* b = r.get();
         if (!b || b->started_ || !b->enable_notified_) continue;
         b->started_ = true;
+        b->live_ = true;  // enable_notified_ holds here; a start() that disables clears it
         b->start();
     }
+}
+
+void World::run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)()) {
+    // Behaviours added during the loop wait for the next frame.
+    iterating_ = true;
+    Behaviour* const* items = list.data();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = items[i];
+        if (b->live_) (b->*hook)();
+    }
+    iterating_ = false;
+    updaters_.insert(updaters_.end(), added_updaters_.begin(), added_updaters_.end());
+    late_updaters_.insert(late_updaters_.end(), added_late_updaters_.begin(), added_late_updaters_.end());
+    added_updaters_.clear();
+    added_late_updaters_.clear();
 }
 
 void World::step(std::optional<double> frame_seconds) {
@@ -381,20 +408,13 @@ void World::step(std::optional<double> frame_seconds) {
 
     in_update_phase_ = true;
     run_starts();
-    // Behaviours added during the loop are appended and wait for the next frame.
-    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
-        Behaviour* b = updaters_[i];
-        if (b->started_ && b->enable_notified_) b->update();
-    }
+    run_hook(updaters_, &Behaviour::update);
     in_update_phase_ = false;
 
     scheduler_.run_due_calls();
     scheduler_.resume_due_sequences();
 
-    for (size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
-        Behaviour* b = late_updaters_[i];
-        if (b->started_ && b->enable_notified_) b->late_update();
-    }
+    run_hook(late_updaters_, &Behaviour::late_update);
     flush_removals();
     scenes_->apply_pending();
     store_->commit();

@@ -151,6 +151,7 @@ private:
     void run_starts();
     void compact();
     void forget_behaviour(Behaviour* b);
+    void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
 
     HandleTable handles_;
     Clock clock_;
@@ -168,6 +169,8 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null = removed
     std::vector<Behaviour*> behaviours_;                 // creation order; null = removed
     std::vector<Behaviour*> updaters_, late_updaters_;   // the subsets with those hooks
+    std::vector<Behaviour*> added_updaters_, added_late_updaters_;  // made during a hook loop
+    bool iterating_ = false;
     std::vector<Ref<Behaviour>> pending_start_;
     uint32_t next_behaviour_order_ = 0;
     std::vector<Ref<SceneObject>> destroy_objects_;

@@ -24,7 +24,16 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::request_call(Behaviour& b, const std::string& method, const MethodInfo* m, float delay) {
-    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, Ref<Behaviour>(b), &method, m};
+    uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+        payloads_[slot] = Payload{Ref<Behaviour>(b), &method, m};
+    } else {
+        slot = static_cast<uint32_t>(payloads_.size());
+        payloads_.push_back(Payload{Ref<Behaviour>(b), &method, m});
+    }
+    Call c{clock_.time_precise() + static_cast<double>(delay), next_order_++, slot};
     if (in_call_phase_) {
         held_.push_back(c);
         return;
@@ -33,17 +42,33 @@ void Scheduler::request_call(Behaviour& b, const std::string& method, const Meth
     std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
+void Scheduler::release_slot(uint32_t slot) {
+    payloads_[slot].target.reset();
+    free_.push_back(slot);
+}
+
 void Scheduler::cancel_calls(const Behaviour& b, std::string_view method) {
-    auto match = [&](const Call& c) { return c.target.get() == &b && (method.empty() || *c.method == method); };
-    auto erase_from = [&](std::vector<Call>& v) { v.erase(std::remove_if(v.begin(), v.end(), match), v.end()); };
+    auto drop_from = [&](std::vector<Call>& v) {
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [&](const Call& c) {
+                                   Payload& p = payloads_[c.slot];
+                                   if (p.target.get() != &b || (!method.empty() && *p.method != method)) return false;
+                                   release_slot(c.slot);
+                                   return true;
+                               }),
+                v.end());
+    };
     size_t before = heap_.size();
-    erase_from(heap_);
+    drop_from(heap_);
     if (heap_.size() != before) std::make_heap(heap_.begin(), heap_.end(), Later{});
-    erase_from(held_);
+    drop_from(held_);
 }
 
 bool Scheduler::has_call(const Behaviour& b, std::string_view method) const {
-    auto match = [&](const Call& c) { return c.target.get() == &b && (method.empty() || *c.method == method); };
+    auto match = [&](const Call& c) {
+        const Payload& p = payloads_[c.slot];
+        return p.target.get() == &b && (method.empty() || *p.method == method);
+    };
     return std::any_of(heap_.begin(), heap_.end(), match) || std::any_of(held_.begin(), held_.end(), match);
 }
 
@@ -53,12 +78,14 @@ void Scheduler::run_due_calls() {
     static const MethodArg no_arg{};
     while (!heap_.empty() && heap_.front().due <= now + kDueTolerance) {
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
-        Call c = heap_.back();
+        uint32_t slot = heap_.back().slot;
         heap_.pop_back();
-        Behaviour* b = c.target.get();
-        if (!b) continue;
-        if (c.info) c.info->call(*b, no_arg);
-        else b->start_sequence(*c.method);
+        Payload p = payloads_[slot];
+        release_slot(slot);
+        Behaviour* b = p.target.get();
+        if (!b) continue;  // removed since the request
+        if (p.info) p.info->call(*b, no_arg);
+        else b->start_sequence(*p.method);
     }
     in_call_phase_ = false;
     for (auto& c : held_) {

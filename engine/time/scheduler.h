@@ -30,7 +30,7 @@ public:
     void request_call(Behaviour& b, const std::string& method, const struct MethodInfo* m, float delay);
     void cancel_calls(const Behaviour& b, std::string_view method);  // empty name: all
     bool has_call(const Behaviour& b, std::string_view method) const;
-    size_t pending_calls() const { return heap_.size() + held_.size(); }
+    size_t pending_calls() const { return payloads_.size() - free_.size(); }
 
     /// Runs the sequence's body up to its first suspension and keeps it if it waits.
     void start(Behaviour& b, Sequence s, std::string name);
@@ -47,10 +47,15 @@ public:
     void on_wait_frame(Sequence::Handle h);
 
 private:
+    // The heap holds small keys (as small as a bare priority queue's); what to call sits
+    // in a slot beside it, so sifting moves little memory.
     struct Call {
         double due;
         uint64_t order;
-        Ref<Behaviour> target;
+        uint32_t slot;
+    };
+    struct Payload {
+        Ref<Behaviour> target;          // null: free
         const std::string* method;      // the name in the type's description (lives forever)
         const struct MethodInfo* info;  // resolved at request time; null: start the sequence
     };
@@ -70,6 +75,7 @@ private:
         bool stopped;
         bool executing = false;
     };
+    void release_slot(uint32_t slot);
     void resume(Running& r);
     void compact();
     static void destroy_frame(Running& r);
@@ -77,6 +83,8 @@ private:
     const Clock& clock_;
     std::vector<Call> heap_;  // a binary heap via std::push_heap with Later
     std::vector<Call> held_;  // requested during the call phase
+    std::vector<Payload> payloads_;
+    std::vector<uint32_t> free_;
     bool in_call_phase_ = false;
     uint64_t next_order_ = 0;
     // Stable addresses: a suspended coroutine's promise points at its entry.
