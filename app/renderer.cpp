@@ -76,13 +76,13 @@ void main() {
     vec3 v = normalize(u_eye - v_world);
     // Sky above, ground bounce below.
     vec3 light = u_ambient * (0.8 + 0.2 * n.y);
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     for (int i = 0; i < DIR_COUNT; ++i) {
         vec3 l = -u_dir_dir[i];
         float d = max(dot(n, l), 0.0);
         light += u_dir_col[i] * d;
         vec3 h = normalize(l + v);
-        spec += u_dir_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * step(0.0001, d);
+        specular += u_dir_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * step(0.0001, d);
     }
     for (int i = 0; i < PT_COUNT; ++i) {
         vec3 to = u_pt_pos[i] - v_world;
@@ -94,9 +94,9 @@ void main() {
         float d = max(dot(n, l), 0.0);
         light += u_pt_col[i] * d * att;
         vec3 h = normalize(l + v);
-        spec += u_pt_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * att * step(0.0001, d);
+        specular += u_pt_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * att * step(0.0001, d);
     }
-    vec3 c = base.rgb * light + spec * u_spec_strength + u_emission;
+    vec3 c = base.rgb * light + specular * u_spec_strength + u_emission;
     if (u_fog == 1) {
         float f = u_fog_density * length(u_eye - v_world);
         c = mix(u_fog_color, c, exp(-f * f));

@@ -219,11 +219,11 @@ public:
                     rewrite_refs(*c, scope);
                 }
             }
-            ObjectSpec spec;
-            spec.id = std::move(full);
-            spec.file = file;
-            spec.data = std::move(o);
-            out_.objects.push_back(std::move(spec));
+            ObjectEntry entry;
+            entry.id = std::move(full);
+            entry.file = file;
+            entry.data = std::move(o);
+            out_.objects.push_back(std::move(entry));
         }
     }
 
@@ -260,7 +260,7 @@ private:
         return cache_.emplace(name, std::move(p)).first->second;
     }
 
-    ObjectSpec* find_spec(size_t from, const std::string& id) {
+    ObjectEntry* find_entry(size_t from, const std::string& id) {
         for (size_t i = from; i < out_.objects.size(); ++i)
             if (out_.objects[i].id == id) return &out_.objects[i];
         return nullptr;
@@ -310,7 +310,7 @@ private:
         chain_.push_back(name);
         expand_list(objs, prefab_path, inner, depth + 1);
         chain_.pop_back();
-        ObjectSpec* root = find_spec(start, full);
+        ObjectEntry* root = find_entry(start, full);
         if (!root) return;
 
         for (const char* k : {"name", "tag", "active"})
@@ -332,8 +332,8 @@ private:
         }
         for (auto ov = ovs->begin(); ov != ovs->end(); ++ov) {
             const std::string where = "overrides." + ov.key();
-            ObjectSpec* spec = find_spec(start, ov.key().empty() ? full : inner.map(ov.key()));
-            if (!spec) {
+            ObjectEntry* entry = find_entry(start, ov.key().empty() ? full : inner.map(ov.key()));
+            if (!entry) {
                 fault(file, "object", full, where, "prefab \"" + name + "\" has no object \"" + ov.key() + "\"");
                 continue;
             }
@@ -344,11 +344,11 @@ private:
             for (auto it = ov->begin(); it != ov->end(); ++it) {
                 const std::string& k = it.key();
                 if (k == "name" || k == "tag" || k == "active") {
-                    spec->data[k] = *it;
+                    entry->data[k] = *it;
                 } else if (k == "transform" && it->is_object()) {
-                    merge_transform(spec->data, *it);
+                    merge_transform(entry->data, *it);
                 } else if (k == "components" && it->is_object()) {
-                    apply_component_overrides(*spec, *it, file, full, where, outer);
+                    apply_component_overrides(*entry, *it, file, full, where, outer);
                 } else {
                     fault(file, "object", full, where + "." + k, k == "transform" || k == "components"
                                                                      ? "expected an object, got " + json_kind(*it)
@@ -358,9 +358,9 @@ private:
         }
     }
 
-    void apply_component_overrides(ObjectSpec& spec, const json& comps, const std::string& file, const std::string& full,
+    void apply_component_overrides(ObjectEntry& entry, const json& comps, const std::string& file, const std::string& full,
                                    const std::string& where, const Scope& outer) {
-        json& list = spec.data["components"];
+        json& list = entry.data["components"];
         if (!list.is_array()) list = json::array();
         for (auto c = comps.begin(); c != comps.end(); ++c) {
             std::string type;
@@ -394,7 +394,7 @@ private:
             rewrite_refs(fields, outer);
             for (auto f = fields.begin(); f != fields.end(); ++f) {
                 list[slot][f.key()] = *f;
-                spec.origin[std::to_string(slot) + "." + f.key()] = file;
+                entry.origin[std::to_string(slot) + "." + f.key()] = file;
             }
         }
     }
@@ -701,7 +701,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     struct Pending {
         Component* component;
         const TypeInfo* info;
-        size_t spec;
+        size_t entry;
         size_t slot;
     };
     std::vector<Pending> pending;
@@ -715,7 +715,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         if (state[i] == 2) return made[i];
         if (state[i] == 1) return nullptr;
         state[i] = 1;
-        ObjectSpec& s = d.objects[i];
+        ObjectEntry& s = d.objects[i];
         json& o = s.data;
         ctx.kind = "object";
         ctx.file = s.file;
@@ -792,7 +792,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     }
     // Fields once every object exists, so references may point anywhere in the file.
     for (auto& p : pending) {
-        ObjectSpec& s = d.objects[p.spec];
+        ObjectEntry& s = d.objects[p.entry];
         json& cj = s.data["components"][p.slot];
         ctx.kind = "object";
         ctx.id = s.id;

@@ -86,7 +86,7 @@ struct ContentPaths {
 bool is_plain_content_name(std::string_view name);
 
 /// One object after prefab expansion; references inside are already full ids.
-struct ObjectSpec {
+struct ObjectEntry {
     std::string id;
     /// The file the object was written in (a prefab's for prefab contents).
     std::string file;
@@ -100,7 +100,7 @@ struct SceneData {
     std::string file;
     /// False when the file could not be read or is not JSON (nothing to create).
     bool usable = false;
-    std::vector<ObjectSpec> objects;
+    std::vector<ObjectEntry> objects;
     /// Asset sections in the order they apply: (file, {"clips": ..., ...}).
     std::vector<std::pair<std::string, nlohmann::json>> assets;
     std::vector<SceneFault> faults;

@@ -244,7 +244,7 @@ TEST(Mixer, TheDeviceGetsTheMix) {
     app::Mixer m(h.log());
     bool opened = m.open();
     unsetenv("SDL_AUDIODRIVER");
-    if (!opened) GTEST_SKIP() << "SDL's disk audio driver is not available";
+    ASSERT_TRUE(opened) << "SDL's disk audio driver did not open";
     auto& s = h.object("S").add_component<engine::AudioSource>();
     s.clip = clip("tone", 441, 5);
     s.loop = true;

@@ -83,7 +83,7 @@ TEST(LevelWatch, PressesNextAfterACompletionWhenPlayingOn) {
 // first level of the content, with real physics.
 TEST(AutopilotRun, CompletesTheFirstLevelOfTheContent) {
     std::string content = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
-    if (!std::filesystem::exists(content + "/scenes/gameplay.json")) GTEST_SKIP() << "no gameplay scene in the content";
+    ASSERT_TRUE(std::filesystem::exists(content + "/scenes/gameplay.json")) << "no gameplay scene in the content";
     std::vector<std::string> lines;
     app::RunnerSettings s;
     s.options.headless = true;

@@ -30,7 +30,8 @@ protected:
         surface_ = nullptr;
     }
     void SetUp() override {
-        if (!surface_) GTEST_SKIP() << "no GL context: " << why_;
+        // Software GL (Mesa, offscreen) is a declared dependency: no context is a fault.
+        ASSERT_NE(surface_, nullptr) << "no GL context: " << why_;
         renderer_ = std::make_unique<app::Renderer>(h_.log());
         std::string e;
         ASSERT_TRUE(renderer_->init(&e)) << e;

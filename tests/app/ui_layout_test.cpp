@@ -152,7 +152,8 @@ protected:
     }
     static void TearDownTestSuite() { delete font_; }
     void SetUp() override {
-        if (!font_) GTEST_SKIP() << "no font: " << error_;
+        // The font is a declared dependency (fonts-dejavu-core): missing it is a fault.
+        ASSERT_NE(font_, nullptr) << "no font: " << error_;
     }
     static app::Font* font_;
     static std::string error_;

@@ -112,8 +112,8 @@ struct Game {
 };
 
 TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
-    if (!std::filesystem::exists(std::string(FIELDHAUL_SOURCE_DIR) + "/content/scenes/gameplay.json"))
-        GTEST_SKIP() << "no shipped content";
+    ASSERT_TRUE(std::filesystem::exists(std::string(FIELDHAUL_SOURCE_DIR) + "/content/scenes/gameplay.json"))
+        << "no shipped content";
     Game g;
     ASSERT_TRUE(g.runner->start());
     engine::Store& st = g.store();
