@@ -52,6 +52,13 @@ void Behaviour::cancel_invoke(std::string_view method) { world()->scheduler().ca
 void Behaviour::cancel_invoke() { world()->scheduler().cancel_calls(*this, {}); }
 bool Behaviour::is_invoking(std::string_view method) const { return world()->scheduler().has_call(*this, method); }
 
+bool Behaviour::can_start_sequence(std::string_view name) const {
+    if (scene_object().active_in_hierarchy()) return true;
+    world()->log().warning(type_name() + " on \"" + scene_object().name + "\": sequence \"" + std::string(name) +
+                           "\" not started, the object is inactive");
+    return false;
+}
+
 void Behaviour::start_sequence(std::string_view name) {
     const TypeInfo* info = type_info();
     const SequenceInfo* s = info ? info->sequence(name) : nullptr;
@@ -59,20 +66,12 @@ void Behaviour::start_sequence(std::string_view name) {
         world()->log().warning(type_name() + ": no sequence named \"" + std::string(name) + "\"");
         return;
     }
-    if (!scene_object().active_in_hierarchy()) {
-        world()->log().warning(type_name() + " on \"" + scene_object().name + "\": sequence \"" + std::string(name) +
-                               "\" not started, the object is inactive");
-        return;
-    }
+    if (!can_start_sequence(name)) return;
     world()->scheduler().start(*this, s->make(*this), std::string(name));
 }
 
 void Behaviour::start_sequence(Sequence s, std::string_view name) {
-    if (!scene_object().active_in_hierarchy()) {
-        world()->log().warning(type_name() + " on \"" + scene_object().name + "\": sequence \"" + std::string(name) +
-                               "\" not started, the object is inactive");
-        return;
-    }
+    if (!can_start_sequence(name)) return;
     world()->scheduler().start(*this, std::move(s), std::string(name));
 }
 

@@ -81,6 +81,8 @@ protected:
 
 private:
     friend class World;
+    /// Sequences start only on active objects; otherwise a warning names the sequence.
+    bool can_start_sequence(std::string_view name) const;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enable_notified_ = false;

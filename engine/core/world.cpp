@@ -238,20 +238,30 @@ SceneObject* World::instantiate(SceneObject& tmpl, std::optional<Vec3> position,
 
 // ---- removal ---------------------------------------------------------------
 
-void World::remove_component_now(Component& c) {
-    if (!c.registered()) return;
+void World::notify_destroy(Behaviour& b) {
+    if (b.awoken_ && !b.destroyed_notified_) {
+        b.destroyed_notified_ = true;
+        b.on_destroy();
+    }
+}
+
+void World::unregister_component(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        if (b->enable_notified_) disable_behaviour(*b, true);
-        if (b->awoken_ && !b->destroyed_notified_) {
-            b->destroyed_notified_ = true;
-            b->on_destroy();
-        }
         scheduler_.drop(*b);
         forget_behaviour(b);
     }
     if (physics_) physics_->forget(c);
     handles_.remove(c);
     needs_compact_ = true;
+}
+
+void World::remove_component_now(Component& c) {
+    if (!c.registered()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        if (b->enable_notified_) disable_behaviour(*b, true);
+        notify_destroy(*b);
+    }
+    if (c.registered()) unregister_component(c);
 }
 
 void World::remove_now(SceneObject& o) {
@@ -271,22 +281,11 @@ void World::remove_now(SceneObject& o) {
         if (Behaviour* b = r.get())
             if (b->enable_notified_) disable_behaviour(*b, true);
     for (auto& r : subtree)
-        if (Behaviour* b = r.get())
-            if (b->awoken_ && !b->destroyed_notified_) {
-                b->destroyed_notified_ = true;
-                b->on_destroy();
-            }
+        if (Behaviour* b = r.get()) notify_destroy(*b);
     std::function<void(SceneObject&)> unregister = [&](SceneObject& x) {
         for (SceneObject* ch : x.children_) unregister(*ch);
-        for (auto& c : x.components_) {
-            if (!c->registered()) continue;
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-                scheduler_.drop(*b);
-                forget_behaviour(b);
-            }
-            if (physics_) physics_->forget(*c);
-            handles_.remove(*c);
-        }
+        for (auto& c : x.components_)
+            if (c->registered()) unregister_component(*c);
         x.active_in_hierarchy_ = false;
         handles_.remove(x);
     };

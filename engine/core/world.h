@@ -147,6 +147,8 @@ private:
     void disable_behaviour(Behaviour& b, bool stop_sequences);
     void remove_now(SceneObject& o);
     void remove_component_now(Component& c);
+    void notify_destroy(Behaviour& b);
+    void unregister_component(Component& c);
     void run_physics();
     void run_starts();
     void compact();
