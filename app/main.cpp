@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/program.h"
+#include "engine/platform/install_paths.h"
 
 int main(int argc, char** argv) {
     app::ParseResult parsed = app::parse_options(argc, argv);
@@ -15,8 +16,17 @@ int main(int argc, char** argv) {
         std::printf("%s", app::usage());
         return 0;
     }
+    if (parsed.options.version) {
+        std::printf("fieldhaul %s\n", engine::version());
+        return 0;
+    }
+    engine::ContentSearch content = engine::find_content(parsed.options.content);
+    if (!content.found()) {
+        std::fprintf(stderr, "fieldhaul: %s\n", content.error().c_str());
+        return 2;
+    }
     app::RunnerSettings settings;
     settings.options = parsed.options;
-    settings.content_dir = FIELDHAUL_SOURCE_DIR "/content";
+    settings.content_dir = content.root;
     return app::run_program(std::move(settings));
 }

@@ -20,7 +20,24 @@ bool parse_number(const std::string& s, T& out) {
 const char* usage() {
     return "usage: fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]\n"
            "                 [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]\n"
-           "                 [--width W] [--height H]\n";
+           "                 [--width W] [--height H] [--content DIR] [--version] [--help]\n"
+           "\n"
+           "  --headless         no window: run the frames without drawing\n"
+           "  --scene NAME       start in this scene of the scene list (default: the first)\n"
+           "  --level N          select level N (0 to 14) before starting\n"
+           "  --mission M        select mission M (0 to 5) before starting\n"
+           "  --autopilot        the game drives itself and prints each level's result\n"
+           "  --frames N         stop after N frames\n"
+           "  --screenshot FILE  write a PNG of the last frame\n"
+           "  --store PATH       settings and progress file (default: $XDG_DATA_HOME/fieldhaul/settings.db)\n"
+           "  --log PATH         write the log here (default: a new file in $XDG_STATE_HOME/fieldhaul/)\n"
+           "  --seed N           seed for the game's random numbers\n"
+           "  --width W          window or image width in pixels (default 1280)\n"
+           "  --height H         window or image height in pixels (default 720)\n"
+           "  --content DIR      read scenes and prefabs from DIR (default: $FIELDHAUL_CONTENT, then\n"
+           "                     the installed content, then the source tree)\n"
+           "  --version          print the version and exit\n"
+           "  --help, -h         print this help and exit\n";
 }
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -45,6 +62,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             o.autopilot = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--content") {
+            if (!value(v) || v.empty()) return fail("--content needs a folder");
+            o.content = v;
         } else if (a == "--scene") {
             if (!value(v) || v.empty()) return fail("--scene needs a scene name");
             o.scene = v;

@@ -3,7 +3,7 @@
 //
 //   fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]
 //             [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]
-//             [--width W] [--height H]
+//             [--width W] [--height H] [--content DIR] [--version] [--help]
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,10 @@ struct Options {
     std::optional<uint64_t> seed;
     int width = 1280;
     int height = 720;
+    /// Content folder; empty searches the usual places (engine/platform/install_paths.h).
+    std::string content;
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {
@@ -43,6 +46,7 @@ struct ParseResult {
 /// Parses argv (argv[0] is skipped). Never exits; the caller prints the error and usage.
 ParseResult parse_options(const std::vector<std::string>& args);
 ParseResult parse_options(int argc, const char* const* argv);
+/// The synopsis and one line for every option (--help).
 const char* usage();
 
 }  // namespace app

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/world.h"
+#include "engine/platform/install_paths.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "game/register.h"
@@ -58,32 +60,60 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
     return lines;
 }
 
-namespace {
+bool is_scene_list(const std::string& file) {
+    if (fs::path(file).filename() == "build.json") return true;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
+    return doc.is_object() && doc.contains("scenes") && !doc.contains("objects");
+}
 
-const char* kUsage =
-    "usage: fieldhaul-validate [--content DIR] [FILE...]\n"
-    "  Reports every fault in scene and prefab files, one line each; exits 1 when any.\n"
-    "  Without FILE: the scene list, every scene on it and every prefab of DIR.\n";
-
-// The scene list, its scenes and the prefabs of a content folder.
-bool whole_content(const std::string& root, std::vector<std::string>& files, std::vector<std::string>& list_faults) {
+std::vector<std::string> scene_list_faults(const std::string& list_file, const std::string& content_root,
+                                           std::vector<std::string>& scene_files) {
     engine::WorldConfig cfg;
     cfg.physics = false;
     engine::World world(cfg);
     world.log().to_stderr = false;
     engine::SceneManager& sm = world.scenes();
-    if (!sm.load_build_list(root)) {
-        for (auto& e : world.log().entries()) list_faults.push_back(e.text);
-        return false;
+    std::vector<std::string> faults;
+    if (!sm.load_build_list(content_root, list_file)) {
+        for (auto& e : world.log().entries()) faults.push_back(e.text);
+        return faults;
     }
-    for (size_t i = 0; i < sm.build_list().size(); ++i) files.push_back(sm.paths().scene(sm.scene_file(static_cast<int>(i))));
+    for (size_t i = 0; i < sm.build_list().size(); ++i) {
+        std::string scene = sm.paths().scene(sm.scene_file(static_cast<int>(i)));
+        std::error_code ec;
+        if (fs::is_regular_file(scene, ec)) {
+            scene_files.push_back(scene);
+        } else {
+            faults.push_back(list_file + ": entry " + std::to_string(i) + ", scene \"" + sm.build_list()[i] +
+                             "\": no such file \"" + scene + "\"");
+        }
+    }
+    return faults;
+}
+
+namespace {
+
+const char* kUsage =
+    "usage: fieldhaul-validate [--content DIR] [FILE...]\n"
+    "  Reports every fault in scene and prefab files, one line each; exits 1 when any.\n"
+    "  A scene list (scenes/build.json) is checked too: every scene it names must exist,\n"
+    "  and each is validated.\n"
+    "  Without FILE: the scene list, every scene on it and every prefab of the content.\n"
+    "\n"
+    "  --content DIR  the content folder (default: $FIELDHAUL_CONTENT, then the installed\n"
+    "                 content, then the source tree)\n"
+    "  --version      print the version and exit\n"
+    "  --help, -h     print this help and exit\n";
+
+std::vector<std::string> sorted_prefabs(const std::string& root) {
     std::vector<std::string> prefabs;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(root + "/prefabs", ec))
         if (e.path().extension() == ".json") prefabs.push_back(e.path().string());
     std::sort(prefabs.begin(), prefabs.end());
-    files.insert(files.end(), prefabs.begin(), prefabs.end());
-    return true;
+    return prefabs;
 }
 
 }  // namespace
@@ -97,8 +127,12 @@ int validate_command(const std::vector<std::string>& args, std::ostream& out, st
             out << kUsage;
             return 0;
         }
+        if (a == "--version") {
+            out << "fieldhaul-validate " << engine::version() << "\n";
+            return 0;
+        }
         if (a == "--content") {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
                 err << "fieldhaul-validate: --content needs a folder\n" << kUsage;
                 return 2;
             }
@@ -110,23 +144,37 @@ int validate_command(const std::vector<std::string>& args, std::ostream& out, st
             files.push_back(a);
         }
     }
-    size_t fault_count = 0;
     if (files.empty()) {
-        if (root.empty()) root = engine::default_content_root();
-        std::vector<std::string> list_faults;
-        if (!whole_content(root, files, list_faults)) {
-            for (auto& l : list_faults) out << l << "\n";
-            err << "fieldhaul-validate: the scene list of " << root << " is unusable\n";
-            return 1;
+        // The same search as the game's, so both read the same content.
+        engine::ContentSearch found = engine::find_content(root);
+        if (!found.found()) {
+            err << "fieldhaul-validate: " << found.error() << "\n";
+            return 2;
+        }
+        root = found.root;
+        files.push_back(engine::ContentPaths{root}.scene("build.json"));
+        for (auto& p : sorted_prefabs(root)) files.push_back(p);
+    }
+    size_t fault_count = 0;
+    size_t checked = 0;
+    auto report = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) out << line << "\n";
+        fault_count += lines.size();
+        ++checked;
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& f = files[i];
+        const std::string file_root = root.empty() ? content_root_for(f) : root;
+        if (is_scene_list(f)) {
+            std::vector<std::string> scenes;
+            report(scene_list_faults(f, file_root, scenes));
+            // Its scenes are checked next, in list order.
+            files.insert(files.begin() + static_cast<std::ptrdiff_t>(i) + 1, scenes.begin(), scenes.end());
+        } else {
+            report(validate_file(f, file_root));
         }
     }
-    for (const std::string& f : files) {
-        for (const std::string& line : validate_file(f, root.empty() ? content_root_for(f) : root)) {
-            out << line << "\n";
-            ++fault_count;
-        }
-    }
-    err << "fieldhaul-validate: " << files.size() << (files.size() == 1 ? " file, " : " files, ") << fault_count
+    err << "fieldhaul-validate: " << checked << (checked == 1 ? " file, " : " files, ") << fault_count
         << (fault_count == 1 ? " fault\n" : " faults\n");
     return fault_count ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/world.h"
 #include "engine/media/media.h"
+#include "engine/platform/install_paths.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -56,9 +57,9 @@ SceneManager::~SceneManager() {
     for (auto& op : async_) op->join();
 }
 
-bool SceneManager::load_build_list(const std::string& content_root) {
+bool SceneManager::load_build_list(const std::string& content_root, const std::string& list_file) {
     ContentPaths paths{content_root};
-    const std::string path = paths.scene("build.json");
+    const std::string path = list_file.empty() ? paths.scene("build.json") : list_file;
     auto fail = [&](const std::string& why) {
         world_.log().error("scene list \"" + path + "\": " + why);
         return false;
@@ -288,17 +289,8 @@ size_t SceneManager::unload_unused_assets() {
 nlohmann::json SceneManager::save_active_scene() const { return save_scene(world_, &ids_); }
 
 std::string default_content_root() {
-    namespace fs = std::filesystem;
-    if (const char* env = std::getenv("FIELDHAUL_CONTENT"); env && *env) return env;
-    std::error_code ec;
-    if (fs::exists("content/scenes/build.json", ec)) return "content";
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::exists(dir / "content" / "scenes" / "build.json", ec)) return (dir / "content").string();
-            if (dir == dir.root_path()) break;
-        }
-    return "content";
+    ContentSearch found = find_content(std::string());
+    return found.found() ? found.root : std::string("content");
 }
 
 }  // namespace engine

@@ -84,9 +84,9 @@ public:
     void set_content_root(std::string root) { paths_.root = std::move(root); }
     const std::string& content_root() const { return paths_.root; }
     const ContentPaths& paths() const { return paths_; }
-    /// Reads <root>/scenes/build.json (setting the root). False (and logged) when the
-    /// list cannot be used; the previous list then stays.
-    bool load_build_list(const std::string& content_root);
+    /// Reads <root>/scenes/build.json, or `list_file` when given (setting the root).
+    /// False (and logged) when the list cannot be used; the previous list then stays.
+    bool load_build_list(const std::string& content_root, const std::string& list_file = {});
     /// Names in build order, each read from <name>.json unless it has a builder.
     void set_build_list(std::vector<std::string> names);
     const std::vector<std::string>& build_list() const { return list_; }
@@ -145,8 +145,8 @@ private:
     std::vector<std::shared_ptr<Asset>> scene_assets_;
 };
 
-/// Where the game's content is: $FIELDHAUL_CONTENT, else ./content, else the nearest
-/// "content" folder above the running program that holds scenes/build.json.
+/// Where the game's content is (engine/platform/install_paths.h); "content" when the
+/// search finds nothing, so the loader's own error names the missing scene list.
 std::string default_content_root();
 
 }  // namespace engine

@@ -4,10 +4,13 @@
 
 namespace {
 
+const std::vector<std::string> kEveryOption = {
+    "--headless", "--scene", "gameplay", "--level", "3", "--mission", "1", "--autopilot", "--frames", "600",
+    "--screenshot", "out.png", "--store", "/tmp/s.db", "--log", "l.txt", "--seed", "42", "--width", "640",
+    "--height", "360", "--content", "/opt/fh/content", "--version"};
+
 TEST(Options, ParsesEveryOption) {
-    auto r = app::parse_options({"--headless", "--scene", "gameplay", "--level", "3", "--mission", "1", "--autopilot",
-                                 "--frames", "600", "--screenshot", "out.png", "--store", "/tmp/s.db", "--log", "l.txt",
-                                 "--seed", "42", "--width", "640", "--height", "360"});
+    auto r = app::parse_options(kEveryOption);
     ASSERT_TRUE(r.ok()) << r.error;
     const app::Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -22,6 +25,21 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 360);
+    EXPECT_EQ(o.content, "/opt/fh/content");
+    EXPECT_TRUE(o.version);
+}
+
+TEST(Options, HelpNamesEveryOptionAndOnlyRealOnes) {
+    const std::string help = app::usage();
+    for (const std::string& a : kEveryOption)
+        if (a.rfind("--", 0) == 0) EXPECT_NE(help.find(a + " "), std::string::npos) << a << " is missing from --help";
+    // Every option the help names is one the parser knows.
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        std::string name = help.substr(at, end - at);
+        auto r = app::parse_options({name, "1"});
+        EXPECT_EQ(r.error.find("unknown option \"" + name + "\""), std::string::npos) << name << ": " << r.error;
+    }
 }
 
 TEST(Options, DefaultsWithoutArguments) {
@@ -51,6 +69,8 @@ TEST(Options, RejectsBadCommandLines) {
         {{"--scene"}, "--scene"},
         {{"--screenshot"}, "--screenshot"},
         {{"--width", "0"}, "--width"},
+        {{"--content"}, "--content"},
+        {{"--content", ""}, "--content"},
         {{"--bogus"}, "unknown option"},
     };
     for (const Case& c : cases) {

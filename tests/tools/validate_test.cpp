@@ -154,7 +154,7 @@ TEST(Validate, ExitCodesAndTheWholeContentFolder) {
     EXPECT_EQ(tools::validate_command({one, two}, out, err), 0);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(tools::validate_command({"--content", c.root.string()}, out, err), 0) << out.str();
-    EXPECT_NE(err.str().find("3 files, 0 faults"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("4 files, 0 faults"), std::string::npos) << err.str();
 
     c.write("prefabs/p.json", R"({"objects": [{"id": "r", "tag": 5}]})");
     out.str("");
@@ -168,9 +168,46 @@ TEST(Validate, ExitCodesAndTheWholeContentFolder) {
 TEST(Validate, TheShippedContentIsClean) {
     const std::string root = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
     std::ostringstream out, err;
-    tools::validate_command({"--content", root}, out, err);
-    // Scenes on the list may not all be written yet; whatever exists must be clean.
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_NE(line.find("cannot read the file (no such file)"), std::string::npos) << line;
+    EXPECT_EQ(tools::validate_command({"--content", root}, out, err), 0) << out.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(Validate, TheSceneListBringsItsScenes) {
+    const std::string shipped = std::string(FIELDHAUL_SOURCE_DIR) + "/content/scenes/build.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(tools::validate_command({shipped}, out, err), 0) << out.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("4 files, 0 faults"), std::string::npos) << err.str();
+
+    struct Case {
+        const char* what;
+        const char* list_name;
+        const char* list;
+        std::vector<std::string> lines;  // "@" is the list's path, "%" the content folder
+    };
+    const std::vector<Case> cases = {
+        {"a listed scene is missing", "build.json", R"({"scenes": ["one", "gone"]})",
+         {"@: entry 1, scene \"gone\": no such file \"%/scenes/gone.json\""}},
+        {"a list under another name", "order.json", R"({"scenes": [{"name": "x", "file": "gone.json"}, "one"]})",
+         {"@: entry 0, scene \"x\": no such file \"%/scenes/gone.json\""}},
+        {"a listed scene has a fault", "build.json", R"({"scenes": ["one", "bad"]})",
+         {"%/scenes/bad.json: object \"b\", field \"tag\": expected a string, got an integer"}},
+        {"the list itself is broken", "build.json", R"({"scenes": []})",
+         {"scene list \"@\": expected {\"scenes\": [...]} with at least one scene"}},
+        {"a list reaching outside its folder", "build.json", R"({"scenes": [{"name": "x", "file": "../x.json"}]})",
+         {"scene list \"@\": entry 0: \"../x.json\" is not a scene file name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Content content;
+        content.write("scenes/one.json", R"({"objects": [{"id": "a"}]})");
+        content.write("scenes/bad.json", R"({"objects": [{"id": "b", "tag": 5}]})");
+        std::string list = content.write(std::string("scenes/") + c.list_name, c.list);
+        out.str("");
+        EXPECT_EQ(tools::validate_command({list}, out, err), 1);
+        std::string expected;
+        for (const std::string& l : c.lines)
+            expected += replace_all(replace_all(l, "@", list), "%", content.root.string()) + "\n";
+        EXPECT_EQ(out.str(), expected);
+    }
 }
