@@ -39,7 +39,9 @@ namespace app::gl {
     X(DepthMask, PFNGLDEPTHMASKPROC)                                        \
     X(Disable, PFNGLDISABLEPROC)                                            \
     X(DrawArrays, PFNGLDRAWARRAYSPROC)                                      \
+    X(DrawBuffer, PFNGLDRAWBUFFERPROC)                                      \
     X(DrawElements, PFNGLDRAWELEMENTSPROC)                                  \
+    X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                \
     X(Enable, PFNGLENABLEPROC)                                              \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)            \
     X(Finish, PFNGLFINISHPROC)                                              \
@@ -62,6 +64,7 @@ namespace app::gl {
     X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                      \
     X(LinkProgram, PFNGLLINKPROGRAMPROC)                                    \
     X(PixelStorei, PFNGLPIXELSTOREIPROC)                                    \
+    X(PolygonOffset, PFNGLPOLYGONOFFSETPROC)                                \
     X(ReadBuffer, PFNGLREADBUFFERPROC)                                      \
     X(ReadPixels, PFNGLREADPIXELSPROC)                                      \
     X(RenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                    \
@@ -69,6 +72,7 @@ namespace app::gl {
     X(ShaderSource, PFNGLSHADERSOURCEPROC)                                  \
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                      \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                \
+    X(TexParameterfv, PFNGLTEXPARAMETERFVPROC)                              \
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                \
     X(Uniform1f, PFNGLUNIFORM1FPROC)                                        \
     X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                      \
@@ -82,6 +86,7 @@ namespace app::gl {
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                          \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                                      \
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                    \
+    X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)                    \
     X(Viewport, PFNGLVIEWPORTPROC)
 
 #define FIELDHAUL_GL_DECLARE(name, type) inline type name = nullptr;

@@ -71,11 +71,11 @@ std::vector<uint8_t> RenderTarget::read_rgba() const {
     return px;
 }
 
-void RenderTarget::blit_to_screen(int dw, int dh) const {
+void RenderTarget::blit_to(unsigned fbo, int dw, int dh) const {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     gl::BlitFramebuffer(0, 0, w_, h_, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
 bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba, std::string* error) {

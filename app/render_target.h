@@ -23,7 +23,10 @@ public:
     /// RGBA rows from the top (image order).
     std::vector<uint8_t> read_rgba() const;
     /// Copies the colour to the window's framebuffer (size dw x dh).
-    void blit_to_screen(int dw, int dh) const;
+    void blit_to_screen(int dw, int dh) const { blit_to(0, dw, dh); }
+    /// Copies the colour, filtered, to another framebuffer (size dw x dh).
+    void blit_to(unsigned fbo, int dw, int dh) const;
+    unsigned framebuffer() const { return fbo_; }
 
 private:
     void release();

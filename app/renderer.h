@@ -8,9 +8,14 @@
 //     main texture (a Texture asset's pixels or pattern, app/textures.h), texture scale
 //     and the "_MainTex" offset, emission; lit by up to 4 directional and 8 point/spot
 //     Lights; transparent colours (alpha < 1) draw after the solid ones, far to near
+//   - the first directional light casts shadows (app/shadow_map.h) from every solid
+//     renderer with cast_shadows; everything solid receives them
+//   - renderers outside the view are skipped; the rest draw in instanced batches of one
+//     mesh and material (app/render_queue.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
 //     from the object while it emits; LensFlare as a glow at its light
-//   - the UI over it all (app/ui_draw.h)
+//   - the UI over it all (app/ui_draw.h), always at the full size of the target; the
+//     3D view may be drawn smaller (render scale) and stretched under it
 // Needs a current GL 3.3 context with the functions loaded (app/gl.h).
 
 #include <map>
@@ -19,6 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/render_queue.h"
+#include "app/render_target.h"
+#include "app/shadow_map.h"
 #include "engine/core/math.h"
 #include "engine/media/media.h"
 
@@ -34,7 +42,10 @@ class Font;
 class UiDraw;
 
 struct FrameStats {
-    int mesh_draws = 0;
+    int mesh_draws = 0;  // solid renderers drawn
+    int batches = 0;     // instanced draw calls for them
+    int culled = 0;      // renderers outside the view
+    int shadow_casters = 0;
     int transparent_draws = 0;
     int billboards = 0;
     int ui_quads = 0;
@@ -55,6 +66,14 @@ public:
     void render(engine::World& world, int w, int h);
     const FrameStats& stats() const { return stats_; }
 
+    /// Share of the target's width and height the 3D view is drawn at (0.25 to 1).
+    void set_render_scale(float s);
+    float render_scale() const { return render_scale_; }
+    /// Sun shadows on or off; the map is texels x texels over a box `radius` metres
+    /// round the place the camera looks at.
+    void set_shadows(bool on, int texels = 2048, float radius = 40.0f);
+    bool shadows() const { return shadows_; }
+
     /// The camera a frame would use (exposed for tests).
     static engine::Camera* pick_camera(engine::World& world);
     /// View and projection of a camera for an aspect ratio (GL clip space).
@@ -69,6 +88,7 @@ private:
         unsigned vao = 0, vbo = 0, ibo = 0;
         int count = 0;
     };
+    struct Lights;
     struct Particle {
         engine::Vec3 pos, vel;
         float age, life, size;
@@ -85,13 +105,20 @@ private:
         int location(const char* name);
     };
     /// The lit program for these light counts (compiled on first use).
-    MeshProgram* mesh_program(int dir_count, int point_count, std::string* error);
+    MeshProgram* mesh_program(int dir_count, int point_count, bool shadow, std::string* error);
 
     struct CachedTexture {
         std::weak_ptr<engine::Texture> asset;
         unsigned id = 0;
     };
 
+    void draw_world(engine::World& world, const engine::Camera& cam, int w, int h);
+    void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp);
+    bool draw_shadow_map();
+    /// Uploads the frame's instances: opaque, then transparent, then casters.
+    void upload_instances();
+    void bind_instances(const Mesh& m, size_t first) const;
+    void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, engine::World& world, size_t base, int* drawn);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void draw_billboards(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, engine::Vec3 right, engine::Vec3 up,
                          float dt);
@@ -99,6 +126,21 @@ private:
 
     engine::Log& log_;
     FrameStats stats_;
+    float render_scale_ = 1.0f;
+    bool shadows_ = true;
+    int shadow_texels_ = 2048;
+    float shadow_radius_ = 40.0f;
+    ShadowView shadow_view_;
+    std::unique_ptr<ShadowMap> shadow_map_;
+    std::unique_ptr<RenderTarget> scaled_;
+    unsigned depth_prog_ = 0;
+    unsigned instance_vbo_ = 0;
+    size_t instance_capacity_ = 0;
+    // This frame's work, kept between frames so the vectors keep their storage.
+    std::vector<DrawItem> opaque_, transparent_, casters_;
+    std::vector<Batch> opaque_batches_, caster_batches_;
+    std::vector<float> instance_data_;
+    size_t opaque_base_ = 0, transparent_base_ = 0, caster_base_ = 0;
     std::map<int, MeshProgram> mesh_progs_;
     unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;

@@ -88,6 +88,13 @@ protected:
         return o;
     }
 
+    // Screen pixel (from the bottom-left) of a world point seen by `cam`.
+    static engine::Vec2 project(const engine::Camera& cam, Vec3 p) {
+        engine::Vec4 c = app::Renderer::projection_matrix(cam, float(kW) / kH) * app::Renderer::view_matrix(cam) * engine::Vec4(p, 1);
+        return Vec2((c.x / c.w * 0.5f + 0.5f) * kW, (c.y / c.w * 0.5f + 0.5f) * kH);
+    }
+    static float brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+
     static app::GlSurface* surface_;
     static std::string why_;
     engine::testing::Harness h_;
@@ -238,6 +245,73 @@ TEST_F(RenderTest, SkyFogAndParticlesDrawWithoutFaults) {
         draw();
     }
     EXPECT_EQ(renderer_->stats().billboards, 1);  // the sprite alone once the smoke died
+}
+
+// A box held up over a floor, the sun straight above: its shadow lies on the floor
+// under it, with a soft edge; without shadows the floor there is as bright as elsewhere.
+TEST_F(RenderTest, ABoxLitFromAboveShadowsTheFloorUnderIt) {
+    auto& cam = camera(Vec3(0, 7, -9), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    auto& floor = h_.object("Floor");
+    floor.transform().set_local_scale(Vec3(30, 1, 30));
+    auto& fr = floor.add_component<engine::MeshRenderer>();
+    fr.mesh = engine::MeshKind::Plane;
+    fr.material().color = Color{0.8f, 0.8f, 0.8f, 1};
+    box(Vec3(0, 2.5f, 0), Color{1, 0, 0, 1}, 2);
+    sun(Vec3(90, 0, 0));
+    renderer_->set_shadows(true, 512, 12);
+    Vec2 under = project(cam, Vec3(0, 0, 0)), beside = project(cam, Vec3(3.5f, 0, 0));
+    auto px = draw();
+    float dark = brightness(at(px, int(under.x), int(under.y)));
+    float lit = brightness(at(px, int(beside.x), int(beside.y)));
+    EXPECT_LT(dark, lit * 0.7f) << "no shadow under the box";
+    EXPECT_GT(lit, 0.5f);
+    EXPECT_GT(renderer_->stats().shadow_casters, 0);
+    // Across the edge (the shadow is 2 m wide, x -1..1) the floor goes from shaded to
+    // lit through shades between: filtered, not a hard step.
+    int between = 0;
+    for (float x = 0.6f; x < 1.4f; x += 0.01f) {
+        Vec2 p = project(cam, Vec3(x, 0, 0));
+        float b = brightness(at(px, int(p.x), int(p.y)));
+        between += b > dark + 0.15f * (lit - dark) && b < lit - 0.15f * (lit - dark);
+    }
+    EXPECT_GT(between, 0) << "hard shadow edge";
+    renderer_->set_shadows(false);
+    px = draw();
+    EXPECT_NEAR(brightness(at(px, int(under.x), int(under.y))), lit, 0.05f);
+    EXPECT_EQ(renderer_->stats().shadow_casters, 0);
+}
+
+TEST_F(RenderTest, OutOfViewRenderersAreSkippedAndSameMaterialsShareADrawCall) {
+    camera(Vec3(0, 0, -10), Vec3(0, 0, 0), 0);
+    sun(Vec3(0));
+    auto shared = std::make_shared<engine::Material>();
+    for (int i = 0; i < 5; ++i) box(Vec3(float(i) - 2, 0, 0), Color{1, 1, 1, 1}, 0.5f).set_material(shared);
+    box(Vec3(0, 0, -30), Color{1, 0, 0, 1});  // behind the camera
+    box(Vec3(0, 2, 0), Color{0, 1, 0, 1});    // its own material
+    draw();
+    const auto& st = renderer_->stats();
+    EXPECT_EQ(st.mesh_draws, 6);
+    EXPECT_EQ(st.culled, 1);
+    EXPECT_EQ(st.batches, 2);
+}
+
+// The 3D view drawn at half size still fills the target; the UI keeps sharp edges.
+TEST_F(RenderTest, RenderScaleShrinksTheViewButNotTheUi) {
+    camera(Vec3(0, 0, -6), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    box(Vec3(0), Color{1, 0, 0, 1});
+    sun(Vec3(0));
+    auto& c = canvas();
+    panel(c, Vec2(0, 0), Vec2(101, 41), Color{0, 1, 0, 1});
+    for (float scale : {1.0f, 0.5f, 0.0f}) {
+        renderer_->set_render_scale(scale);
+        auto px = draw();
+        SCOPED_TRACE(scale);
+        EXPECT_GT(at(px, kW / 2, kH / 2).r, 0.8f);
+        EXPECT_GT(at(px, kW - 3, kH - 3).b, 0.9f);
+        EXPECT_GT(at(px, 100, 40).g, 0.95f);
+        EXPECT_LT(at(px, 101, 40).g, 0.05f);
+    }
+    EXPECT_FLOAT_EQ(renderer_->render_scale(), 0.25f);
 }
 
 }  // namespace

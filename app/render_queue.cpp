@@ -1,0 +1,85 @@
+#include "app/render_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+namespace app {
+
+using engine::Mat4;
+using engine::Vec3;
+using engine::Vec4;
+
+Frustum::Frustum(const Mat4& m) {
+    // Rows of the matrix combined (Gribb and Hartmann); GLM is column-major.
+    auto row = [&](int r) { return Vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes_[0] = r3 + r0;
+    planes_[1] = r3 - r0;
+    planes_[2] = r3 + r1;
+    planes_[3] = r3 - r1;
+    planes_[4] = r3 + r2;
+    planes_[5] = r3 - r2;
+    for (Vec4& p : planes_) {
+        float len = glm::length(Vec3(p));
+        if (len > 0) p /= len;
+    }
+}
+
+bool Frustum::sees(Vec3 c, float r) const {
+    for (const Vec4& p : planes_)
+        if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+float mesh_bound_radius(engine::MeshKind kind) {
+    switch (kind) {
+        case engine::MeshKind::Box:
+        case engine::MeshKind::Wedge: return 0.8661f;
+        case engine::MeshKind::Sphere: return 0.5f;
+        case engine::MeshKind::Capsule: return 1.0f;
+        case engine::MeshKind::None: return 0.0f;
+        default: return 0.7072f;  // cylinder, cone, plane: radius 0.5, half height 0.5
+    }
+}
+
+DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const Mat4& model, Vec3 eye) {
+    DrawItem it;
+    it.mesh = mesh;
+    it.material = material;
+    it.model = model;
+    it.centre = Vec3(model[3]);
+    float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    it.radius = mesh_bound_radius(mesh) * scale;
+    it.dist = std::max(0.0f, glm::length(it.centre - eye) - it.radius);
+    it.mirrored = glm::determinant(glm::mat3(model)) < 0;
+    return it;
+}
+
+std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
+    auto key = [](const DrawItem& a) { return std::make_tuple(a.mesh, reinterpret_cast<uintptr_t>(a.material), a.mirrored); };
+    std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
+        auto ka = key(a), kb = key(b);
+        return ka != kb ? ka < kb : a.dist < b.dist;
+    });
+    std::vector<Batch> out;
+    std::vector<float> nearest;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const DrawItem& it = items[static_cast<size_t>(i)];
+        if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0});
+            nearest.push_back(it.dist);
+        }
+        ++out.back().count;
+    }
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nearest[a] < nearest[b]; });
+    std::vector<Batch> sorted;
+    sorted.reserve(out.size());
+    for (size_t i : order) sorted.push_back(out[i]);
+    return sorted;
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+// What a frame draws, before any GL call: each mesh renderer as an item with its world
+// bounds, culled against the view (or the shadow's light box), then grouped into
+// batches of one mesh and one material, each drawn as one instanced call.
+//   - opaque batches go nearest first, so hidden pixels fail the depth test early;
+//     inside a batch the instances run near to far too
+//   - mirrored objects (negative scale) get batches of their own: they wind the other way
+
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/media/media.h"
+
+namespace app {
+
+struct DrawItem {
+    engine::MeshKind mesh = engine::MeshKind::None;
+    const engine::Material* material = nullptr;
+    engine::Mat4 model{1};
+    engine::Vec3 centre{0};
+    float radius = 0;
+    /// From the eye to the nearest point of the bounds (0 when the eye is inside).
+    float dist = 0;
+    bool mirrored = false;
+};
+
+struct Batch {
+    engine::MeshKind mesh = engine::MeshKind::None;
+    const engine::Material* material = nullptr;
+    bool mirrored = false;
+    int first = 0, count = 0;
+};
+
+/// The six planes of a view-projection, pointing inward.
+class Frustum {
+public:
+    explicit Frustum(const engine::Mat4& view_proj);
+    /// False only when the sphere lies wholly outside.
+    bool sees(engine::Vec3 centre, float radius) const;
+
+private:
+    engine::Vec4 planes_[6];
+};
+
+/// Radius of the sphere round a mesh kind at unit scale, about its origin.
+float mesh_bound_radius(engine::MeshKind kind);
+
+/// An item for a mesh at a world matrix, seen from `eye`.
+DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const engine::Mat4& model, engine::Vec3 eye);
+
+/// Sorts `items` into batches (see above) and returns them in drawing order.
+std::vector<Batch> make_batches(std::vector<DrawItem>& items);
+
+}  // namespace app
