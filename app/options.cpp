@@ -20,7 +20,8 @@ bool parse_number(const std::string& s, T& out) {
 const char* usage() {
     return "usage: fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]\n"
            "                 [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]\n"
-           "                 [--width W] [--height H] [--content DIR] [--version] [--help]\n"
+           "                 [--width W] [--height H] [--render-scale S] [--no-shadows] [--content DIR]\n"
+           "                 [--version] [--help]\n"
            "\n"
            "  --headless         no window: run the frames without drawing\n"
            "  --scene NAME       start in this scene of the scene list (default: the first)\n"
@@ -34,6 +35,9 @@ const char* usage() {
            "  --seed N           seed for the game's random numbers\n"
            "  --width W          window or image width in pixels (default 1280)\n"
            "  --height H         window or image height in pixels (default 720)\n"
+           "  --render-scale S   draw the 3D view at S (0.25 to 1) of the window's size, the\n"
+           "                     buttons and text still at full size (default 1)\n"
+           "  --no-shadows       draw without the sun's shadows\n"
            "  --content DIR      read scenes and prefabs from DIR (default: $FIELDHAUL_CONTENT, then\n"
            "                     the installed content, then the source tree)\n"
            "  --version          print the version and exit\n"
@@ -98,6 +102,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             uint64_t n = 0;
             if (!value(v) || !parse_number(v, n)) return fail("--seed needs a non-negative whole number, got \"" + v + "\"");
             o.seed = n;
+        } else if (a == "--no-shadows") {
+            o.shadows = false;
+        } else if (a == "--render-scale") {
+            float f = 0;
+            if (!value(v) || !parse_number(v, f) || !(f >= 0.25f && f <= 1.0f))
+                return fail("--render-scale needs a number from 0.25 to 1, got \"" + v + "\"");
+            o.render_scale = f;
         } else if (a == "--width" || a == "--height") {
             int n = 0;
             if (!value(v) || !parse_number(v, n) || n < 16 || n > 16384)

@@ -3,7 +3,8 @@
 //
 //   fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]
 //             [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]
-//             [--width W] [--height H] [--content DIR] [--version] [--help]
+//             [--width W] [--height H] [--render-scale S] [--no-shadows] [--content DIR]
+//             [--version] [--help]
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ struct Options {
     std::optional<uint64_t> seed;
     int width = 1280;
     int height = 720;
+    /// Share of the window's size the 3D view is drawn at (the UI always at full size).
+    float render_scale = 1.0f;
+    bool shadows = true;
     /// Content folder; empty searches the usual places (engine/platform/install_paths.h).
     std::string content;
     bool help = false;

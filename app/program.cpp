@@ -21,6 +21,11 @@ struct AfterFrameReset {
     ~AfterFrameReset() { runner.set_after_frame({}); }
 };
 
+void apply_view_options(Renderer& r, const Options& o) {
+    r.set_render_scale(o.render_scale);
+    r.set_shadows(o.shadows);
+}
+
 int run_headless(Runner& runner) {
     const Options& o = runner.settings().options;
     engine::Log& log = runner.world().log();
@@ -45,7 +50,10 @@ int run_headless(Runner& runner) {
     RenderTarget target;
     if (surface) {
         renderer = std::make_unique<Renderer>(log);
-        if (!renderer->init(&err)) renderer.reset();
+        if (renderer->init(&err))
+            apply_view_options(*renderer, o);
+        else
+            renderer.reset();
     }
     if (!renderer || !target.resize(o.width, o.height)) {
         log.error("--screenshot: no GL context for drawing (" + (err.empty() ? std::string("render target refused") : err) + ")");
@@ -87,6 +95,7 @@ int run_window(Runner& runner, GlSurface& surface) {
         log.error("window: the renderer cannot start (" + err + ")");
         return 1;
     }
+    apply_view_options(renderer, o);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log.warning(std::string("gamepads: ") + SDL_GetError());
     // Fingers arrive as fingers; SDL's mouse copies of them would press buttons twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -7,7 +7,7 @@ namespace {
 const std::vector<std::string> kEveryOption = {
     "--headless", "--scene", "gameplay", "--level", "3", "--mission", "1", "--autopilot", "--frames", "600",
     "--screenshot", "out.png", "--store", "/tmp/s.db", "--log", "l.txt", "--seed", "42", "--width", "640",
-    "--height", "360", "--content", "/opt/fh/content", "--version"};
+    "--height", "360", "--render-scale", "0.5", "--no-shadows", "--content", "/opt/fh/content", "--version"};
 
 TEST(Options, ParsesEveryOption) {
     auto r = app::parse_options(kEveryOption);
@@ -25,6 +25,8 @@ TEST(Options, ParsesEveryOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 360);
+    EXPECT_FLOAT_EQ(o.render_scale, 0.5f);
+    EXPECT_FALSE(o.shadows);
     EXPECT_EQ(o.content, "/opt/fh/content");
     EXPECT_TRUE(o.version);
 }
@@ -69,6 +71,10 @@ TEST(Options, RejectsBadCommandLines) {
         {{"--scene"}, "--scene"},
         {{"--screenshot"}, "--screenshot"},
         {{"--width", "0"}, "--width"},
+        {{"--render-scale", "0.1"}, "0.25 to 1"},
+        {{"--render-scale", "2"}, "0.25 to 1"},
+        {{"--render-scale", "nan"}, "--render-scale"},
+        {{"--render-scale"}, "--render-scale"},
         {{"--content"}, "--content"},
         {{"--content", ""}, "--content"},
         {{"--bogus"}, "unknown option"},
