@@ -33,8 +33,11 @@ TEST(Options, ParsesEveryOption) {
 
 TEST(Options, HelpNamesEveryOptionAndOnlyRealOnes) {
     const std::string help = app::usage();
-    for (const std::string& a : kEveryOption)
-        if (a.rfind("--", 0) == 0) EXPECT_NE(help.find(a + " "), std::string::npos) << a << " is missing from --help";
+    for (const std::string& a : kEveryOption) {
+        if (a.rfind("--", 0) == 0) {
+            EXPECT_NE(help.find(a + " "), std::string::npos) << a << " is missing from --help";
+        }
+    }
     // Every option the help names is one the parser knows.
     for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
         size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
