@@ -7,6 +7,8 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "game/presentation/ChangeAnimation_Trigger.h"
+#include "game/presentation/soldier_stoper.h"
 
 namespace app {
 
@@ -78,6 +80,8 @@ bool ZoneAutopilot::is_candidate(const engine::Collider& c, const engine::SceneO
     if (!c.is_trigger || !c.live()) return false;
     const engine::SceneObject& o = c.scene_object();
     if (avoid_tag(o.tag) || is_inside_of(o, vehicle)) return false;
+    // Volumes that only act on people are no places for a vehicle.
+    if (o.get_component<game::ChangeAnimation_Trigger>() || o.get_component<game::soldier_stoper>()) return false;
     // Triggers carried by some other moving body (a soldier's sensor, cargo) are no places.
     if (engine::RigidBody* rb = c.attached_rigidbody())
         if (!is_inside_of(rb->scene_object(), vehicle) && !rb->is_kinematic) return false;

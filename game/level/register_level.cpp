@@ -1,6 +1,7 @@
 #include "engine/core/schema.h"
 #include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
+#include "game/level/MissionWeather.h"
 #include "game/level/_Gamestart_.h"
 #include "game/level/helpoff.h"
 #include "game/register.h"
@@ -12,6 +13,7 @@ void register_level_types() {
     engine::register_type<helpoff>("helpoff");
     engine::register_type<_Gamestart_>("_Gamestart_");
     engine::register_type<Change_Material>("Change_Material");
+    engine::register_type<MissionWeather>("MissionWeather");
 }
 
 }  // namespace game

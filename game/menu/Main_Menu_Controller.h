@@ -47,11 +47,11 @@ public:
 
     // The pages the menu opens (https only). The store page is this prefix followed by
     // the installed application's identifier.
-    std::string StoreAppDetailsURL = "https://play.google.com/store/apps/details?id=";
-    std::string DeveloperPageURL = "https://play.google.com/store/apps/developer?id=Fieldhaul+Games";
-    std::string PrivacyPolicyURL = "https://fieldhaul.example/privacy";
-    std::string PromoGameAURL = "https://play.google.com/store/apps/details?id=com.fieldhaul.convoy";
-    std::string PromoGameBURL = "https://play.google.com/store/apps/details?id=com.fieldhaul.airlift";
+    std::string StoreAppDetailsURL = "https://fieldhaul.games/app?id=";
+    std::string DeveloperPageURL = "https://fieldhaul.games/studio";
+    std::string PrivacyPolicyURL = "https://fieldhaul.games/privacy";
+    std::string PromoGameAURL = "https://fieldhaul.games/app?id=com.fieldhaul.convoy";
+    std::string PromoGameBURL = "https://fieldhaul.games/app?id=com.fieldhaul.airlift";
 
     static void describe(engine::Schema<Main_Menu_Controller>& s);
 

@@ -204,7 +204,9 @@ TEST(MainMenu, ButtonArgumentsMatchTheirPanels) {
         }
     }
     EXPECT_EQ(modes, (std::set<int>{0, 1, 2}));
-    EXPECT_EQ(missions, (std::set<int>{0, 1})) << "mission 0 plays levels 0-14, mission 1 levels 10-24";
+    // Mission 0 plays indices 0-14 and mission 1 10-24; the replay missions 2-5 of the
+    // other two modes play 0-14 again.
+    EXPECT_EQ(missions, (std::set<int>{0, 1, 2, 3, 4, 5}));
     for (const char* h : {"MainMenu_Play", "Settings_Btn", "SS_Back_Btn", "Exit_Btn", "Exit_No_Btn", "Exit_Yes_Btn",
                           "SoundInc", "SoundDec", "MusicInc", "MusicDec", "Sound_Btn", "Music_Btn", "Rate_Us",
                           "More_Games", "Privacy_Policy", "PromoGameA", "PromoGameB", "backtomenu", "WeaponSelection_Play"})

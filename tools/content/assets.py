@@ -78,6 +78,9 @@ MATERIALS = [
     mat("plane", [1, 1, 1, 1], "apron_summer"),
     mat("Sky Day", [1, 1, 1, 1], "sky_day"),
     mat("Sky Snow", [1, 1, 1, 1], "sky_snow"),
+    # Skies of the replay missions (MissionWeather); the renderer takes the colour as the zenith.
+    mat("Sky Dusk", [0.55, 0.36, 0.32, 1]),
+    mat("Sky Night", [0.02, 0.03, 0.07, 1]),
     mat("Pickup", [1, 1, 1, 1], "camo_woodland"),
     # Vehicles.
     mat("Olive", [0.33, 0.4, 0.2, 1], smoothness=0.3),

@@ -175,6 +175,8 @@ def environment():
             mesh("Plane", "Ground"), solid_box((1, 0.2, 1), (0, -0.1, 0)), {"type": "Ground"}]),
         obj("snow", "Snow", pos=(0, 30, 90), active=False, comps=[
             {"type": "ParticleSystem", "rate": 400, "color": [1, 1, 1, 0.9]}]),
+        obj("rain", "Rain", pos=(0, 30, 90), active=False, comps=[
+            {"type": "ParticleSystem", "rate": 900, "color": [0.7, 0.75, 0.85, 0.6]}]),
     ]
     for lane, x in lv.LANES.items():
         o.append(shape("road_%s" % lane.lower(), "Box", "Road", pos=(x, 0.01, 95), scale=(8, 0.02, 250),
@@ -296,6 +298,11 @@ def level_root(n, L):
                 o += walk_path(soldier_id + "_path", root, start, end)
                 o.append(soldier(soldier_id, root, start, soldier_id + "_path", vehicle, False))
                 squad.append(ref(soldier_id))
+            # Halts the squad at the tailgate; shown with them when the goal fires.
+            stopper = sid + "_tailgate"
+            o.append(obj(stopper, "Tailgate", root, (0, 0, z - 4.7), active=False, comps=[
+                trigger_box((3, 2, 1.5), (0, 1, 0)), {"type": "soldier_stoper"}]))
+            squad.append(ref(stopper))
             o.append(inst(sid, "final_goal", root, pos=(0, 0, z), active=first,
                           overrides={"zone": {"components": {"Player_controllerFinal": {"soldiers": squad}}}}))
         elif kind == "route":
@@ -336,7 +343,24 @@ def level_root(n, L):
         _, dx, z = hz
         o.append(inst(hid, HAZARD_PREFAB[hz[0]], root, pos=(dx, 0, z), rot=(0, 90, 0) if hz[0] == "civilian" else None))
     for k, (kind, dx, z) in enumerate(L["props"]):
-        o.append(inst("L%d_p%d" % (n, k), kind, root, pos=(dx, 0, z), rot=(0, -90 if dx > 0 else 90, 0)))
+        pid = "L%d_p%d" % (n, k)
+        if kind == "sentry":
+            o += sentry_post(pid, root, dx, z)
+            continue
+        o.append(inst(pid, kind, root, pos=(dx, 0, z), rot=(0, -90 if dx > 0 else 90, 0)))
+    return o
+
+
+def sentry_post(pid, root, dx, z):
+    """A sentry pacing 12 m up and down beside a tent; halfway he falls into a march."""
+    o = walk_path(pid + "_path", root, (dx, 0, z - 6), (dx, 0, z + 6))
+    o.append(inst(pid + "_tent", "tent", root, pos=(dx + (3.5 if dx > 0 else -3.5), 0, z), rot=(0, -90 if dx > 0 else 90, 0)))
+    o.append(inst(pid, "sentry", root, pos=(dx, 0, z - 6), overrides={"soldier": {"components": {
+        "WaypointMover": {"waypointsHolder": ref(pid + "_path", "WaypointsHolder")},
+        # He brushes the tent's guy lines; the tent must not stop him.
+        "IgnoreCollisions": {"ignoreCollisionWith": [ref(pid + "_tent", "BoxCollider")]}}}}))
+    o.append(obj(pid + "_march", "March Here", root, (dx, 0, z + 3), comps=[
+        trigger_box((2, 2, 5), (0, 1, 0)), {"type": "ChangeAnimation_Trigger", "animationToChange": "Move"}]))
     return o
 
 
@@ -369,7 +393,9 @@ def build(asset_files):
          "_rotate": ref("tut_rotate"), "pinch": ref("tut_pinch"), "_tutorial": ref("tutorial"),
          "StartScene": ref("start_scene"), "skipbtn": ref("btn_skip"),
          "StartSceneObj": [ref("top_bar"), ref("status_bars"), ref("objective_hint")],
-         "cutSceneLevels": []},
+         # The first level of each mission opens with the cut scene (index 0 also starts
+         # every replay mission of modes 1 and 2).
+         "cutSceneLevels": [0, 10]},
         {"type": "_Gamestart_",
          "cars": [ref("player"), ref("second"), ref("cargo_plane"), ref("forklift")],
          "DriveCamera": ref("chase_cam"), "Planecamera": ref("aerial_cam"), "car_btn": ref("car_btn"),
@@ -389,6 +415,9 @@ def build(asset_files):
          "sky": ["Sky Day", "Sky Snow"],
          "pickupMaterial": "Pickup", "pickupTextures": ["camo_woodland", "camo_desert", "camo_winter"],
          "snow": ref("snow")},
+        {"type": "MissionWeather", "render": ref("render", "RenderSettings"), "sun": ref("sun", "Light"),
+         "rain": ref("rain"), "dusk_sky": "Sky Dusk", "night_sky": "Sky Night",
+         "headlights": [ref(v + "/headlamp_beam", "Light") for v in ("player", "second")]},
     ])
     objects = [controller] + environment() + vehicles() + cameras() + hud() + cut_scene() + starts + level_objs
     return {"asset_files": asset_files, "objects": objects}

@@ -7,6 +7,8 @@ from content_lib import *  # noqa: F401,F403
 
 C = "menu"  # the controller's object: canvas, scaler, own audio source, Main_Menu_Controller
 MMC = "Main_Menu_Controller"
+# The game's own web site: store page, studio page, privacy policy and the other games.
+SITE = "https://fieldhaul.games"
 
 
 def on(method, arg=None):
@@ -76,13 +78,16 @@ def canvas():
     o.append(panel("mission_panel", "Missions", size=(560, 480)))
     o[-1]["components"][0]["anchored_position"] = [220, -20]
     o.append(title("mission_title", "mission_panel", "MISSION", 190, 40))
-    missions = [("A: LEVELS 1-15", 0, True), ("B: LEVELS 11-25", 1, True)] + \
-               [("COMING SOON", None, False)] * 4
-    for k, (label, m, open_) in enumerate(missions):
+    # Each mode's two missions: mode 0 plays level indices 0-14 and 10-24; the replay
+    # missions of modes 1 and 2 play 0-14 again, each with its own unlock progress and
+    # weather (MissionWeather in the gameplay scene).
+    missions = [("MISSION A: LEVELS 1-15", "#4d6b2a"), ("MISSION B: LEVELS 11-25", "#4d6b2a"),
+                ("DUSK RUN: LEVELS 1-15", "#7a4a20"), ("NIGHT RUN: LEVELS 1-15", "#26304a"),
+                ("FOG RUN: LEVELS 1-15", "#5a6066"), ("RAIN RUN: LEVELS 1-15", "#2f4a5a")]
+    for k, (label, color) in enumerate(missions):
         y = 60 if k % 2 == 0 else -60
-        o += button("btn_mission_%d" % k, "mission_panel", "MISSION " + label if open_ else label, (440, 90), (0, y),
-                    on("MissionSelection_Play", m) if open_ else [], font=28, interactable=open_,
-                    color="#4d6b2a" if open_ else "#4a4a44", active=k < 2)
+        o += button("btn_mission_%d" % k, "mission_panel", label, (440, 90), (0, y),
+                    on("MissionSelection_Play", k), font=28, color=color, active=k < 2)
     o += button("btn_mission_close", "mission_panel", "CLOSE", (160, 56), (0, -180), on("backtomenu"), font=22)
 
     # 3: the garage (reached by Back from the level selection).
@@ -158,11 +163,12 @@ def canvas():
             "AimS": ref("aim_slider", "Slider"),
             "SoundArray": [ref("sound_pip_%d" % i) for i in range(10)],
             "MusicArray": [ref("music_pip_%d" % i) for i in range(10)],
-            "StoreAppDetailsURL": "https://play.google.com/store/apps/details?id=",
-            "DeveloperPageURL": "https://play.google.com/store/apps/developer?id=Fieldhaul+Games",
-            "PrivacyPolicyURL": "https://fieldhaul.example/privacy",
-            "PromoGameAURL": "https://play.google.com/store/apps/details?id=com.fieldhaul.convoy",
-            "PromoGameBURL": "https://play.google.com/store/apps/details?id=com.fieldhaul.airlift"}
+            # Every address is on the game's own site; the store page gets the app id appended.
+            "StoreAppDetailsURL": SITE + "/app?id=",
+            "DeveloperPageURL": SITE + "/studio",
+            "PrivacyPolicyURL": SITE + "/privacy",
+            "PromoGameAURL": SITE + "/app?id=com.fieldhaul.convoy",
+            "PromoGameBURL": SITE + "/app?id=com.fieldhaul.airlift"}
     o[0]["components"].append(ctrl)
     return o
 

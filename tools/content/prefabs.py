@@ -78,6 +78,10 @@ def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat,
         shape("bumper", "Box", "Steel", r, (0, 0.45, half_l - 0.05), (width, 0.3, 0.2)),
         shape("headlight_l", "Box", "Head Lamp", r, (-hw + 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
         shape("headlight_r", "Box", "Head Lamp", r, (hw - 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
+        # Off by day; MissionWeather switches it on at dusk, at night and in fog or rain.
+        obj("headlamp_beam", "Headlamp Beam", r, (0, 0.9, half_l + 0.1), rot=(6, 0, 0), comps=[
+            {"type": "Light", "kind": 2, "enabled": False, "intensity": 2.2, "range": 40,
+             "color": [1, 0.95, 0.82, 1]}]),
         shape("bed", "Box", "Olive Dark", r, (0, 0.8, bed_z), (width, 0.3, bed_len)),
         shape("side_l", "Box", body_mat, r, (-hw + 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
         shape("side_r", "Box", body_mat, r, (hw - 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
@@ -171,6 +175,21 @@ def soldier():
 def menu_soldier():
     """A showcase soldier: tag "armyman", walker off until MenuPark starts the walk."""
     return person("armyman", [walker(2.2, enabled=False), {"type": "Animator", "controller": "soldier"}])
+
+
+def sentry():
+    """A guard pacing beside the camp: CharacterActions plays its clips by its walker, which
+    the level gives a path (PingPong). Not a "Human": he keeps clear of the road."""
+    return person(None, [
+        {"type": "WaypointMover", "followingType": "Facing", "loopingType": "PingPong", "movementSpeed": 1.3,
+         "waypointActivationDistance": 0.4, "ignorePositionAtAxis": {"x": False, "y": True, "z": False}},
+        {"type": "ClipPlayer", "clips": ["idle", "walk", "march", "jump"], "clip_lengths": [2.0, 1.0, 1.0, 0.8],
+         "default_clip": "idle"},
+        {"type": "CharacterActions", "waypointMover": ref("soldier", "WaypointMover"), "idleAnimation": "idle",
+         "moveAnimation": "walk", "jumpAnimation": "jump", "idleVariations": ["idle"],
+         "moveVariations": ["walk", "march"], "jumpVariations": ["jump"]},
+        {"type": "IgnoreCollisions", "ignoreCollisionWith": []},
+    ], name="Sentry")
 
 
 def civilian():
@@ -293,6 +312,7 @@ def pond():
     return {"objects": [
         obj("pond", "Pond", tag="Fail", comps=[{"type": "ForFail"}, trigger_box((9, 1.5, 9), (0, 0.5, 0))]),
         shape("water", "Plane", "Water", "pond", (0, 0.03, 0), (9, 1, 9), name="Water"),
+        obj("ripples", "Ripples", "pond", comps=[{"type": "RotateUVs", "rotateSpeed": 6}]),
     ]}
 
 
@@ -391,7 +411,7 @@ def build():
     pf = {
         "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True),
         "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False),
-        "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(),
+        "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(), "sentry": sentry(),
         "loading_zone": loading_zone(), "stage_goal": stage_goal(), "pointer_goal": pointer_goal(),
         "final_goal": final_goal(), "fuel_stop": fuel_stop(), "checkpoint": checkpoint(),
         "destination_gate": destination_gate(), "reveal": reveal(),

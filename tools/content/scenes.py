@@ -39,6 +39,15 @@ def splash():
         ui("bar", "bar_back", (-4, -4), stretch=True, name="Loading Bar", comps=[
             image("#e0b020", fill=0.0, fill_method="Horizontal"),
             {"type": "Cooldown", "cooldown": ref("bar", "Image"), "coolingDown": True, "waitTime": 5.0}]),
+        # A tap anywhere on the splash skips it.
+        obj("skip", "Skip Splash", comps=[{"type": "LoadExample"}]),
+        ui("btn_skip_splash", "canvas", (0, 0), stretch=True, name="Tap To Skip", comps=[
+            image("#00000000"),
+            {"type": "Button", "on_click": [bind("skip", "LoadExample", "LoadExampleLevel", "mainmenu")]}]),
+        ui("skip_hint", "canvas", (300, 36), (-170, 40), anchor=(1, 0), name="Skip Hint",
+           comps=[text("Tap to skip", 20, "#9a9a88", "MiddleRight")]),
+        # The ad facade lives here from the first start; a later copy (after Home) steps aside.
+        obj("ads_manager", "AdsManager", comps=[{"type": "AdsManager"}]),
         ui("studio", "canvas", (600, 40), (0, 40), anchor=(0.5, 0), name="Studio",
            comps=[text("a Fieldhaul Games production", 22, "#9a9a88")]),
     ]

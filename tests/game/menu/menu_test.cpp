@@ -390,7 +390,7 @@ TEST(Menu, PagesOpenThroughThePlatform) {
     };
     MenuScene probe;
     const std::vector<Row> rows = {
-        {&Main_Menu_Controller::Rate_Us, "https://play.google.com/store/apps/details?id=com.fieldhaul.game", 1},
+        {&Main_Menu_Controller::Rate_Us, "https://fieldhaul.games/app?id=com.fieldhaul.game", 1},
         {&Main_Menu_Controller::More_Games, probe.menu->DeveloperPageURL, 1},
         {&Main_Menu_Controller::Privacy_Policy, probe.menu->PrivacyPolicyURL, 1},
         {&Main_Menu_Controller::PromoGameA, probe.menu->PromoGameAURL, 0},
