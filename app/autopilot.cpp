@@ -92,7 +92,7 @@ void ZoneAutopilot::pick_target(engine::World& world, const engine::SceneObject&
     engine::Vec3 p = vehicle.transform().position();
     engine::Collider* best = nullptr;
     float best_d = 1e30f;
-    for (engine::Collider* c : world.find_all<engine::Collider>()) {
+    for (engine::Collider* c : world.live<engine::Collider>()) {
         if (!is_candidate(*c, vehicle)) continue;
         float d = glm::length(centre_of(*c) - p);
         if (d < best_d) best_d = d, best = c;

@@ -108,8 +108,6 @@ std::shared_ptr<const std::vector<float>> Mixer::samples_for(const engine::ClipR
 }
 
 void Mixer::update(engine::World& world, double frame_seconds) {
-    std::vector<engine::AudioSource*> sources = world.find_all<engine::AudioSource>(true);
-
     // Work out what each source wants before taking the lock, so the audio thread
     // waits as little as possible.
     struct Want {
@@ -121,8 +119,7 @@ void Mixer::update(engine::World& world, double frame_seconds) {
         std::vector<engine::OneShot> shots;
     };
     std::vector<Want> wants;
-    wants.reserve(sources.size());
-    for (engine::AudioSource* s : sources) {
+    for (engine::AudioSource* s : world.live<engine::AudioSource>(true)) {
         Want w;
         w.src = s;
         w.key = key_of(*s);

@@ -51,7 +51,7 @@ struct Renderer::Lights {
     int nd = 0, np = 0;
 
     explicit Lights(engine::World& world) {
-        for (engine::Light* l : world.find_all<engine::Light>()) {
+        for (engine::Light* l : world.live<engine::Light>()) {
             if (!l->enabled || l->intensity <= 0) continue;
             Vec3 col = rgb(l->color) * l->intensity;
             if (l->kind == 0) {
@@ -168,7 +168,7 @@ Renderer::MeshProgram* Renderer::mesh_program(int dir_count, int point_count, bo
 
 engine::Camera* Renderer::pick_camera(engine::World& world) {
     engine::Camera* best = nullptr;
-    for (engine::Camera* c : world.find_all<engine::Camera>())
+    for (engine::Camera* c : world.live<engine::Camera>())
         if (c->enabled && (!best || c->depth > best->depth)) best = c;
     return best;
 }
@@ -288,7 +288,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
     Frustum view(vp);
     Frustum light(shadow_view_.view_proj);
     static const engine::Material kDefault;
-    for (engine::MeshRenderer* r : world.find_all<engine::MeshRenderer>()) {
+    for (engine::MeshRenderer* r : world.live<engine::MeshRenderer>()) {
         if (!r->enabled || r->mesh == engine::MeshKind::None || !meshes_.count(r->mesh)) continue;
         const engine::Material* m = r->current_material();
         if (!m) m = &kDefault;

@@ -29,7 +29,7 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
     b.begin(vp);
 
     // Sprites.
-    for (engine::SpriteRenderer* s : world.find_all<engine::SpriteRenderer>()) {
+    for (engine::SpriteRenderer* s : world.live<engine::SpriteRenderer>()) {
         if (!s->enabled || s->color.a <= 0) continue;
         const engine::Transform& t = s->transform();
         Vec3 p = t.position(), sc = t.lossy_scale();
@@ -53,7 +53,7 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
         float dist;
     };
     std::vector<P> draw;
-    for (engine::ParticleSystem* ps : world.find_all<engine::ParticleSystem>()) {
+    for (engine::ParticleSystem* ps : world.live<engine::ParticleSystem>()) {
         Emitter& e = emitters_[key_of(*ps)];
         e.seen = true;
         const engine::Transform& t = ps->transform();
@@ -101,7 +101,7 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
 void Renderer::draw_flares(engine::World& world, const Mat4& vp, Vec3 eye, int w, int h) {
     QuadBatch& b = ui_->batch();
     bool any = false;
-    for (engine::LensFlare* f : world.find_all<engine::LensFlare>()) {
+    for (engine::LensFlare* f : world.live<engine::LensFlare>()) {
         if (!f->enabled || f->brightness <= 0) continue;
         auto* l = f->scene_object().get_component<engine::Light>();
         if (l && !l->enabled) continue;

@@ -56,7 +56,7 @@ bool under_canvas(const engine::SceneObject& o) {
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
     std::vector<engine::Canvas*> roots;
-    for (engine::Canvas* c : world.find_all<engine::Canvas>())
+    for (engine::Canvas* c : world.live<engine::Canvas>())
         if (!under_canvas(c->scene_object())) roots.push_back(c);
     std::stable_sort(roots.begin(), roots.end(), [](engine::Canvas* a, engine::Canvas* b) { return a->sort_order < b->sort_order; });
     std::vector<UiNode> out;

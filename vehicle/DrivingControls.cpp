@@ -99,7 +99,7 @@ VehicleController* DrivingControls::target() const {
         if (v->is_active_and_enabled()) return v;
     if (VehicleController* v = sent_to_.get())
         if (v->is_active_and_enabled()) return v;
-    for (VehicleController* v : world()->find_all<VehicleController>())
+    for (VehicleController* v : world()->live<VehicleController>())
         if (v->enabled()) return v;
     return nullptr;
 }

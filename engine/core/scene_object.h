@@ -72,6 +72,7 @@ private:
     bool in_batch_ = false;
     bool kept_ = false;
     int scene_index_ = -1;
+    uint32_t order_ = 0;  // creation order in its world
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -40,6 +40,7 @@ SceneObject& World::create_object(std::string name, SceneObject* parent) {
     auto o = std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
     SceneObject& ref = *o;
     handles_.add(ref, this);
+    ref.order_ = next_object_order_++;
     ref.scene_index_ = scene_index_;
     objects_.push_back(std::move(o));
     if (parent) {
@@ -76,6 +77,7 @@ void World::end_batch() {
 void World::register_component(SceneObject& o, Component& c) {
     handles_.add(c, this);
     c.owner_ = &o;
+    live_.added(c, uint64_t{o.order_} << 32 | next_component_order_++);
     if (physics_) physics_->on_component_added(c);
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         behaviours_.push_back(b);
@@ -251,6 +253,7 @@ void World::unregister_component(Component& c) {
         forget_behaviour(b);
     }
     if (physics_) physics_->forget(c);
+    live_.removed(c);
     handles_.remove(c);
     needs_compact_ = true;
 }
@@ -331,6 +334,7 @@ void World::forget_behaviour(Behaviour* b) {
 
 void World::compact() {
     needs_compact_ = false;
+    live_.sweep();
     auto gone = [](Behaviour* b) { return b->removed_; };
     added_updaters_.erase(std::remove_if(added_updaters_.begin(), added_updaters_.end(), gone), added_updaters_.end());
     added_late_updaters_.erase(std::remove_if(added_late_updaters_.begin(), added_late_updaters_.end(), gone),
@@ -347,6 +351,16 @@ void World::compact() {
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->registered(); }),
                  cs.end());
     }
+}
+
+LiveLists::List& World::live_list(int id, LiveLists::Match match) const {
+    if (LiveLists::List* l = live_.find(id)) return *l;
+    LiveLists::List& l = live_.make(id, match);
+    for (auto& o : objects_)
+        if (o && o->registered())
+            for (auto& c : o->components_)
+                if (c->registered()) live_.fill(l, id, *c);
+    return l;
 }
 
 // ---- the frame ---------------------------------------------------------------

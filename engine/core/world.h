@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/live_lists.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/platform/log.h"
@@ -73,6 +74,10 @@ public:
     /// First active component of type T in the world (objects in creation order).
     template <class T> T* find_first(bool include_inactive = false) const;
     template <class T> std::vector<T*> find_all(bool include_inactive = false) const;
+    /// The components of type T without a copy or a walk of the world, in the order of
+    /// find_all; for per-frame readers. Safe while components come and go: those added
+    /// during the loop are not visited, those removed are skipped.
+    template <class T> LiveRange<T> live(bool include_inactive = false) const;
     /// First object with that name (active ones unless asked).
     SceneObject* find_object(const std::string& name, bool include_inactive = false) const;
     SceneObject* find_with_tag(const std::string& tag) const;
@@ -154,6 +159,8 @@ private:
     void compact();
     void forget_behaviour(Behaviour* b);
     void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
+    LiveLists::List& live_list(int id, LiveLists::Match match) const;
+    template <class T> static bool is_a(const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }
 
     HandleTable handles_;
     Clock clock_;
@@ -175,6 +182,8 @@ private:
     bool iterating_ = false;
     std::vector<Ref<Behaviour>> pending_start_;
     uint32_t next_behaviour_order_ = 0;
+    uint32_t next_object_order_ = 0, next_component_order_ = 0;
+    mutable LiveLists live_;
     std::vector<Ref<SceneObject>> destroy_objects_;
     std::vector<Ref<Component>> destroy_components_;
     std::vector<SceneObject*> batch_;
@@ -190,19 +199,21 @@ struct MethodArgHolder {
 };
 
 template <class T>
+LiveRange<T> World::live(bool include_inactive) const {
+    static_assert(std::is_base_of_v<Component, T>, "live lists hold components");
+    return LiveRange<T>(&live_list(live_type_id<T>(), &is_a<T>), include_inactive);
+}
+
+template <class T>
 T* World::find_first(bool include_inactive) const {
-    for (auto& o : objects_)
-        if (o && o->registered() && (include_inactive || o->active_in_hierarchy()))
-            if (T* t = o->get_component<T>()) return t;
+    for (T* t : live<T>(include_inactive)) return t;
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> World::find_all(bool include_inactive) const {
     std::vector<T*> out;
-    for (auto& o : objects_)
-        if (o && o->registered() && (include_inactive || o->active_in_hierarchy()))
-            for (T* t : o->get_components<T>()) out.push_back(t);
+    for (T* t : live<T>(include_inactive)) out.push_back(t);
     return out;
 }
 
