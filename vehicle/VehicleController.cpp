@@ -161,6 +161,7 @@ void VehicleSim::before_step(float dt) {
             vehicle_->applyEngineForce(0, i);
             vehicle_->setBrake(0, i);
         }
+        vc_.wheel_commands_ = {};
         return;
     }
     // A driven vehicle never sleeps: a throttle press must find it awake.
@@ -214,8 +215,10 @@ void VehicleSim::before_step(float dt) {
             force = 0;
         }
         // Bullet's brake is the largest impulse per step the wheel may take.
+        const float impulse = force != 0 ? 0.0f : wheel_brake * dt;
         vehicle_->applyEngineForce(force, i);
-        vehicle_->setBrake(force != 0 ? 0.0f : wheel_brake * dt, i);
+        vehicle_->setBrake(impulse, i);
+        vc_.wheel_commands_[static_cast<size_t>(i)] = {force, impulse, 0.0f};
     }
 
     // Steering: less lock at speed, turned at a finite rate.
@@ -223,7 +226,10 @@ void VehicleSim::before_step(float dt) {
     const float lock = vc_.max_steer_angle * (1 + (vc_.high_speed_steer - 1) * speed_frac);
     const float target = steer * lock;
     vc_.steer_angle_ = engine::move_towards(vc_.steer_angle_, target, vc_.steer_speed * dt);
-    for (int i = 0; i < 2; ++i) vehicle_->setSteeringValue(btScalar(glm::radians(vc_.steer_angle_)), i);
+    for (int i = 0; i < 2; ++i) {
+        vehicle_->setSteeringValue(btScalar(glm::radians(vc_.steer_angle_)), i);
+        vc_.wheel_commands_[static_cast<size_t>(i)].steering = glm::radians(vc_.steer_angle_);
+    }
 
     vc_.reversing_ = reversing;
     vc_.engine_load_ = vc_.engine_force > 0 ? std::min(1.0f, std::fabs(drive) / vc_.engine_force) : 0.0f;

@@ -105,6 +105,13 @@ public:
     float engine_load() const { return engine_load_; }
     /// Current steering angle of the front wheels, degrees (+ right).
     float steer_angle() const { return steer_angle_; }
+    /// What the physics was told per wheel (fl, fr, rl, rr) before the last step: drive
+    /// force in N, the brake's largest impulse per step, steering in radians. Replays and
+    /// benchmarks feed these to a bare vehicle.
+    struct WheelCommand {
+        float engine_force = 0, brake = 0, steering = 0;
+    };
+    const std::array<WheelCommand, 4>& wheel_commands() const { return wheel_commands_; }
 
     /// The physics body the vehicle drives (null when the object has none).
     engine::RigidBody* body() const;
@@ -133,6 +140,7 @@ private:
     int wheels_on_ground_ = 0;
     float engine_load_ = 0;
     float steer_angle_ = 0;
+    std::array<WheelCommand, 4> wheel_commands_{};
 };
 
 }  // namespace vehicle
