@@ -6,6 +6,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "app/planning/scene_view.h"
 #include "engine/physics/rigid_body.h"
 #include "game/presentation/ChangeAnimation_Trigger.h"
 #include "game/presentation/soldier_stoper.h"
@@ -109,6 +110,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     have_vehicle_ = v && v->object && v->throttle && v->brake && v->steer && v->handbrake;
     if (!have_vehicle_) return;
     engine::SceneObject& car = *v->object;
+    count_direction(v->forward_kmh);
 
     engine::Collider* t = target_.get();
     if (!t || !is_candidate(*t, car)) {
@@ -159,6 +161,12 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     }
     inside_for_ = 0;
 
+    planning::DriveInputs planned;
+    if (plan_manoeuvres && drive_plan(world, *v, *t, dt, planned)) {
+        set(planned.throttle, planned.brake, planned.steer, planned.handbrake);
+        return;
+    }
+
     // Headway: no metre gained in three seconds means stuck; back up for 1.5 s.
     if (backing_for_ > 0) {
         backing_for_ -= dt;
@@ -191,6 +199,60 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         set(0, std::clamp((speed - want) / 10.0f, 0.2f, 1.0f), steer, 0);
     else
         set(0, 0, steer, 0);
+}
+
+void ZoneAutopilot::new_level() {
+    direction_ = 0;
+    direction_changes_ = 0;
+    follower_.clear();
+    planned_for_.reset();
+    reached_.clear();
+    target_.reset();
+}
+
+void ZoneAutopilot::count_direction(float forward_kmh) {
+    int d = forward_kmh > 1.5f ? 1 : forward_kmh < -1.5f ? -1 : 0;
+    if (d == 0) return;
+    if (direction_ != 0 && d != direction_) ++direction_changes_;
+    direction_ = d;
+}
+
+bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, engine::Collider& target, float dt,
+                               planning::DriveInputs& out) {
+    engine::SceneObject& car = *v.object;
+    planning::Pose now = planning::pose_of(car.transform());
+    replan_in_ -= dt;
+    still_for_ = std::abs(v.forward_kmh) < 0.5f ? still_for_ + dt : 0;
+    bool fresh = planned_for_.get() != &target;
+    bool lost = follower_.active() && (follower_.off_path() > 2.5f || still_for_ > 3.0f);
+    if (fresh || lost || (follower_.finished() && replan_in_ <= 0)) {
+        if (fresh || replan_in_ <= 0) {
+            replan_in_ = 1.0f;
+            still_for_ = 0;
+            planned_for_ = &target;
+            planning::Goal goal;
+            planning::VehicleShape shape = planning::shape_of(car, v.max_steer_degrees);
+            if (!planning::footprint_of(target, goal.area)) return false;
+            // Zones as long as the wheelbase plus room are parked in; short gates are passed.
+            float span = 0;
+            for (auto& m : shape.markers) span = std::max(span, std::abs(m.y));
+            goal.park = std::max(goal.area.half.x, goal.area.half.y) * 2 > span + 1.5f &&
+                        std::min(goal.area.half.x, goal.area.half.y) * 2 > shape.half_width * 2;
+            goal.margin = 0.35f;
+            planning::PlanOptions opt;
+            opt.max_expansions = 40000;
+            planning::Plan plan = planning::plan_manoeuvre(now, goal, planning::obstacles_for(world, car), shape, opt);
+            if (plan.found) follower_.set_plan(std::move(plan));
+            else follower_.clear();
+        }
+    }
+    if (!follower_.active() || follower_.finished()) return false;
+    planning::FollowSettings fs;
+    fs.max_steer_degrees = v.max_steer_degrees;
+    fs.wheelbase = planning::wheelbase_of(planning::shape_of(car, v.max_steer_degrees));
+    fs.cruise_kmh = cruise_kmh;
+    out = follower_.drive(now, v.forward_kmh, fs);
+    return true;
 }
 
 std::string ZoneAutopilot::status() const {

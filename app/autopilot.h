@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/planning/follower.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
@@ -28,6 +29,8 @@ struct VehicleInputs {
     float speed_kmh = 0;
     /// Signed speed along the vehicle's forward axis (km/h).
     float forward_kmh = 0;
+    /// Full steering lock, degrees (the planner's turning circle).
+    float max_steer_degrees = 32;
 };
 
 /// Finds the vehicle to drive this frame (none: nullopt).
@@ -46,6 +49,10 @@ public:
     virtual void update(engine::World& world, double frame_seconds) = 0;
     /// One short line for the runner's progress output.
     virtual std::string status() const = 0;
+    /// A new level run begins: counts start again.
+    virtual void new_level() {}
+    /// Changes between driving forward and backward since the level began.
+    virtual int direction_changes() const { return 0; }
 };
 
 /// A first autopilot: drives toward the centre of the nearest live trigger zone it has
@@ -67,8 +74,14 @@ public:
     float settle_speed_kmh = 2;
     float settle_seconds = 0.5f;
 
+    /// Plan a way into each zone (hybrid A* with reversing) and follow it; aiming at the
+    /// zone's centre is the fallback when no plan is found.
+    bool plan_manoeuvres = true;
+
     void update(engine::World& world, double frame_seconds) override;
     std::string status() const override;
+    void new_level() override;
+    int direction_changes() const override { return direction_changes_; }
 
     /// The current target (null when none).
     engine::Collider* target() const { return target_.get(); }
@@ -84,6 +97,10 @@ private:
     bool is_candidate(const engine::Collider& c, const engine::SceneObject& vehicle) const;
     bool was_reached(const engine::Collider& c) const;
     void pick_target(engine::World& world, const engine::SceneObject& vehicle);
+    /// Follows (and when needed makes) a plan to `target`; false: no plan, aim instead.
+    bool drive_plan(engine::World& world, const VehicleInputs& v, engine::Collider& target, float dt,
+                    planning::DriveInputs& out);
+    void count_direction(float forward_kmh);
 
     VehicleFinder finder_;
     engine::Ref<engine::Collider> target_;
@@ -96,6 +113,13 @@ private:
     float backing_for_ = 0;
     float last_distance_ = 0;
     bool have_vehicle_ = false;
+    // Planning.
+    planning::PathFollower follower_;
+    engine::Ref<engine::Collider> planned_for_;
+    float replan_in_ = 0;
+    float still_for_ = 0;
+    int direction_ = 0;
+    int direction_changes_ = 0;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/autopilot.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "game/level/Game_Controller.h"
@@ -31,6 +32,7 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
         watched_ = gc;
         reported_ = false;
         pressed_ = false;
+        if (autopilot_ && gc) autopilot_->new_level();
     }
     if (!gc || done_) return;
     if (!reported_) press_briefing_ok(*gc);
@@ -41,9 +43,19 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
         was_complete_ = gc->level_completed();
         result_at_ = now;
         (was_complete_ ? completed_ : failed_) += 1;
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "level %d (index %d) %s at frame %lld, %.2fs", level_no + 1, gc->Level,
-                      was_complete_ ? "complete" : "failed", static_cast<long long>(frame), world.clock().time_precise());
+        char buf[240];
+        int n = std::snprintf(buf, sizeof buf, "level %d (index %d) %s at frame %lld, %.2fs", level_no + 1, gc->Level,
+                              was_complete_ ? "complete" : "failed", static_cast<long long>(frame),
+                              world.clock().time_precise());
+        size_t i = static_cast<size_t>(gc->Level);
+        if (i < gc->Level_timer.size() && n > 0 && n < static_cast<int>(sizeof buf)) {
+            float limit = gc->Level_timer[i];
+            n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; time %.1f of %.0f s",
+                               static_cast<double>(limit - gc->targetTime), static_cast<double>(limit));
+        }
+        if (autopilot_ && n > 0 && n < static_cast<int>(sizeof buf))
+            std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; %d direction changes",
+                          autopilot_->direction_changes());
         say(buf);
     }
     if (!reported_ || pressed_ || now - result_at_ < linger_seconds) return;

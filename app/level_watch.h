@@ -21,6 +21,8 @@ class Game_Controller;
 
 namespace app {
 
+class Autopilot;
+
 class LevelWatch {
 public:
     /// `play_on`: press Next after each completion (until the last level).
@@ -29,7 +31,12 @@ public:
     /// Seconds the result stays up before Next is pressed or the run ends.
     double linger_seconds = 3.5;
 
-    /// After every frame. `say` prints a progress line.
+    /// The autopilot driving the runs: told of each new level, asked for its direction
+    /// changes for the result line.
+    void set_autopilot(Autopilot* a) { autopilot_ = a; }
+
+    /// After every frame. `say` prints a progress line: the result, the time used against
+    /// the level's limit and the direction changes.
     void after_frame(engine::World& world, int64_t frame, const std::function<void(const std::string&)>& say);
     /// Nothing more to do: the last result has lingered.
     bool done() const { return done_; }
@@ -39,6 +46,7 @@ public:
 private:
     void press_briefing_ok(game::Game_Controller& gc);
     bool play_on_;
+    Autopilot* autopilot_ = nullptr;
     engine::Ref<game::Game_Controller> watched_;
     bool reported_ = false;
     bool was_complete_ = false;

@@ -142,6 +142,7 @@ bool Runner::start() {
     if (o.autopilot) {
         autopilot_ = settings_.autopilot ? std::move(settings_.autopilot) : std::make_unique<ZoneAutopilot>();
         watch_ = std::make_unique<LevelWatch>(play_on);
+        watch_->set_autopilot(autopilot_.get());
     }
     if (!world_->scenes().switch_now(index)) {
         log.error("start: scene \"" + names_[static_cast<size_t>(index)] + "\" cannot be read");

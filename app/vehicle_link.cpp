@@ -32,6 +32,7 @@ VehicleFinder default_vehicle_finder() {
         in.handbrake = &vc->handbrake_input;
         in.speed_kmh = vc->speed();
         in.forward_kmh = vc->forward_speed();
+        in.max_steer_degrees = vc->max_steer_angle;
         return in;
     };
 }

@@ -1,0 +1,102 @@
+#include "app/planning/follower.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+namespace app::planning {
+
+namespace {
+
+float dist(const Pose& a, const Pose& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+void PathFollower::set_plan(Plan plan) {
+    plan_ = std::move(plan);
+    run_ = 0;
+    nearest_ = 0;
+    off_path_ = 0;
+    finished_ = false;
+}
+
+size_t PathFollower::run_end(size_t start) const {
+    const auto& p = plan_.path;
+    size_t e = start;
+    while (e + 1 < p.size() && p[e + 1].direction == p[std::min(start + 1, p.size() - 1)].direction) ++e;
+    return e;
+}
+
+DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const FollowSettings& s) {
+    DriveInputs in;
+    if (!active()) return in;
+    const auto& p = plan_.path;
+    size_t end = run_end(run_);
+    int dir = p[std::min(run_ + 1, p.size() - 1)].direction;
+
+    // Nearest pose of this run, never going back along it.
+    float best = 1e30f;
+    for (size_t i = nearest_; i <= end && i < nearest_ + 30; ++i) {
+        float d = dist(now, p[i].pose);
+        if (d < best) best = d, nearest_ = i;
+    }
+    off_path_ = best;
+    float to_end = dist(now, p[end].pose);
+    bool at_end = nearest_ >= end || (to_end < 0.9f && nearest_ + 3 >= end);
+
+    if (at_end) {
+        // Stop before the next run (or for good at the plan's end).
+        if (forward_kmh > 0.6f) {
+            in.brake = 1;
+        } else if (forward_kmh < -0.6f) {
+            in.throttle = 0.6f;  // pushing forward stops a reversing vehicle
+        } else if (end + 1 >= p.size()) {
+            finished_ = true;
+            in.handbrake = 1;
+        } else {
+            run_ = end;
+            nearest_ = end;
+        }
+        return in;
+    }
+
+    // Pure pursuit toward a pose a lookahead ahead along the run.
+    float ld = dir > 0 ? s.lookahead : s.lookahead * 0.7f;
+    size_t t = nearest_;
+    while (t < end && dist(now, p[t].pose) < ld) ++t;
+    glm::vec2 to(p[t].pose.x - now.x, p[t].pose.z - now.z);
+    glm::vec2 f = forward_of(now.heading), right = forward_of(now.heading + 1.5707963f);
+    float lx = glm::dot(to, right), lz = glm::dot(to, f);
+    float l2 = std::max(0.25f, lx * lx + lz * lz);
+    float curvature = 2.0f * lx / l2;
+    float delta = std::atan(curvature * s.wheelbase) * 57.29578f;
+    // Backing up, the wheel turns the way the tail should go: the same sign.
+    in.steer = std::clamp(delta / s.max_steer_degrees, -1.0f, 1.0f);
+
+    // Path left in this run: the poses are a metre apart.
+    float remaining = std::max(static_cast<float>(end - nearest_), to_end);
+    float want = dir > 0 ? std::min(s.cruise_kmh, 3.0f + remaining * 1.3f) : std::min(s.reverse_kmh, 2.5f + remaining);
+    if (std::abs(in.steer) > 0.7f) want = std::min(want, dir > 0 ? 10.0f : 5.0f);
+    float v = forward_kmh * static_cast<float>(dir);  // speed in the run's direction
+    if (v < -0.6f) {
+        // Still rolling the other way: stop first.
+        if (dir > 0) in.brake = 1;
+        else in.throttle = 0.6f;
+        in.steer = 0;
+        return in;
+    }
+    float push = std::clamp((want - v) / 6.0f, 0.0f, 1.0f);
+    float hold = std::clamp((v - want - 1.5f) / 6.0f, 0.0f, 1.0f);
+    if (dir > 0) {
+        in.throttle = push > 0 ? std::max(0.25f, push) : 0;
+        in.brake = hold;
+    } else {
+        // At a standstill the brake drives backwards; forward throttle slows the reverse.
+        in.brake = push > 0 ? std::max(0.35f, push) : 0;
+        in.throttle = hold;
+    }
+    return in;
+}
+
+}  // namespace app::planning

@@ -1,0 +1,44 @@
+#pragma once
+// Follows a manoeuvre plan with a player's inputs: pure pursuit on each run of the plan
+// (forward or reverse), a full stop at every change of direction, slow near the end.
+
+#include "app/planning/manoeuvre.h"
+
+namespace app::planning {
+
+struct DriveInputs {
+    float throttle = 0, brake = 0, steer = 0, handbrake = 0;
+};
+
+struct FollowSettings {
+    float wheelbase = 3.6f;
+    float max_steer_degrees = 32;
+    float cruise_kmh = 22;
+    float reverse_kmh = 7;
+    float lookahead = 4.0f;
+};
+
+class PathFollower {
+public:
+    void set_plan(Plan plan);
+    void clear() { plan_ = {}; }
+    bool active() const { return plan_.found && !plan_.path.empty(); }
+    const Plan& plan() const { return plan_; }
+    /// The plan's end has been reached (and the vehicle stopped there).
+    bool finished() const { return finished_; }
+
+    /// Inputs for this frame; `forward_kmh` is the signed speed along the vehicle's heading.
+    DriveInputs drive(const Pose& now, float forward_kmh, const FollowSettings& s);
+    /// Distance from the vehicle to the nearest pose of the current run.
+    float off_path() const { return off_path_; }
+
+private:
+    size_t run_end(size_t run_start) const;
+    Plan plan_;
+    size_t run_ = 0;      // index where the current run starts
+    size_t nearest_ = 0;  // nearest pose of the current run so far
+    float off_path_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace app::planning

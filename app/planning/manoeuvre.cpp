@@ -1,0 +1,201 @@
+#include "app/planning/manoeuvre.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <queue>
+#include <unordered_map>
+
+#include <glm/geometric.hpp>
+#include <glm/common.hpp>
+
+namespace app::planning {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float wrap(float a) {
+    while (a > kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
+}
+
+glm::vec2 rotate(glm::vec2 v, float yaw) {
+    float c = std::cos(yaw), s = std::sin(yaw);
+    // Yaw turns +z toward +x: local x maps to (c, -s), local z to (s, c).
+    return {v.x * c + v.y * s, -v.x * s + v.y * c};
+}
+
+glm::vec2 to_local(const Box2& b, glm::vec2 p) { return rotate(p - b.centre, -b.yaw); }
+
+float radius_of(const Box2& b) { return std::sqrt(b.half.x * b.half.x + b.half.y * b.half.y); }
+
+// Separating axis test along the two axes of `a`.
+bool separated_on_axes_of(const Box2& a, const Box2& b) {
+    glm::vec2 ax[2] = {rotate({1, 0}, a.yaw), rotate({0, 1}, a.yaw)};
+    glm::vec2 bx[2] = {rotate({1, 0}, b.yaw) * b.half.x, rotate({0, 1}, b.yaw) * b.half.y};
+    glm::vec2 d = b.centre - a.centre;
+    for (int i = 0; i < 2; ++i) {
+        float ra = i == 0 ? a.half.x : a.half.y;
+        float rb = std::abs(glm::dot(bx[0], ax[i])) + std::abs(glm::dot(bx[1], ax[i]));
+        if (std::abs(glm::dot(d, ax[i])) > ra + rb) return true;
+    }
+    return false;
+}
+
+Pose advance(const Pose& p, float curvature, float distance) {
+    // Exact arc: the heading turns by curvature x distance (signed by the travel).
+    Pose out = p;
+    float dh = curvature * distance;
+    if (std::abs(dh) < 1e-5f) {
+        glm::vec2 f = forward_of(p.heading);
+        out.x += f.x * distance;
+        out.z += f.y * distance;
+    } else {
+        float r = 1.0f / curvature;
+        // Centre of the turn lies to the right of the heading for positive curvature.
+        glm::vec2 right = forward_of(p.heading + kPi / 2);
+        glm::vec2 c = glm::vec2(p.x, p.z) + right * r;
+        glm::vec2 from = glm::vec2(p.x, p.z) - c;
+        glm::vec2 to = rotate(from, dh);
+        out.x = c.x + to.x;
+        out.z = c.y + to.y;
+        out.heading = wrap(p.heading + dh);
+    }
+    return out;
+}
+
+struct Node {
+    Pose pose;
+    float g = 0;
+    int parent = -1;
+    int direction = 1;
+    float curvature = 0;
+};
+
+}  // namespace
+
+glm::vec2 forward_of(float heading) { return {std::sin(heading), std::cos(heading)}; }
+
+bool Box2::contains(glm::vec2 p, float margin) const {
+    glm::vec2 l = to_local(*this, p);
+    return std::abs(l.x) <= half.x - margin && std::abs(l.y) <= half.y - margin;
+}
+
+bool Box2::overlaps(const Box2& o) const {
+    float d = glm::length(o.centre - centre);
+    if (d > radius_of(*this) + radius_of(o)) return false;
+    return !separated_on_axes_of(*this, o) && !separated_on_axes_of(o, *this);
+}
+
+Box2 VehicleShape::footprint(const Pose& p, float clearance) const {
+    Box2 b;
+    float mid = (front - rear) / 2;  // the body's middle, ahead of the origin
+    glm::vec2 f = forward_of(p.heading);
+    b.centre = glm::vec2(p.x, p.z) + f * mid;
+    b.half = {half_width + clearance, (front + rear) / 2 + clearance};
+    b.yaw = p.heading;
+    return b;
+}
+
+bool meets(const Pose& p, const Goal& goal, const VehicleShape& vehicle) {
+    if (!goal.park || vehicle.markers.empty()) return goal.area.contains({p.x, p.z}, goal.park ? goal.margin : 0.0f);
+    for (glm::vec2 m : vehicle.markers) {
+        glm::vec2 w = glm::vec2(p.x, p.z) + rotate(m, p.heading);
+        if (!goal.area.contains(w, goal.margin)) return false;
+    }
+    return true;
+}
+
+int direction_changes(const std::vector<Waypoint>& path) {
+    int n = 0;
+    for (size_t i = 2; i < path.size(); ++i)
+        if (path[i].direction != path[i - 1].direction) ++n;
+    return n;
+}
+
+Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>& obstacles,
+                    const VehicleShape& vehicle, const PlanOptions& o) {
+    Plan plan;
+    glm::vec2 s(start.x, start.z);
+    glm::vec2 lo = glm::min(s, goal.area.centre) - glm::vec2(o.window);
+    glm::vec2 hi = glm::max(s, goal.area.centre) + glm::vec2(o.window);
+    // Only obstacles that can be met inside the search area.
+    std::vector<Box2> near;
+    for (const Box2& b : obstacles) {
+        float r = radius_of(b);
+        if (b.centre.x + r < lo.x || b.centre.x - r > hi.x || b.centre.y + r < lo.y || b.centre.y - r > hi.y) continue;
+        near.push_back(b);
+    }
+    auto free_at = [&](const Pose& p) {
+        Box2 fp = vehicle.footprint(p, o.clearance);
+        for (const Box2& b : near)
+            if (fp.overlaps(b)) return false;
+        return true;
+    };
+    auto heuristic = [&](const Pose& p) {
+        glm::vec2 l = to_local(goal.area, {p.x, p.z});
+        glm::vec2 out = glm::max(glm::abs(l) - goal.area.half, glm::vec2(0));
+        return glm::length(out) + 0.5f * glm::length(glm::vec2(p.x, p.z) - goal.area.centre);
+    };
+    auto key = [&](const Pose& p, int dir) {
+        auto ix = static_cast<int64_t>(std::floor((p.x - lo.x) / o.cell));
+        auto iz = static_cast<int64_t>(std::floor((p.z - lo.y) / o.cell));
+        auto ih = static_cast<int64_t>(std::floor((wrap(p.heading) + kPi) / (2 * kPi) * o.heading_bins)) % o.heading_bins;
+        return ((ix * 4096 + iz) * 128 + ih) * 2 + (dir > 0 ? 1 : 0);
+    };
+
+    const float k = 1.0f / std::max(0.5f, vehicle.turn_radius);
+    const float curvatures[] = {-k, -k / 2, 0, k / 2, k};
+    std::vector<Node> nodes;
+    nodes.push_back({start, 0, -1, 1, 0});
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    open.push({heuristic(start), 0});
+    std::unordered_map<int64_t, float> best;
+    best[key(start, 1)] = 0;
+    int found = -1;
+    while (!open.empty() && plan.expansions < o.max_expansions) {
+        auto [f, i] = open.top();
+        open.pop();
+        Node cur = nodes[static_cast<size_t>(i)];
+        if (cur.g > best[key(cur.pose, cur.direction)] + 1e-4f) continue;
+        ++plan.expansions;
+        if (meets(cur.pose, goal, vehicle)) {
+            found = i;
+            break;
+        }
+        for (int dir : {1, -1}) {
+            for (float c : curvatures) {
+                Pose p = cur.pose;
+                bool ok = true;
+                // Sub-steps keep thin obstacles from slipping between two poses.
+                for (int sub = 0; sub < 2 && ok; ++sub) {
+                    p = advance(p, c * static_cast<float>(dir), o.step / 2 * static_cast<float>(dir));
+                    ok = free_at(p) && p.x > lo.x && p.x < hi.x && p.z > lo.y && p.z < hi.y;
+                }
+                if (!ok) continue;
+                float g = cur.g + o.step * (dir > 0 ? 1.0f : o.reverse_cost) + o.steer_cost * std::abs(c) / k * o.step;
+                if (cur.parent >= 0 && dir != cur.direction) g += o.switch_cost;
+                int64_t kk = key(p, dir);
+                auto it = best.find(kk);
+                if (it != best.end() && it->second <= g) continue;
+                best[kk] = g;
+                nodes.push_back({p, g, i, dir, c});
+                open.push({g + 1.5f * heuristic(p), static_cast<int>(nodes.size() - 1)});
+            }
+        }
+    }
+    if (found < 0) return plan;
+    for (int i = found; i >= 0; i = nodes[static_cast<size_t>(i)].parent)
+        plan.path.push_back({nodes[static_cast<size_t>(i)].pose, nodes[static_cast<size_t>(i)].direction});
+    std::reverse(plan.path.begin(), plan.path.end());
+    if (plan.path.size() > 1) plan.path[0].direction = plan.path[1].direction;
+    plan.found = true;
+    plan.direction_changes = direction_changes(plan.path);
+    plan.length = static_cast<float>(plan.path.size() - 1) * o.step;
+    return plan;
+}
+
+}  // namespace app::planning

@@ -1,0 +1,84 @@
+#pragma once
+// Manoeuvre planning on the ground plane: a hybrid A* search over poses (x, z, heading)
+// whose moves are short arcs at the vehicle's real turning circle, forward and in
+// reverse, so that a plan can back into a bay, shunt out of a dead end or thread a gate.
+// Poses are in world metres; the heading is the yaw in radians (0 faces +z, positive
+// turns toward +x), as the scene's transforms have it.
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+namespace app::planning {
+
+struct Pose {
+    float x = 0, z = 0, heading = 0;
+};
+
+/// Forward direction of a heading on the ground plane (x, z).
+glm::vec2 forward_of(float heading);
+
+/// An oriented rectangle on the ground: centre, half extents along its own x and z, yaw.
+struct Box2 {
+    glm::vec2 centre{0};
+    glm::vec2 half{0};
+    float yaw = 0;
+    bool contains(glm::vec2 p, float margin = 0) const;
+    bool overlaps(const Box2& o) const;
+};
+
+/// The vehicle as the planner sees it, relative to its origin.
+struct VehicleShape {
+    float half_width = 1.25f;
+    float front = 3.4f;  // origin to front bumper
+    float rear = 3.4f;   // origin to rear bumper (positive)
+    /// Turning radius of the origin at full lock, metres.
+    float turn_radius = 7.0f;
+    /// Points that must end inside a parking goal (the wheel markers), relative to the origin.
+    std::vector<glm::vec2> markers;
+    Box2 footprint(const Pose& p, float clearance) const;
+};
+
+struct Goal {
+    Box2 area;
+    /// True: every marker inside (park); false: the origin inside (pass through).
+    bool park = true;
+    /// How far inside the markers must be.
+    float margin = 0.3f;
+};
+
+struct PlanOptions {
+    float step = 1.0f;             // arc length of one move, metres
+    float cell = 0.5f;             // position grid of the closed set
+    int heading_bins = 72;         // heading grid of the closed set
+    float clearance = 0.35f;       // kept from every obstacle
+    float reverse_cost = 1.6f;     // a metre backwards costs this much
+    float switch_cost = 6.0f;      // each change of direction
+    float steer_cost = 0.15f;      // per metre of turning
+    int max_expansions = 120000;
+    float window = 40.0f;          // search area around start and goal, metres
+};
+
+struct Waypoint {
+    Pose pose;
+    int direction = 1;  // +1 forward, -1 reverse, for the move that reaches this pose
+};
+
+struct Plan {
+    bool found = false;
+    std::vector<Waypoint> path;  // starts at the start pose
+    int direction_changes = 0;
+    float length = 0;
+    int expansions = 0;
+};
+
+/// Searches a collision-free way from `start` to a pose that meets `goal`.
+Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>& obstacles,
+                    const VehicleShape& vehicle, const PlanOptions& options = {});
+
+/// Whether the pose meets the goal (markers or origin inside).
+bool meets(const Pose& p, const Goal& goal, const VehicleShape& vehicle);
+
+/// Number of direction changes along a path.
+int direction_changes(const std::vector<Waypoint>& path);
+
+}  // namespace app::planning

@@ -1,0 +1,140 @@
+// The manoeuvre planner: plans that a truck can drive, with reversing where the layout
+// leaves no room to turn, and never through an obstacle.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/planning/manoeuvre.h"
+
+namespace {
+
+using app::planning::Box2;
+using app::planning::Goal;
+using app::planning::Plan;
+using app::planning::Pose;
+using app::planning::VehicleShape;
+
+constexpr float kDeg = 3.14159265f / 180;
+
+// The army truck: 2.5 m wide, origin 0.2 m ahead of the rear axle, wheels 3.6 m apart.
+VehicleShape truck() {
+    VehicleShape v;
+    v.half_width = 1.25f;
+    v.front = 5.1f;
+    v.rear = 1.7f;
+    v.turn_radius = 6.5f;
+    v.markers = {{-1.0f, 3.4f}, {1.0f, 3.4f}, {-1.0f, -0.2f}, {1.0f, -0.2f}};
+    return v;
+}
+
+Box2 box(float x, float z, float w, float d, float yaw_deg = 0) { return {{x, z}, {w / 2, d / 2}, yaw_deg * kDeg}; }
+
+Goal bay(float x, float z, float yaw_deg = 0) { return {box(x, z, 4.5f, 11.0f, yaw_deg), true, 0.3f}; }
+
+// Every pose of the plan keeps the truck's body off every obstacle.
+void expect_clear(const Plan& p, const std::vector<Box2>& obstacles, const VehicleShape& v) {
+    for (auto& w : p.path)
+        for (auto& b : obstacles)
+            ASSERT_FALSE(v.footprint(w.pose, 0.0f).overlaps(b))
+                << "at " << w.pose.x << ", " << w.pose.z << " heading " << w.pose.heading / kDeg;
+}
+
+// Consecutive poses are one short move apart: the plan is drivable, not a jump.
+void expect_connected(const Plan& p) {
+    for (size_t i = 1; i < p.path.size(); ++i) {
+        float d = std::hypot(p.path[i].pose.x - p.path[i - 1].pose.x, p.path[i].pose.z - p.path[i - 1].pose.z);
+        EXPECT_LT(d, 1.05f) << "step " << i;
+    }
+}
+
+TEST(Box2, OverlapAndContainmentFollowTheRotation) {
+    struct Case {
+        Box2 a, b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {box(0, 0, 2, 2), box(1.9f, 0, 2, 2), true},
+        {box(0, 0, 2, 2), box(2.1f, 0, 2, 2), false},
+        {box(0, 0, 2, 2), box(2.3f, 0, 2, 2, 45), true},   // the turned corner reaches in
+        {box(0, 0, 2, 2), box(2.5f, 0, 2, 2, 45), false},
+        {box(0, 0, 10, 0.5f, 30), box(0, 3, 1, 1), false},
+        {box(0, 0, 10, 0.5f, 30), box(-2.6f, 1.5f, 1, 1), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.overlaps(c.b), c.overlap);
+        EXPECT_EQ(c.b.overlaps(c.a), c.overlap);
+    }
+    Box2 turned = box(0, 0, 4, 10, 90);  // 10 m along x now
+    EXPECT_TRUE(turned.contains({4.5f, 0}));
+    EXPECT_FALSE(turned.contains({0, 4.5f}));
+    EXPECT_FALSE(turned.contains({4.5f, 0}, 1.0f)) << "the margin keeps points off the edge";
+}
+
+TEST(Manoeuvre, OpenGroundAheadIsDrivenForwardWithoutShunting) {
+    VehicleShape v = truck();
+    Plan p = app::planning::plan_manoeuvre({0, 0, 0}, bay(0, 25), {}, v);
+    ASSERT_TRUE(p.found);
+    EXPECT_EQ(p.direction_changes, 0);
+    for (auto& w : p.path) EXPECT_EQ(w.direction, 1);
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, bay(0, 25), v));
+    expect_connected(p);
+}
+
+TEST(Manoeuvre, ABayBehindInADeadEndIsReachedInReverse) {
+    // Walls left, right and ahead of a truck in a 6 m lane; the bay is behind it.
+    VehicleShape v = truck();
+    std::vector<Box2> walls = {box(-3.5f, 5, 1, 30), box(3.5f, 5, 1, 30), box(0, 16, 8, 1)};
+    Goal g = bay(0, -8);
+    Plan p = app::planning::plan_manoeuvre({0, 6, 0}, g, walls, v);
+    ASSERT_TRUE(p.found);
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, g, v));
+    bool reversed = false;
+    for (auto& w : p.path) reversed = reversed || w.direction < 0;
+    EXPECT_TRUE(reversed) << "no room to turn: it must back out";
+    expect_clear(p, walls, v);
+    expect_connected(p);
+}
+
+TEST(Manoeuvre, AParallelBayBetweenParkedTrucksIsEnteredWithoutTouchingThem) {
+    // Kerb-side bay at x = 4 between two parked trucks; the lane runs along +z at x = 0.
+    VehicleShape v = truck();
+    std::vector<Box2> parked = {box(4.2f, 12, 2.5f, 6.8f), box(4.2f, 29, 2.5f, 6.8f), box(7.5f, 20, 1, 40)};
+    Goal g = {box(4.0f, 20.5f, 3.4f, 10.0f), true, 0.2f};
+    Plan p = app::planning::plan_manoeuvre({0, 0, 0}, g, parked, v);
+    ASSERT_TRUE(p.found);
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, g, v));
+    expect_clear(p, parked, v);
+}
+
+TEST(Manoeuvre, ATurnedBayOffTheLaneIsReached) {
+    VehicleShape v = truck();
+    std::vector<Box2> props = {box(-9, 30, 4, 3)};
+    for (float yaw : {-60.0f, 45.0f, 90.0f}) {
+        SCOPED_TRACE(yaw);
+        Goal g = bay(10, 30, yaw);
+        Plan p = app::planning::plan_manoeuvre({0, 0, 0}, g, props, v);
+        ASSERT_TRUE(p.found);
+        EXPECT_TRUE(app::planning::meets(p.path.back().pose, g, v));
+        expect_clear(p, props, v);
+    }
+}
+
+TEST(Manoeuvre, AWalledInBayIsReportedUnreachable) {
+    VehicleShape v = truck();
+    std::vector<Box2> ring = {box(0, 14, 12, 1), box(0, 36, 12, 1), box(-6, 25, 1, 23), box(6, 25, 1, 23)};
+    app::planning::PlanOptions o;
+    o.max_expansions = 20000;
+    Plan p = app::planning::plan_manoeuvre({0, 0, 0}, bay(0, 25), ring, v, o);
+    EXPECT_FALSE(p.found);
+    EXPECT_TRUE(p.path.empty());
+}
+
+TEST(Manoeuvre, DirectionChangesAreCountedAtEachCusp) {
+    using W = app::planning::Waypoint;
+    std::vector<W> path = {{{}, 1}, {{}, 1}, {{}, -1}, {{}, -1}, {{}, 1}, {{}, 1}};
+    EXPECT_EQ(app::planning::direction_changes(path), 2);
+    EXPECT_EQ(app::planning::direction_changes({}), 0);
+}
+
+}  // namespace
