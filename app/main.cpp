@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "engine/platform/install_paths.h"
+#include "engine/platform/user_dirs.h"
 
 int main(int argc, char** argv) {
     app::ParseResult parsed = app::parse_options(argc, argv);
@@ -28,5 +29,11 @@ int main(int argc, char** argv) {
     app::RunnerSettings settings;
     settings.options = parsed.options;
     settings.content_dir = content.root;
+    if (settings.options.log.empty()) {
+        // Every run leaves its log where a player can find it for a bug report.
+        std::string why;
+        settings.options.log = engine::new_run_log(&why);
+        if (settings.options.log.empty()) std::fprintf(stderr, "fieldhaul: log: %s; logging to standard error only\n", why.c_str());
+    }
     return app::run_program(std::move(settings));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/font.h"
+#include "app/font_lookup.h"
 #include "app/gl.h"
 #include "app/gl_util.h"
 #include "app/meshes.h"
@@ -130,7 +131,7 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     gl::GenVertexArrays(1, &sky_vao_);
     const unsigned char white[4] = {255, 255, 255, 255};
     white_tex_ = make_texture(1, 1, white, true, false);
-    if (!ui_->init(&e, font_path.empty() ? kDefaultFontPath : font_path)) {
+    if (!ui_->init(&e, font_path.empty() ? find_ui_font() : font_path)) {
         if (error) *error = "UI: " + e;
         return false;
     }

@@ -80,6 +80,7 @@ void Runner::setup_scenes() {
     engine::SceneManager& sm = world_->scenes();
     const std::string& wanted = settings_.options.scene;
     bool listed = sm.load_build_list(settings_.content_dir);
+    if (listed) world_->log().info("content: \"" + settings_.content_dir + "\"");
     // The demo runs when asked for by name (unless the content has a scene of that
     // name) or when there is no usable list.
     if (!listed || (wanted == kDemoSceneName && sm.build_index(kDemoSceneName) < 0)) use_demo_scene();

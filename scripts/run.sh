@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds and plays: a window when there is a display, the headless autopilot otherwise.
+# Builds the game alone and plays: a window when there is a display, the headless
+# autopilot otherwise.
 set -e
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
-./scripts/build.sh
+./scripts/deps.sh --game
+./scripts/build.sh fieldhaul
 BUILD=${FIELDHAUL_BUILD:-build}
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
   exec "$BUILD/app/fieldhaul" "$@"
