@@ -10,6 +10,7 @@
 #include "app/mixer.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
+#include "engine/platform/user_dirs.h"
 
 namespace app {
 
@@ -24,6 +25,18 @@ struct AfterFrameReset {
 void apply_view_options(Renderer& r, const Options& o) {
     r.set_render_scale(o.render_scale);
     r.set_shadows(o.shadows);
+}
+
+// F12: a PNG of the frame in the user's pictures folder. A failure is logged and play
+// goes on.
+void save_player_screenshot(RenderTarget& target, engine::Log& log) {
+    std::string err;
+    std::string file = engine::new_timestamped_file(engine::screenshot_dir(), "fieldhaul", ".png", &err);
+    if (!file.empty() && write_png(file, target.width(), target.height(), target.read_rgba(), &err)) {
+        log.info("screenshot: \"" + file + "\"");
+        return;
+    }
+    log.warning("screenshot: " + err);
 }
 
 int run_headless(Runner& runner) {
@@ -122,7 +135,11 @@ int run_window(Runner& runner, GlSurface& surface) {
 
         input.begin_frame(world.input());
         SDL_Event e;
-        while (SDL_PollEvent(&e)) input.handle(e, world);
+        bool shot = false;
+        while (SDL_PollEvent(&e)) {
+            shot |= e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat;
+            input.handle(e, world);
+        }
         if (runner.finished()) break;
 
         Uint64 now = SDL_GetPerformanceCounter();
@@ -133,6 +150,7 @@ int run_window(Runner& runner, GlSurface& surface) {
         if (!target.resize(dw, dh)) continue;  // minimised
         target.bind();
         renderer.render(world, dw, dh);
+        if (shot) save_player_screenshot(target, log);
         target.blit_to_screen(dw, dh);
         surface.swap();
     }

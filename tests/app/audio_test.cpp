@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -236,7 +237,8 @@ TEST(Mixer, NoDeviceIsLoggedOnceAndTheGameGoesOn) {
 }
 
 TEST(Mixer, TheDeviceGetsTheMix) {
-    std::string file = ::testing::TempDir() + "fieldhaul_mix.raw";
+    // One file per process: test runs of other build trees may be mixing at the same time.
+    std::string file = ::testing::TempDir() + "fieldhaul_mix_" + std::to_string(::getpid()) + ".raw";
     std::remove(file.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

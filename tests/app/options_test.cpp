@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/options.h"
 
 namespace {
@@ -44,6 +47,21 @@ TEST(Options, HelpNamesEveryOptionAndOnlyRealOnes) {
         std::string name = help.substr(at, end - at);
         auto r = app::parse_options({name, "1"});
         EXPECT_EQ(r.error.find("unknown option \"" + name + "\""), std::string::npos) << name << ": " << r.error;
+    }
+}
+
+TEST(Options, TheManualNamesEveryOptionOfTheHelp) {
+    std::ifstream in(std::string(FIELDHAUL_SOURCE_DIR) + "/packaging/fieldhaul.6.in");
+    ASSERT_TRUE(in) << "no manual page";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string manual = ss.str();
+    const std::string help = app::usage();
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        std::string roff;  // the manual escapes every hyphen
+        for (char c : help.substr(at, end - at)) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(roff), std::string::npos) << help.substr(at, end - at) << " is not in fieldhaul(6)";
     }
 }
 
