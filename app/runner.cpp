@@ -125,11 +125,14 @@ bool Runner::start() {
     int index = 0;
     std::string start_scene = o.scene;
     bool play_on = false;
-    if (o.autopilot && o.scene.empty() && !o.level && world_->scenes().build_index("gameplay") >= 0) {
-        // The autopilot drives; the menu is not its job: straight to the first level.
+    if (o.autopilot && o.scene.empty() && world_->scenes().build_index("gameplay") >= 0) {
+        // The autopilot drives; the menu is not its job: straight to the chosen level, or
+        // to the first and on through the mission.
         start_scene = "gameplay";
-        play_on = true;
-        preset_level_and_mission(*world_, 0, o.mission.value_or(0));
+        if (!o.level) {
+            play_on = true;
+            preset_level_and_mission(*world_, 0, o.mission.value_or(0));
+        }
     }
     if (!start_scene.empty()) {
         index = world_->scenes().build_index(start_scene);

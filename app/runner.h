@@ -8,6 +8,7 @@
 // prints it. Without --scene and --level it plays the levels from level 1 in the
 // gameplay scene (when the list has one), pressing Next after each completion; a
 // headless run then ends after the last level or the first failure (exit code 3).
+// With --level alone it plays that level in the gameplay scene.
 
 #include <cstdint>
 #include <functional>

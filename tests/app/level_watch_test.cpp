@@ -84,25 +84,29 @@ TEST(LevelWatch, PressesNextAfterACompletionWhenPlayingOn) {
 TEST(AutopilotRun, CompletesTheFirstLevelOfTheContent) {
     std::string content = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
     ASSERT_TRUE(std::filesystem::exists(content + "/scenes/gameplay.json")) << "no gameplay scene in the content";
-    std::vector<std::string> lines;
-    app::RunnerSettings s;
-    s.options.headless = true;
-    s.options.autopilot = true;
-    s.options.scene = "gameplay";
-    s.options.level = 0;
-    s.content_dir = content;
-    s.log_to_stderr = false;
-    s.store = std::make_unique<engine::MemoryStore>();
-    s.default_frame_limit = 60 * 120;
-    s.print = [&](const std::string& l) { lines.push_back(l); };
-    app::Runner r(std::move(s));
-    ASSERT_TRUE(r.start());
-    r.run_headless();
-    ASSERT_NE(r.level_watch(), nullptr);
-    EXPECT_EQ(r.level_watch()->completed(), 1) << (lines.empty() ? "" : lines.back());
-    EXPECT_EQ(r.exit_code(), 0);
-    EXPECT_LT(r.frames_run(), 60 * 120);  // stopped after the result, not at the limit
-    EXPECT_EQ(r.world().store().get_int("Current_L", -1), 1);
+    // With --level alone the autopilot goes to that level too, never waiting in the menu.
+    for (const char* scene : {"gameplay", ""}) {
+        SCOPED_TRACE(std::string("--scene \"") + scene + "\"");
+        std::vector<std::string> lines;
+        app::RunnerSettings s;
+        s.options.headless = true;
+        s.options.autopilot = true;
+        s.options.scene = scene;
+        s.options.level = 0;
+        s.content_dir = content;
+        s.log_to_stderr = false;
+        s.store = std::make_unique<engine::MemoryStore>();
+        s.default_frame_limit = 60 * 120;
+        s.print = [&](const std::string& l) { lines.push_back(l); };
+        app::Runner r(std::move(s));
+        ASSERT_TRUE(r.start());
+        r.run_headless();
+        ASSERT_NE(r.level_watch(), nullptr);
+        EXPECT_EQ(r.level_watch()->completed(), 1) << (lines.empty() ? "" : lines.back());
+        EXPECT_EQ(r.exit_code(), 0);
+        EXPECT_LT(r.frames_run(), 60 * 120);  // stopped after the result, not at the limit
+        EXPECT_EQ(r.world().store().get_int("Current_L", -1), 1);
+    }
 }
 
 }  // namespace
