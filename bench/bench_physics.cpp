@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bare_bullet.h"
 #include "engine/core/world.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/physics/collider.h"
@@ -124,12 +125,7 @@ void BM_OurStep(benchmark::State& state) {
 
 // ---- the same bodies in plain Bullet ----
 
-struct Bare {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+struct Bare : bench::BareWorld {
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
@@ -175,27 +171,6 @@ struct Bare {
     }
 };
 
-// Wheel rays that see solids only, as in the game.
-class SolidRays final : public btVehicleRaycaster {
-public:
-    SolidRays(btDynamicsWorld& w, const btCollisionObject* self) : w_(w), self_(self) {}
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        cb.m_collisionFilterGroup = bullet_group::Dynamic;
-        cb.m_collisionFilterMask = bullet_group::Solids;
-        w_.rayTest(from, to, cb);
-        if (!cb.hasHit() || cb.m_collisionObject == self_) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
-    }
-
-private:
-    btDynamicsWorld& w_;
-    const btCollisionObject* self_;
-};
-
 std::unique_ptr<Bare> make_bare_world(const Layout& l) {
     auto b = std::make_unique<Bare>();
     b->add_static({0, -0.5f, 0}, 0, Vec3(500, 1, 500), false);
@@ -226,7 +201,7 @@ std::unique_ptr<Bare> make_bare_world(const Layout& l) {
     tuning.m_maxSuspensionTravelCm = t.suspension_travel * 100;
     tuning.m_frictionSlip = t.friction_slip;
     tuning.m_maxSuspensionForce = 4000 * 9.81f * 4;
-    b->raycaster = std::make_unique<SolidRays>(b->world, b->chassis);
+    b->raycaster = std::make_unique<bench::SolidRays>(b->world, b->chassis);
     b->vehicle = std::make_unique<btRaycastVehicle>(tuning, b->chassis, b->raycaster.get());
     b->vehicle->setCoordinateSystem(0, 1, 2);
     const float x = t.track_half_width;

@@ -14,6 +14,9 @@
 #include "engine/scene/engine_types.h"
 #include "engine/scene/scene_file.h"
 #include "engine/store/sqlite_store.h"
+#include "figures.h"
+#include "game/register.h"
+#include "vehicle/register.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -121,6 +124,42 @@ void BM_LoadScene5000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
+// The shipped gameplay scene: read, parsed, its prefabs and asset files expanded, every
+// object made with its components, fields resolved and behaviours woken, into a world
+// with physics; against parsing the scene file alone.
+const std::string kGameplay = FIELDHAUL_SOURCE_DIR "/content/scenes/gameplay.json";
+
+void BM_RawParseGameplay(benchmark::State& state) {
+    bench::timed(state, "raw_gameplay", [] {
+        json doc = json::parse(read_all(kGameplay));
+        benchmark::DoNotOptimize(doc);
+    });
+}
+BENCHMARK(BM_RawParseGameplay)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGameplay(benchmark::State& state) {
+    game::register_types();
+    vehicle::register_vehicle_types();
+    engine::ContentPaths paths{FIELDHAUL_SOURCE_DIR "/content"};
+    std::vector<std::unique_ptr<engine::World>> made;
+    std::string fault;
+    size_t objects = 0;
+    bench::timed(state, "load_gameplay", [&] {
+        auto world = std::make_unique<engine::World>();
+        world->log().to_stderr = false;
+        engine::SceneData data = engine::read_scene_file(kGameplay, paths);
+        engine::SceneIds ids;
+        std::vector<engine::SceneFault> faults;
+        engine::create_scene_objects(*world, data, ids, faults);
+        if (!faults.empty()) fault = faults.front().text();
+        objects = world->object_count();
+        made.push_back(std::move(world));  // torn down after the timing
+    });
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_LoadGameplay)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The six writes a completed level makes, then the frame's commit.
 void BM_CompletionWritesOneFrame(benchmark::State& state) {
     TempDir dir;
@@ -147,4 +186,9 @@ BENCHMARK(BM_CompletionWritesOneFrame)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!bench::run_benchmarks(argc, argv)) return 1;
+    std::printf("\nmedians of thread CPU time per load\n");
+    bench::ratio("gameplay.json: load vs raw parse", "load_gameplay", "raw_gameplay", 2.0);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Instructions per headless frame (callgrind), the figure machine load does not move,
+# and the share of them spent finding components (find_all, find_first, live lists,
+# get_component and what they call).
+#
+#   bench/callgrind_frame.sh [path/to/fieldhaul]     (LEVEL, MISSION, FRAMES to change)
+#
+# Only Runner::frame is counted (autopilot, behaviours, physics), not the start-up load.
+set -eu
+bin=${1:-build/app/fieldhaul}
+level=${LEVEL:-5}
+mission=${MISSION:-0}
+frames=${FRAMES:-900}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --collect-atstart=no \
+    --toggle-collect='app::Runner::frame(*' \
+    "$bin" --headless --scene gameplay --level "$level" --mission "$mission" --autopilot \
+    --frames "$frames" --store "$out/store.db" >"$out/run.log" 2>&1
+callgrind_annotate --inclusive=yes --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
+total=$(grep 'PROGRAM TOTALS' "$out/incl.txt" | awk '{gsub(",", "", $1); print $1}')
+# Outermost finders only, so nested calls are not counted twice.
+finding=$(grep -E 'World::find_all<|World::find_first<|World::live_list|SceneObject::get_component<|SceneObject::get_components<|SceneObject::get_component_in' "$out/incl.txt" |
+    awk '{gsub(",", "", $1); s += $1} END {print s + 0}')
+echo "level $level, mission $mission: $frames frames"
+awk -v t="$total" -v f="$finding" -v n="$frames" 'BEGIN {
+    printf "instructions per frame:       %.0f\n", t / n
+    printf "finding components per frame: %.0f (%.2f %% of the frame; goal < 2 %%)\n", f / n, 100 * f / t
+}'
