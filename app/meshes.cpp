@@ -140,6 +140,24 @@ void cone(Builder& b, int seg = 32) {
     disc(b, -0.5f, 0.5f, seg, false);
 }
 
+void tyre(Builder& b, int lugs = 18) {
+    const float h = 0.5f, lug = 0.5f, groove = 0.43f;
+    // Each lug and each groove spans one segment of the circle.
+    int seg = lugs * 2;
+    auto radius = [&](int i) { return (i % 2 == 0) ? lug : groove; };
+    auto at = [&](float r, float a, float y) { return Vec3(r * std::cos(a), y, r * std::sin(a)); };
+    for (int i = 0; i < seg; ++i) {
+        float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(seg);
+        float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(seg);
+        float r = radius(i), rn = radius(i + 1);
+        b.quad(at(r, a0, -h), at(r, a0, h), at(r, a1, h), at(r, a1, -h));
+        b.flat_tri({0, h, 0}, at(r, a1, h), at(r, a0, h), {0.5f, 0.5f}, {1, 1}, {1, 0});
+        b.flat_tri({0, -h, 0}, at(r, a0, -h), at(r, a1, -h), {0.5f, 0.5f}, {1, 0}, {1, 1});
+        // The step where a lug meets the next groove (its normal follows the winding).
+        b.quad(at(rn, a1, -h), at(r, a1, -h), at(r, a1, h), at(rn, a1, h));
+    }
+}
+
 }  // namespace
 
 MeshData make_mesh(engine::MeshKind kind) {
@@ -152,6 +170,7 @@ MeshData make_mesh(engine::MeshKind kind) {
         case engine::MeshKind::Plane: b.quad({-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}); break;
         case engine::MeshKind::Capsule: sphere(b, 0.5f, 0.5f); break;
         case engine::MeshKind::Cone: cone(b); break;
+        case engine::MeshKind::Tyre: tyre(b); break;
         case engine::MeshKind::None: break;
     }
     return b.m;

@@ -9,6 +9,8 @@
 //   Capsule   radius 0.5, 2 tall along Y (hemispheres stay round at uniform scale,
 //             matching the CapsuleCollider's defaults)
 //   Cone      base radius 0.5 at y = -0.5, apex at y = +0.5
+//   Tyre      a cylinder like Cylinder whose running face has tread: lugs out to
+//             radius 0.5 with grooves between, so a turning wheel is seen to turn
 // Triangles wind counter-clockwise seen from outside (normal = (b-a) x (c-a)).
 
 #include <cstdint>

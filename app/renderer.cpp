@@ -28,7 +28,7 @@ constexpr int kMaxDirLights = 4;
 constexpr int kMaxPointLights = 8;
 constexpr engine::MeshKind kMeshKinds[] = {engine::MeshKind::Box,   engine::MeshKind::Cylinder, engine::MeshKind::Sphere,
                                            engine::MeshKind::Wedge, engine::MeshKind::Plane,    engine::MeshKind::Capsule,
-                                           engine::MeshKind::Cone};
+                                           engine::MeshKind::Cone,  engine::MeshKind::Tyre};
 
 Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
 
@@ -286,6 +286,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
+    roads_.clear();
     Frustum view(vp);
     Frustum light(shadow_view_.view_proj);
     static const engine::Material kDefault;
@@ -295,6 +296,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
         if (!m) m = &kDefault;
         if (m->color.a <= 0.001f) continue;
         DrawItem item = make_item(r->mesh, m, r->transform().world_matrix(), eye);
+        if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
         // A flat plane never throws a shadow onto anything but what lies under it.
         if (solid && r->cast_shadows && r->mesh != engine::MeshKind::Plane && shadow_view_.radius > 0 &&
@@ -403,6 +405,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
 }
 
 void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w, int h) {
+    limbs_.update(world, world.clock().delta_time());
     float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
     Mat4 view = view_matrix(cam), proj = projection_matrix(cam, aspect);
     Mat4 vp = proj * view;

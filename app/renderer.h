@@ -12,6 +12,7 @@
 //     renderer with cast_shadows; everything solid receives them
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
 //     mesh and material (app/render_queue.h)
+//   - people's limbs posed by their Animator (app/limb_motion.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
 //     from the object while it emits; LensFlare as a glow at its light
 //   - the UI over it all (app/ui_draw.h), always at the full size of the target; the
@@ -24,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/limb_motion.h"
+#include "app/particles.h"
 #include "app/render_queue.h"
 #include "app/render_target.h"
 #include "app/shadow_map.h"
@@ -89,15 +92,6 @@ private:
         int count = 0;
     };
     struct Lights;
-    struct Particle {
-        engine::Vec3 pos, vel;
-        float age, life, size;
-    };
-    struct Emitter {
-        std::vector<Particle> particles;
-        float carry = 0;
-        bool seen = false;
-    };
     struct MeshProgram {
         unsigned id = 0;
         // Names are string literals of the renderer: compared by address, then added.
@@ -122,6 +116,7 @@ private:
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void draw_billboards(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, engine::Vec3 right, engine::Vec3 up,
                          float dt);
+    bool on_road(engine::Vec3 p) const;
     void draw_flares(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, int w, int h);
 
     engine::Log& log_;
@@ -148,8 +143,11 @@ private:
     unsigned white_tex_ = 0;
     std::unordered_map<std::string, CachedTexture> textures_;
     std::unordered_map<std::string, bool> warned_;
-    std::unordered_map<uint64_t, Emitter> emitters_;
-    uint32_t rng_ = 12345;
+    ParticleField particles_;
+    LimbMotion limbs_;
+    std::vector<Puff> puffs_;
+    /// Inverse world matrices of road surfaces (material "Road..."): no dust on them.
+    std::vector<engine::Mat4> roads_;
     std::unique_ptr<UiDraw> ui_;
 };
 

@@ -2,8 +2,10 @@
 #include <cmath>
 
 #include "app/gl.h"
+#include "app/particles.h"
 #include "app/renderer.h"
 #include "app/ui_draw.h"
+#include "app/vehicle_link.h"
 #include "engine/core/world.h"
 
 namespace app {
@@ -20,6 +22,15 @@ uint64_t key_of(const engine::Object& o) {
 }
 
 }  // namespace
+
+bool Renderer::on_road(Vec3 p) const {
+    for (const Mat4& inv : roads_) {
+        Vec3 l = Vec3(inv * Vec4(p, 1));
+        // The surface's footprint, from a little under it to a wheel's height over it.
+        if (std::abs(l.x) <= 0.5f && std::abs(l.z) <= 0.5f && l.y > -2.0f) return true;
+    }
+    return false;
+}
 
 void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, Vec3 right, Vec3 up, float dt) {
     QuadBatch& b = ui_->batch();
@@ -40,12 +51,33 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
         ++stats_.billboards;
     }
 
-    // Particles: simulated here, in game time, so a pause freezes them.
-    auto rnd = [this] {
-        rng_ = rng_ * 1664525u + 1013904223u;
-        return static_cast<float>(rng_ >> 8) / 16777216.0f;
-    };
-    for (auto& [k, e] : emitters_) e.seen = false;
+    // Particles: simulated in game time, so a pause freezes them.
+    particles_.begin_frame();
+    puffs_.clear();
+    for (engine::ParticleSystem* ps : world.live<engine::ParticleSystem>()) {
+        auto style = particle_style(ps->style);
+        if (!style) {
+            if (!warned_["style " + ps->style])
+                log_.warning("renderer: \"" + ps->scene_object().name + "\": unknown particle style \"" + ps->style +
+                             "\"; drawing it as rising puffs");
+            warned_["style " + ps->style] = true;
+            style = ParticleStyle::Rising;
+        }
+        const engine::Transform& t = ps->transform();
+        EmitterInput in;
+        in.style = *style;
+        in.origin = t.position();
+        in.up = t.up();
+        in.scale = std::max(0.05f, glm::length(t.lossy_scale()) / 1.732f);
+        in.rate = ps->emitting ? std::max(0.0f, ps->rate) : 0.0f;
+        in.size = ps->size;
+        in.lifetime = ps->lifetime;
+        in.color = ps->color;
+        if (*style == ParticleStyle::Exhaust || *style == ParticleStyle::Dust)
+            in = follow_source(in, vehicle_readout_of(ps->scene_object()), *style == ParticleStyle::Dust && on_road(in.origin));
+        particles_.step(key_of(*ps), in, dt, puffs_);
+    }
+    particles_.end_frame();
     struct P {
         Vec3 pos;
         float size;
@@ -53,39 +85,8 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
         float dist;
     };
     std::vector<P> draw;
-    for (engine::ParticleSystem* ps : world.live<engine::ParticleSystem>()) {
-        Emitter& e = emitters_[key_of(*ps)];
-        e.seen = true;
-        const engine::Transform& t = ps->transform();
-        Vec3 origin = t.position();
-        float scale = std::max(0.05f, glm::length(t.lossy_scale()) / 1.732f);
-        if (ps->emitting && ps->rate > 0 && dt > 0) {
-            e.carry += ps->rate * dt;
-            int n = std::min(static_cast<int>(e.carry), 200);
-            e.carry -= static_cast<float>(static_cast<int>(e.carry));
-            for (int i = 0; i < n; ++i) {
-                Particle p;
-                p.pos = origin + Vec3(rnd() - 0.5f, 0, rnd() - 0.5f) * 0.3f * scale;
-                p.vel = (t.up() * 1.2f + Vec3(rnd() - 0.5f, rnd() * 0.3f, rnd() - 0.5f) * 0.6f) * scale;
-                p.age = 0;
-                p.life = 1.5f + rnd();
-                p.size = (0.25f + 0.15f * rnd()) * scale;
-                e.particles.push_back(p);
-            }
-        }
-        for (auto& p : e.particles) {
-            p.age += dt;
-            p.pos += p.vel * dt;
-        }
-        std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
-        for (auto& p : e.particles) {
-            float f = p.age / p.life;
-            Color c = ps->color;
-            c.a *= (1 - f) * std::min(1.0f, f * 8);
-            draw.push_back({p.pos, p.size * (1 + 1.5f * f), c, glm::length(p.pos - eye)});
-        }
-    }
-    std::erase_if(emitters_, [](const auto& kv) { return !kv.second.seen; });
+    draw.reserve(puffs_.size());
+    for (const Puff& p : puffs_) draw.push_back({p.pos, p.size, p.color, glm::length(p.pos - eye)});
     std::sort(draw.begin(), draw.end(), [](const P& a, const P& b) { return a.dist > b.dist; });
     b.use(ui_->white_texture(), BatchMode::SoftDisc);
     for (auto& p : draw) {

@@ -37,6 +37,7 @@ Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bo
             float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(p.width);
             float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(p.height);
             float l = 1;  // brightness multiplier
+            float alpha = 1;
             if (pattern == "checker") {
                 l = ((static_cast<int>(u * 8) + static_cast<int>(v * 8)) & 1) ? 0.7f : 1.0f;
             } else if (pattern == "stripes") {
@@ -57,6 +58,14 @@ Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bo
             } else if (pattern == "dots") {
                 float du = u * 8 - std::floor(u * 8) - 0.5f, dv = v * 8 - std::floor(v * 8) - 0.5f;
                 l = du * du + dv * dv < 0.09f ? 0.55f : 1.0f;
+            } else if (pattern == "burst") {
+                // A bright core with eight rays, fading out to clear at the rim.
+                float du = u - 0.5f, dv = v - 0.5f;
+                float r = 2 * std::sqrt(du * du + dv * dv);
+                float rays = std::pow(std::abs(std::cos(4 * std::atan2(dv, du))), 8.0f);
+                float core = std::exp(-r * r * 18);
+                alpha = std::clamp(core + rays * std::max(0.0f, 1 - r) * 0.8f, 0.0f, 1.0f);
+                l = 0.8f + 0.2f * core;
             } else if (pattern == "gradient") {
                 l = 0.4f + 0.6f * (1 - v);
             } else if (!pattern.empty() && pattern != "white") {
@@ -67,7 +76,7 @@ Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bo
             px[0] = c8(tint.r);
             px[1] = c8(tint.g);
             px[2] = c8(tint.b);
-            px[3] = static_cast<uint8_t>(std::clamp(tint.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+            px[3] = static_cast<uint8_t>(std::clamp(tint.a * alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
     if (known) *known = ok;
     return p;

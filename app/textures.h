@@ -8,6 +8,7 @@
 //   "bricks"   staggered bricks with mortar
 //   "dots"     a grid of round dots
 //   "gradient" dark at the bottom, light at the top
+//   "burst"    a glowing star with rays on a clear ground (fireworks)
 //   "white"    plain (also "" and anything unknown, which the renderer logs once)
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "app/vehicle_link.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/autopilot.h"
 #include "engine/core/world.h"
 
@@ -37,6 +40,16 @@ VehicleFinder default_vehicle_finder() {
     };
 }
 
+std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o) {
+    auto* vc = o.get_component_in_parent<vehicle::VehicleController>();
+    if (!vc || !vc->enabled()) return std::nullopt;
+    VehicleReadout r;
+    r.load = std::max(std::clamp(vc->engine_load(), 0.0f, 1.0f), std::clamp(std::abs(vc->throttle_input), 0.0f, 1.0f));
+    r.speed_kmh = vc->speed();
+    r.wheels_on_ground = vc->wheels_on_ground();
+    return r;
+}
+
 engine::Behaviour* steering_wheel_under(engine::SceneObject& o) {
     auto* w = o.get_component_in_parent<vehicle::SteeringWheel>();
     return w && w->shown() && w->enabled() ? w : nullptr;
@@ -57,6 +70,8 @@ void steering_wheel_end(engine::Behaviour& wheel) {
 #else
 
 bool register_vehicle_package() { return false; }
+
+std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject&) { return std::nullopt; }
 
 engine::Behaviour* steering_wheel_under(engine::SceneObject&) { return nullptr; }
 void steering_wheel_begin(engine::Behaviour&, engine::Vec2, engine::Vec2) {}

@@ -2,6 +2,8 @@
 // What the program uses of the vehicle package, in one place: the package is linked in
 // once it has an implementation (the build probes for it), and runs without it before.
 
+#include <optional>
+
 #include "engine/core/math.h"
 
 namespace engine {
@@ -11,6 +13,16 @@ class Behaviour;
 }  // namespace engine
 
 namespace app {
+
+/// What the look of a vehicle follows: its engine's work and its motion.
+struct VehicleReadout {
+    float load = 0;       // 0 idle .. 1 full throttle
+    float speed_kmh = 0;
+    int wheels_on_ground = 0;
+};
+/// The readout of the vehicle `o` belongs to (itself or its nearest ancestor); none
+/// when it belongs to none (or the package is not linked in).
+std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o);
 
 /// Registers the vehicle package's types when it is linked in; false otherwise.
 bool register_vehicle_package();

@@ -33,7 +33,8 @@ bool ClipPlayer::play(const std::string& name, float now) {
 
 std::vector<std::pair<MeshKind, const char*>> enum_names(MeshKind) {
     return {{MeshKind::None, "None"}, {MeshKind::Box, "Box"}, {MeshKind::Cylinder, "Cylinder"}, {MeshKind::Sphere, "Sphere"},
-            {MeshKind::Wedge, "Wedge"}, {MeshKind::Plane, "Plane"}, {MeshKind::Capsule, "Capsule"}, {MeshKind::Cone, "Cone"}};
+            {MeshKind::Wedge, "Wedge"}, {MeshKind::Plane, "Plane"}, {MeshKind::Capsule, "Capsule"}, {MeshKind::Cone, "Cone"},
+            {MeshKind::Tyre, "Tyre"}};
 }
 
 Material& MeshRenderer::material() {

@@ -76,15 +76,27 @@ private:
     float ends_at_ = 0;
 };
 
+/// How the renderer moves a particle system's puffs:
+///   ""         soft puffs rising from the object (smoke, sparks, snow)
+///   "exhaust"  thin puffs from a vehicle's pipe, more and faster as the engine works
+///   "dust"     low clouds behind a wheel rolling on bare ground (none on roads)
+///   "burst"    a sphere of sparks flying out from the object and falling
+///   "snow"     flakes falling from a wide square at the object's height
+///   "rain"     the same, drops falling fast
 class ParticleSystem final : public Component {
 public:
     bool emitting = true;
     float rate = 20;  // particles a second
     Color color{1, 1, 1, 1};
+    std::string style;
+    /// Starting size (metres, times the object's scale) and seconds a puff lives.
+    float size = 0.3f;
+    float lifetime = 2.0f;
     void play() { emitting = true; }
     void stop() { emitting = false; }
     static void describe(Schema<ParticleSystem>& s) {
-        s.field("emitting", &ParticleSystem::emitting).field("rate", &ParticleSystem::rate).field("color", &ParticleSystem::color);
+        s.field("emitting", &ParticleSystem::emitting).field("rate", &ParticleSystem::rate).field("color", &ParticleSystem::color)
+            .field("style", &ParticleSystem::style).field("size", &ParticleSystem::size).field("lifetime", &ParticleSystem::lifetime);
     }
 };
 
@@ -153,7 +165,7 @@ public:
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Procedural mesh kinds; parameters are the object's scale.
-enum class MeshKind { None, Box, Cylinder, Sphere, Wedge, Plane, Capsule, Cone };
+enum class MeshKind { None, Box, Cylinder, Sphere, Wedge, Plane, Capsule, Cone, Tyre };
 std::vector<std::pair<MeshKind, const char*>> enum_names(MeshKind);
 
 class MeshRenderer final : public Component {

@@ -66,6 +66,55 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
     EXPECT_TRUE(app::make_mesh(MeshKind::None).indices.empty());
 }
 
+// The tyre is not convex (its tread has grooves): every face still looks away from the
+// axle or along the tread, its winding agrees with its normals, and its outline
+// changes as it turns.
+TEST(Meshes, TyreHasTreadAroundItsRunningFace) {
+    app::MeshData m = app::make_mesh(MeshKind::Tyre);
+    ASSERT_FALSE(m.indices.empty());
+    Vec3 lo(1e9f), hi(-1e9f);
+    int outer = 0, inner = 0;
+    for (uint32_t i = 0; i < m.vertex_count(); ++i) {
+        Vec3 p = pos(m, i);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        float r = std::hypot(p.x, p.z);
+        outer += std::abs(r - 0.5f) < 1e-4f;
+        inner += r > 0.3f && r < 0.48f;
+    }
+    EXPECT_NEAR(hi.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(lo.y, -0.5f, 1e-4f);
+    EXPECT_NEAR(hi.x, 0.5f, 1e-4f);
+    EXPECT_GT(outer, 0);
+    EXPECT_GT(inner, 0);  // grooves below the lugs
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        Vec3 p0 = pos(m, m.indices[t]), p1 = pos(m, m.indices[t + 1]), p2 = pos(m, m.indices[t + 2]);
+        Vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+        Vec3 c = (p0 + p1 + p2) / 3.0f;
+        Vec3 away = std::abs(n.y) > 0.9f ? Vec3(0, c.y, 0) : Vec3(c.x, 0, c.z);
+        EXPECT_GE(glm::dot(n, away), -1e-4f) << "triangle " << t / 3 << " faces the axle";
+        EXPECT_GT(glm::dot(n, normal(m, m.indices[t])), 0.99f) << "triangle " << t / 3;
+    }
+    // Radius of the running face at an angle (its outward faces there): a lug, then a
+    // groove one segment further round.
+    auto reach = [&](float angle) {
+        float best = 0;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            Vec3 p0 = pos(m, m.indices[t]), p1 = pos(m, m.indices[t + 1]), p2 = pos(m, m.indices[t + 2]);
+            Vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+            Vec3 c = (p0 + p1 + p2) / 3.0f;
+            float r = std::hypot(c.x, c.z);
+            if (std::abs(n.y) > 0.1f || glm::dot(n, Vec3(c.x, 0, c.z) / r) < 0.9f) continue;
+            if (std::abs(std::remainder(std::atan2(c.z, c.x) - angle, 6.2831853f)) < 0.05f) best = std::max(best, r);
+        }
+        return best;
+    };
+    float step = 6.2831853f / 36;
+    EXPECT_GT(reach(step * 0.5f), 0.48f);
+    EXPECT_LT(reach(step * 1.5f), 0.44f);
+    EXPECT_GT(reach(step * 1.5f), 0.3f);
+}
+
 TEST(Textures, PatternsAreTintedDeterministicAndUnknownOnesPlain) {
     engine::Color tint{1, 0.5f, 0, 1};
     for (const char* name : {"checker", "stripes", "grass", "noise", "bricks", "dots", "gradient", "white", ""}) {

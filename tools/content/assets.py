@@ -52,6 +52,7 @@ TEXTURES = [
     tex("metal", "noise", "#6a6e73"), tex("hazard_stripes", "stripes", "#e0b020"),
     tex("planks", "stripes", "#9c7444"), tex("water", "noise", "#3b6ea5"),
     tex("menu_backdrop", "gradient", "#2b3520"), tex("lock_icon", "dots", "#ffffff"),
+    tex("burst", "burst", "#ffffff"),
 ]
 
 

@@ -174,9 +174,11 @@ def environment():
         obj("ground", "Ground", pos=(0, 0, 100), scale=(520, 1, 520), comps=[
             mesh("Plane", "Ground"), solid_box((1, 0.2, 1), (0, -0.1, 0)), {"type": "Ground"}]),
         obj("snow", "Snow", pos=(0, 30, 90), active=False, comps=[
-            {"type": "ParticleSystem", "rate": 400, "color": [1, 1, 1, 0.9]}]),
+            {"type": "ParticleSystem", "style": "snow", "rate": 400, "size": 0.07, "lifetime": 14,
+             "color": [1, 1, 1, 0.9]}]),
         obj("rain", "Rain", pos=(0, 30, 90), active=False, comps=[
-            {"type": "ParticleSystem", "rate": 900, "color": [0.7, 0.75, 0.85, 0.6]}]),
+            {"type": "ParticleSystem", "style": "rain", "rate": 900, "size": 0.03, "lifetime": 2.4,
+             "color": [0.7, 0.75, 0.85, 0.6]}]),
     ]
     for lane, x in lv.LANES.items():
         o.append(shape("road_%s" % lane.lower(), "Box", "Road", pos=(x, 0.01, 95), scale=(8, 0.02, 250),

@@ -256,7 +256,7 @@ def showcase():
         {"type": "ParticleSystem", "rate": 40, "color": [1, 0.85, 0.5, 1]}]))
     for bid, colour in (("fw_burst_a", [1, 0.3, 0.2, 1]), ("fw_burst_b", [0.3, 0.8, 1, 1])):
         o.append(obj(bid, "Burst", "templates", comps=[
-            {"type": "ParticleSystem", "rate": 300, "color": colour},
+            {"type": "ParticleSystem", "style": "burst", "rate": 300, "size": 0.25, "lifetime": 1.6, "color": colour},
             {"type": "SpriteRenderer", "color": colour, "sprite": "burst"},
             {"type": "sprite_fading", "lifeSpan": 3.0}]))
     # The banner over the road scrolls its stripes.

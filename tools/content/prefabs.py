@@ -66,39 +66,79 @@ def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat,
         {"type": "Blinking", "indicatorL": ref("indicator_l"), "indicatorR": ref("indicator_r")},
         {"type": "SecondCam", "objects": [ref("rear_view")], "vehicle": ref(r, "VehicleController")},
     ])]
-    # Body pieces.
+    # Body pieces: a bonnet ahead of the cabin, the bed behind it.
     cab_len = 1.9 if cargo else 1.7
     cab_z = half_l - 0.1 - cab_len / 2
+    cab_back = half_l - 0.1 - cab_len
+    bonnet_len = 0.8
+    cabin_len = cab_len - bonnet_len
+    cabin_z = cab_back + cabin_len / 2
+    cabin_front = cab_back + cabin_len
     bed_len = length - cab_len - 0.4
     bed_z = -half_l + 0.1 + bed_len / 2
+    radius = 0.5 if cargo else 0.45
     o += [
         shape("chassis", "Box", "Steel", r, (0, 0.35, 0), (width - 0.6, 0.35, length - 0.1)),
-        shape("cab", "Box", body_mat, r, (0, 1.4, cab_z), (width - 0.1, 1.6, cab_len)),
-        shape("windscreen", "Box", "Glass", r, (0, 1.8, cab_z + cab_len / 2 + 0.01), (width - 0.5, 0.6, 0.05)),
+        shape("bonnet", "Box", body_mat, r, (0, 1.1, cabin_front + bonnet_len / 2), (width - 0.5, 0.8, bonnet_len)),
+        shape("grille", "Box", "Rubber", r, (0, 1.05, half_l - 0.09), (width - 0.8, 0.55, 0.04)),
+        shape("cab", "Box", body_mat, r, (0, 1.45, cabin_z), (width - 0.1, 1.7, cabin_len)),
+        shape("roof", "Box", body_mat, r, (0, 2.33, cabin_z), (width, 0.08, cabin_len + 0.1)),
+        shape("windscreen", "Box", "Glass", r, (0, 1.85, cabin_front + 0.01), (width - 0.5, 0.6, 0.05)),
+        shape("window_l", "Box", "Glass", r, (-hw + 0.04, 1.85, cabin_z + 0.05), (0.05, 0.5, cabin_len - 0.35)),
+        shape("window_r", "Box", "Glass", r, (hw - 0.04, 1.85, cabin_z + 0.05), (0.05, 0.5, cabin_len - 0.35)),
+        shape("mirror_l", "Box", "Steel", r, (-hw - 0.1, 1.9, cabin_front - 0.05), (0.06, 0.3, 0.14)),
+        shape("mirror_r", "Box", "Steel", r, (hw + 0.1, 1.9, cabin_front - 0.05), (0.06, 0.3, 0.14)),
         shape("bumper", "Box", "Steel", r, (0, 0.45, half_l - 0.05), (width, 0.3, 0.2)),
+        shape("bumper_rear", "Box", "Steel", r, (0, 0.45, -half_l + 0.02), (width - 0.2, 0.2, 0.12)),
         shape("headlight_l", "Box", "Head Lamp", r, (-hw + 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
         shape("headlight_r", "Box", "Head Lamp", r, (hw - 0.35, 0.85, half_l), (0.3, 0.2, 0.05)),
         # Off by day; MissionWeather switches it on at dusk, at night and in fog or rain.
         obj("headlamp_beam", "Headlamp Beam", r, (0, 0.9, half_l + 0.1), rot=(6, 0, 0), comps=[
             {"type": "Light", "kind": 2, "enabled": False, "intensity": 2.2, "range": 40,
              "color": [1, 0.95, 0.82, 1]}]),
+        shape("fuel_tank", "Cylinder", "Steel", r, (-hw + 0.35, 0.6, cab_back - 0.45), (0.45, 0.8, 0.45), rot=(90, 0, 0)),
         shape("bed", "Box", "Olive Dark", r, (0, 0.8, bed_z), (width, 0.3, bed_len)),
         shape("side_l", "Box", body_mat, r, (-hw + 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
         shape("side_r", "Box", body_mat, r, (hw - 0.05, 1.2, bed_z), (0.1, 0.6, bed_len)),
         shape("tailgate", "Box", body_mat, r, (0, 1.2, -half_l + 0.05), (width, 0.6, 0.1)),
         shape("exhaust_pipe", "Cylinder", "Steel", r, (hw - 0.15, 2.0, cab_z - cab_len / 2 + 0.1), (0.12, 1.4, 0.12)),
-        obj("exhaust", "Exhaust", r, (hw - 0.15, 2.8, cab_z - cab_len / 2 + 0.1),
-            comps=[{"type": "ParticleSystem", "rate": 6, "color": [0.35, 0.35, 0.35, 0.5]}]),
+        # Thin grey puffs that thicken with the throttle (the renderer reads the engine).
+        obj("exhaust", "Exhaust", r, (hw - 0.15, 2.75, cab_z - cab_len / 2 + 0.1),
+            comps=[{"type": "ParticleSystem", "style": "exhaust", "rate": 14, "size": 0.09, "lifetime": 1.4,
+                    "color": [0.62, 0.62, 0.6, 0.32]}]),
     ]
+    # Mudguards over every wheel.
+    for gid, x, z in (("guard_fl", -track, front), ("guard_fr", track, front), ("guard_rl", -track, rear),
+                      ("guard_rr", track, rear)):
+        o.append(shape(gid, "Box", "Olive Dark", r, (x, radius + 0.12, z), (0.5, 0.08, radius * 2 + 0.3), name="Mudguard"))
+    if cargo:
+        # Open bed for cargo and troops: canvas rolled up behind the cab, bows over the bed.
+        o.append(shape("canvas_roll", "Cylinder", "Tent", r, (0, 1.62, bed_z + bed_len / 2 - 0.25), (0.4, width - 0.2, 0.4),
+                       rot=(0, 0, 90), name="Canvas"))
+        for i, z in enumerate((bed_z - bed_len / 2 + 0.3, bed_z, bed_z + bed_len / 2 - 0.6)):
+            o.append(shape("bow_%d" % i, "Box", "Steel", r, (0, 2.6, z), (width - 0.1, 0.06, 0.06), name="Bow"))
+            for side, x in (("l", -hw + 0.05), ("r", hw - 0.05)):
+                o.append(shape("bow_%d_%s" % (i, side), "Box", "Steel", r, (x, 2.05, z), (0.06, 1.1, 0.06), name="Bow Post"))
+    else:
+        # Supplies ride under a canvas cover with a rounded top.
+        o.append(shape("cover", "Box", "Tent", r, (0, 1.75, bed_z), (width - 0.08, 0.9, bed_len - 0.05), name="Canvas"))
+        o.append(shape("cover_top", "Cylinder", "Tent", r, (0, 2.2, bed_z), (width - 0.08, bed_len - 0.05, 0.7),
+                       rot=(90, 0, 0), name="Canvas"))
     # Wheels: the controller moves the pivots; the tyre below each is turned on its side.
     for wid, x, z in (("wheel_fl", -track, front), ("wheel_fr", track, front), ("wheel_rl", -track, rear),
                       ("wheel_rr", track, rear)):
-        radius = 0.5 if cargo else 0.45
         o.append(obj(wid, "Wheel " + wid[-2:].upper(), r, (x, 0, z)))
-        o.append(shape(wid + "_tyre", "Cylinder", "Rubber", wid, (0, 0, 0), (radius * 2, 0.4, radius * 2),
+        o.append(shape(wid + "_tyre", "Tyre", "Rubber", wid, (0, 0, 0), (radius * 2, 0.4, radius * 2),
                        rot=(0, 0, 90), name="Tyre"))
-        o.append(shape(wid + "_hub", "Cylinder", "Steel", wid, (0, 0, 0), (radius, 0.42, radius), rot=(0, 0, 90),
+        o.append(shape(wid + "_hub", "Cylinder", "Steel", wid, (0, 0, 0), (radius * 1.1, 0.42, radius * 1.1), rot=(0, 0, 90),
                        name="Hub"))
+        o.append(shape(wid + "_cap", "Cylinder", "Olive Dark", wid, (0, 0, 0), (radius * 0.45, 0.46, radius * 0.45),
+                       rot=(0, 0, 90), name="Hub Cap"))
+    # Dust behind the rear wheels while they roll on bare ground.
+    for did, x in (("dust_l", -track), ("dust_r", track)):
+        o.append(obj(did, "Wheel Dust", r, (x, -radius + 0.1, rear - radius - 0.1),
+                     comps=[{"type": "ParticleSystem", "style": "dust", "rate": 18, "size": 0.35, "lifetime": 1.6,
+                             "color": [0.6, 0.53, 0.4, 0.35]}]))
     # Wheel markers: the parking zones count these.
     for tag, x, z in (("WFL", -track, front), ("WFR", track, front), ("WRL", -track, rear), ("WRR", track, rear)):
         o.append(obj("marker_" + tag.lower(), tag, r, (x, -0.55, z), tag=tag,
@@ -136,19 +176,34 @@ def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat,
 # ---- people -------------------------------------------------------------------------------
 
 def person(root_tag, behaviours, uniform="Uniform", helmet=True, body=True, kinematic=True, name="Soldier"):
+    """A person of limbs: the hips and shoulders are pivots ("Leg L", "Arm R", ...) the
+    renderer swings by the Animator's state (walk, idle, boarding)."""
     r = "soldier"
     comps = list(behaviours)
     if body:
         comps.append({"type": "RigidBody", "mass": 70, "is_kinematic": kinematic, "use_gravity": False})
     comps.append({"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.95, 0]})
     o = [obj(r, name, tag=root_tag, comps=comps),
-         shape("legs", "Box", uniform, r, (0, 0.45, 0), (0.42, 0.9, 0.26)),
-         shape("torso", "Box", uniform, r, (0, 1.2, 0), (0.52, 0.66, 0.3)),
-         shape("head", "Sphere", "Skin", r, (0, 1.66, 0), (0.26, 0.28, 0.26))]
+         shape("torso", "Box", uniform, r, (0, 1.2, 0), (0.46, 0.62, 0.26)),
+         shape("belt", "Box", "Olive Dark" if helmet else "Rubber", r, (0, 0.9, 0), (0.47, 0.08, 0.27)),
+         shape("neck", "Cylinder", "Skin", r, (0, 1.55, 0), (0.12, 0.1, 0.12)),
+         shape("head", "Sphere", "Skin", r, (0, 1.7, 0), (0.24, 0.27, 0.25))]
+    for side, x in (("l", -1), ("r", 1)):
+        leg, arm = "leg_" + side, "arm_" + side
+        o += [obj(leg, "Leg " + side.upper(), r, (0.12 * x, 0.92, 0)),
+              shape(leg + "_thigh", "Box", uniform, leg, (0, -0.22, 0), (0.18, 0.46, 0.2), name="Thigh"),
+              shape(leg + "_shin", "Box", uniform, leg, (0, -0.62, 0), (0.16, 0.4, 0.18), name="Shin"),
+              shape(leg + "_boot", "Box", "Rubber", leg, (0, -0.86, 0.05), (0.17, 0.12, 0.3), name="Boot"),
+              obj(arm, "Arm " + side.upper(), r, (0.3 * x, 1.46, 0)),
+              shape(arm + "_sleeve", "Box", uniform, arm, (0, -0.27, 0), (0.13, 0.56, 0.14), name="Sleeve"),
+              shape(arm + "_hand", "Sphere", "Skin", arm, (0, -0.6, 0), (0.11, 0.12, 0.11), name="Hand")]
     if helmet:
-        o.append(shape("helmet", "Sphere", "Helmet", r, (0, 1.76, 0), (0.33, 0.18, 0.33)))
-        o.append(shape("pack", "Box", "Olive Dark", r, (0, 1.2, -0.22), (0.4, 0.45, 0.18)))
-        o.append(shape("rifle", "Box", "Steel", r, (0.32, 1.1, 0.12), (0.06, 0.07, 0.85)))
+        o.append(shape("helmet", "Sphere", "Helmet", r, (0, 1.8, 0), (0.31, 0.17, 0.32)))
+        o.append(shape("helmet_rim", "Cylinder", "Helmet", r, (0, 1.77, 0), (0.34, 0.03, 0.35)))
+        o.append(shape("pack", "Box", "Olive Dark", r, (0, 1.2, -0.2), (0.36, 0.42, 0.16)))
+        o.append(shape("rifle", "Box", "Steel", r, (0.12, 1.25, -0.3), (0.05, 0.07, 0.85), rot=(60, 0, 0)))
+    else:
+        o.append(shape("hair", "Sphere", "Bark", r, (0, 1.76, -0.02), (0.25, 0.18, 0.25)))
     return {"objects": o}
 
 
