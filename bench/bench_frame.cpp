@@ -9,15 +9,11 @@
 
 #include "app/demo_scene.h"
 #include "app/gl.h"
-#include "app/gl_context.h"
-#include "app/render_target.h"
-#include "app/renderer.h"
+#include "bench/offscreen_gl.h"
 #include "engine/core/world.h"
 #include "game/register.h"
 
 namespace {
-
-constexpr int kW = 1280, kH = 720;
 
 struct Scene {
     std::unique_ptr<engine::World> world;
@@ -36,35 +32,7 @@ struct Scene {
     size_t objects() const { return world->object_count(); }
 };
 
-struct Gl {
-    std::unique_ptr<app::GlSurface> surface;
-    std::unique_ptr<app::Renderer> renderer;
-    app::RenderTarget target;
-    engine::Log log;
-    std::string error;
-    Gl() {
-        log.to_stderr = false;
-        app::SurfaceOptions o;
-        o.width = kW;
-        o.height = kH;
-        surface = app::GlSurface::open(o, &error);
-        if (!surface) return;
-        renderer = std::make_unique<app::Renderer>(log);
-        if (!renderer->init(&error) || !target.resize(kW, kH)) renderer.reset();
-    }
-    ~Gl() { renderer.reset(); }
-    bool ok() const { return static_cast<bool>(renderer); }
-    void draw(engine::World& w) {
-        target.bind();
-        renderer->render(w, kW, kH);
-        app::gl::Finish();
-    }
-};
-
-Gl& gl() {
-    static Gl g;
-    return g;
-}
+using bench::gl;
 
 void report(benchmark::State& state, const Scene& s, bool drawn) {
     state.counters["objects"] = static_cast<double>(s.objects());
