@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/install_paths.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/testing/harness.h"
 #include "game/register.h"
@@ -162,6 +163,15 @@ TEST(Validate, ExitCodesAndTheWholeContentFolder) {
     EXPECT_EQ(out.str(), c.root.string() + "/prefabs/p.json: object \"b\", field \"tag\": expected a string, got an integer\n" +
                              c.root.string() + "/prefabs/p.json: object \"r\", field \"tag\": expected a string, got an integer\n");
     EXPECT_EQ(tools::validate_command({"--frobnicate"}, out, err), 2);
+    EXPECT_EQ(tools::validate_command({"--content"}, out, err), 2);
+    // Nothing is validated after --version or --help, and both name themselves.
+    out.str("");
+    EXPECT_EQ(tools::validate_command({"--version", "/nonexistent.json"}, out, err), 0);
+    EXPECT_EQ(out.str(), std::string("fieldhaul-validate ") + engine::version() + "\n");
+    out.str("");
+    EXPECT_EQ(tools::validate_command({"--help"}, out, err), 0);
+    for (const char* option : {"--content DIR", "--version", "--help"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
     EXPECT_EQ(tools::validate_command({c.root.string() + "/scenes/missing.json"}, out, err), 1);
 }
 
