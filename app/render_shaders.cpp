@@ -65,12 +65,11 @@ uniform float u_fog_density;
 float sunlit() {
 #if SHADOW
     if (v_shadow.z >= 1.0) return 1.0;
-    float o = u_shadow_texel * 0.75;
-    float s = texture(u_shadow, v_shadow + vec3(-o, -o, 0.0));
-    s += texture(u_shadow, v_shadow + vec3(o, -o, 0.0));
-    s += texture(u_shadow, v_shadow + vec3(-o, o, 0.0));
-    s += texture(u_shadow, v_shadow + vec3(o, o, 0.0));
-    return s * 0.25;
+    float s = texture(u_shadow, v_shadow);
+    // Fade out toward the box's rim, so shadows do not pop in as the box moves on.
+    vec2 c = abs(v_shadow.xy * 2.0 - 1.0);
+    float rim = smoothstep(0.8, 1.0, max(c.x, c.y));
+    return mix(s, 1.0, rim);
 #else
     return 1.0;
 #endif

@@ -143,7 +143,7 @@ void Renderer::set_render_scale(float s) { render_scale_ = std::isfinite(s) ? st
 void Renderer::set_shadows(bool on, int texels, float radius) {
     shadows_ = on;
     shadow_texels_ = std::clamp(texels, 256, 4096);
-    shadow_radius_ = std::isfinite(radius) ? std::clamp(radius, 5.0f, 500.0f) : 40.0f;
+    shadow_radius_ = std::isfinite(radius) ? std::clamp(radius, 5.0f, 500.0f) : kShadowRadius;
 }
 
 int Renderer::MeshProgram::location(const char* name) {

@@ -74,7 +74,9 @@ public:
     float render_scale() const { return render_scale_; }
     /// Sun shadows on or off; the map is texels x texels over a box `radius` metres
     /// round the place the camera looks at.
-    void set_shadows(bool on, int texels = 2048, float radius = 40.0f);
+    static constexpr int kShadowTexels = 1024;
+    static constexpr float kShadowRadius = 35.0f;
+    void set_shadows(bool on, int texels = kShadowTexels, float radius = kShadowRadius);
     bool shadows() const { return shadows_; }
 
     /// The camera a frame would use (exposed for tests).
@@ -123,8 +125,8 @@ private:
     FrameStats stats_;
     float render_scale_ = 1.0f;
     bool shadows_ = true;
-    int shadow_texels_ = 2048;
-    float shadow_radius_ = 40.0f;
+    int shadow_texels_ = kShadowTexels;
+    float shadow_radius_ = kShadowRadius;
     ShadowView shadow_view_;
     std::unique_ptr<ShadowMap> shadow_map_;
     std::unique_ptr<RenderTarget> scaled_;

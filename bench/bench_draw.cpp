@@ -13,6 +13,7 @@
 #include "app/runner.h"
 #include "bench/offscreen_gl.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ void report(benchmark::State& state) {
     state.counters["calls"] = st.batches + st.transparent_draws;
     state.counters["culled"] = st.culled;
     state.counters["casters"] = st.shadow_casters;
+    state.counters["puffs"] = st.billboards;
 }
 
-void draw_heaviest(benchmark::State& state, bool shadows, float scale) {
+void draw_heaviest(benchmark::State& state, bool shadows, float scale, int texels = app::Renderer::kShadowTexels) {
     if (!gl().ok()) {
         state.SkipWithError(("no GL context: " + gl().error).c_str());
         return;
@@ -77,7 +79,7 @@ void draw_heaviest(benchmark::State& state, bool shadows, float scale) {
         state.SkipWithError("no level of the shipped content could be played");
         return;
     }
-    gl().renderer->set_shadows(shadows);
+    gl().renderer->set_shadows(shadows, texels);
     gl().renderer->set_render_scale(scale);
     gl().draw(h.runner->world());
     for (auto _ : state) gl().draw(h.runner->world());
@@ -86,9 +88,19 @@ void draw_heaviest(benchmark::State& state, bool shadows, float scale) {
     gl().renderer->set_render_scale(1);
 }
 
-void BM_HeaviestView(benchmark::State& state) { draw_heaviest(state, true, 1); }
+void BM_HeaviestView(benchmark::State& state) { draw_heaviest(state, true, 1, static_cast<int>(state.range(0))); }
 void BM_HeaviestViewNoShadows(benchmark::State& state) { draw_heaviest(state, false, 1); }
 void BM_HeaviestViewHalfScale(benchmark::State& state) { draw_heaviest(state, true, 0.5f); }
+// The same view without its HUD and ads: what the 3D part costs alone.
+void BM_HeaviestViewWithoutUi(benchmark::State& state) {
+    std::vector<engine::SceneObject*> shown;
+    if (heaviest().runner)
+        for (engine::Canvas* c : heaviest().runner->world().live<engine::Canvas>())
+            if (c->scene_object().active_self()) shown.push_back(&c->scene_object());
+    for (auto* o : shown) o->set_active(false);
+    draw_heaviest(state, true, 1);
+    for (auto* o : shown) o->set_active(true);
+}
 
 const char* kQuadVS = R"(#version 330 core
 out vec2 v_uv;
@@ -145,8 +157,10 @@ void BM_FillLimit(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HeaviestView)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the shadow map's size in texels (the game's default first).
+BENCHMARK(BM_HeaviestView)->Arg(app::Renderer::kShadowTexels)->Arg(2048)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaviestViewWithoutUi)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
