@@ -375,18 +375,31 @@ def pond():
 
 def tree(foliage, crown="Cone", height=7.0, crown_w=3.2, crown_h=None):
     crown_h = crown_h or height * 0.7
-    return {"objects": [
-        obj("tree", "Tree", comps=[solid_box((0.6, height * 0.5, 0.6), (0, height * 0.25, 0))]),
-        shape("trunk", "Cylinder", "Bark", "tree", (0, height * 0.2, 0), (0.45, height * 0.4, 0.45)),
-        shape("crown", crown, foliage, "tree", (0, height * 0.35 + crown_h / 2, 0), (crown_w, crown_h, crown_w)),
-    ]}
+    o = [obj("tree", "Tree", comps=[solid_box((0.6, height * 0.5, 0.6), (0, height * 0.25, 0))]),
+         shape("trunk", "Cylinder", "Bark", "tree", (0, height * 0.2, 0), (0.45, height * 0.4, 0.45))]
+    base = height * 0.35
+    if crown == "Cone":
+        # A conifer: three tiers, each narrower, overlapping the one below.
+        tier_h = crown_h * 0.5
+        for i, k in enumerate((1.0, 0.75, 0.5)):
+            y = base + tier_h / 2 + i * crown_h * 0.25
+            o.append(shape("crown" if i == 0 else "crown_%d" % i, "Cone", foliage, "tree", (0, y, 0),
+                           (crown_w * k, tier_h, crown_w * k), name="Crown"))
+    else:
+        o.append(shape("crown", crown, foliage, "tree", (0, base + crown_h / 2, 0), (crown_w, crown_h, crown_w)))
+    return {"objects": o}
 
 
 def tent():
+    """A ridge tent: a square beam turned on its edge, flattened by its parent, half of
+    it under the ground."""
     return {"objects": [
         obj("tent", "Tent", comps=[solid_box((4.2, 2.6, 5.2), (0, 1.3, 0))]),
-        shape("roof", "Wedge", "Tent", "tent", (0, 1.3, 0), (4.0, 2.6, 5.0)),
-        shape("door", "Box", "Olive Dark", "tent", (0, 0.7, 2.52), (1.0, 1.4, 0.04)),
+        obj("roof_frame", "Roof Frame", "tent", scale=(4.2 / 5.2, 1, 1)),
+        shape("roof", "Box", "Tent", "roof_frame", (0, 0, 0), (3.677, 3.677, 5.0), rot=(0, 0, 45), name="Roof"),
+        shape("door", "Box", "Olive Dark", "tent", (0, 0.65, 2.5), (1.0, 1.3, 0.04), name="Door"),
+        shape("ridge_pole_f", "Cylinder", "Bark", "tent", (0, 1.4, 2.56), (0.08, 2.8, 0.08), name="Pole"),
+        shape("ridge_pole_b", "Cylinder", "Bark", "tent", (0, 1.4, -2.56), (0.08, 2.8, 0.08), name="Pole"),
     ]}
 
 
@@ -411,6 +424,9 @@ def barrels():
     o = [obj("barrels", "Barrels", comps=[solid_box((2.4, 1.2, 2.4), (0, 0.6, 0))])]
     for i, (x, z) in enumerate(((-0.6, -0.6), (0.6, -0.6), (-0.6, 0.6), (0.6, 0.6))):
         o.append(shape("barrel_%d" % i, "Cylinder", "Barrel", "barrels", (x, 0.6, z), (0.9, 1.2, 0.9), name="Barrel"))
+        for j, y in enumerate((0.25, 0.95)):
+            o.append(shape("barrel_%d_rim_%d" % (i, j), "Cylinder", "Steel", "barrels", (x, y, z), (0.94, 0.06, 0.94),
+                           name="Rim"))
     return {"objects": o}
 
 
