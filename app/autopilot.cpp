@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "app/planning/scene_view.h"
 #include "engine/physics/rigid_body.h"
+#include "game/level/Game_Controller.h"
 #include "game/presentation/ChangeAnimation_Trigger.h"
 #include "game/presentation/soldier_stoper.h"
 
@@ -217,6 +218,24 @@ void ZoneAutopilot::count_direction(float forward_kmh) {
     direction_ = d;
 }
 
+std::optional<planning::Goal> ZoneAutopilot::road_stage(engine::World& world, const planning::Pose& now,
+                                                          const planning::Box2& bay) const {
+    // The road graph of a level is its lane: a straight road along +z through the level's root.
+    game::Game_Controller* gc = game::Game_Controller::Instance(world);
+    if (!gc || gc->Level < 0 || static_cast<size_t>(gc->Level) >= gc->Levels.size()) return std::nullopt;
+    engine::SceneObject* root = gc->Levels[static_cast<size_t>(gc->Level)].get();
+    if (!root) return std::nullopt;
+    float lane_x = root->transform().position().x;
+    glm::vec2 d = bay.centre - glm::vec2(now.x, now.z);
+    if (std::abs(bay.centre.x - lane_x) < 3.0f || glm::length(d) < 28.0f) return std::nullopt;
+    float ahead = d.y >= 0 ? 1.0f : -1.0f;
+    planning::Goal g;
+    g.area = {{lane_x, bay.centre.y - ahead * 14.0f}, {2.0f, 2.5f}, 0};
+    g.park = false;
+    g.margin = 0;
+    return g;
+}
+
 bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, engine::Collider& target, float dt,
                                planning::DriveInputs& out) {
     engine::SceneObject& car = *v.object;
@@ -233,18 +252,37 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             planning::Goal goal;
             planning::VehicleShape shape = planning::shape_of(car, v.max_steer_degrees);
             if (!planning::footprint_of(target, goal.area)) return false;
+            if (auto stage = road_stage(world, now, goal.area)) {
+                // Far from a bay off the road: along the road first, to a point before it.
+                goal = *stage;
+                staging_ = true;
+            } else {
+                staging_ = false;
+            }
             // Zones as long as the wheelbase plus room are parked in; short gates are passed.
             float span = 0;
             for (auto& m : shape.markers) span = std::max(span, std::abs(m.y));
-            goal.park = std::max(goal.area.half.x, goal.area.half.y) * 2 > span + 1.5f &&
+            if (!staging_) goal.park = std::max(goal.area.half.x, goal.area.half.y) * 2 > span + 1.5f &&
                         std::min(goal.area.half.x, goal.area.half.y) * 2 > shape.half_width * 2;
-            goal.margin = 0.35f;
+            if (!staging_) goal.margin = 0.35f;
             planning::PlanOptions opt;
             opt.max_expansions = 40000;
-            planning::Plan plan = planning::plan_manoeuvre(now, goal, planning::obstacles_for(world, car), shape, opt);
+            std::vector<planning::Box2> obstacles = planning::obstacles_for(world, car);
+            planning::Plan plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
+            if (!plan.found) {
+                // A narrow gate leaves 0.3 m a side: try again keeping closer.
+                opt.clearance = 0.12f;
+                plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
+            }
             if (plan.found) follower_.set_plan(std::move(plan));
             else follower_.clear();
         }
+    }
+    if (staging_ && follower_.finished()) {
+        // At the road point: plan the manoeuvre into the bay at once.
+        planned_for_.reset();
+        replan_in_ = 0;
+        return drive_plan(world, v, target, 0, out);
     }
     if (!follower_.active() || follower_.finished()) return false;
     planning::FollowSettings fs;

@@ -101,6 +101,9 @@ private:
     bool drive_plan(engine::World& world, const VehicleInputs& v, engine::Collider& target, float dt,
                     planning::DriveInputs& out);
     void count_direction(float forward_kmh);
+    /// A point on the level's road before a far bay that lies off it (none: plan straight in).
+    std::optional<planning::Goal> road_stage(engine::World& world, const planning::Pose& now,
+                                             const planning::Box2& bay) const;
 
     VehicleFinder finder_;
     engine::Ref<engine::Collider> target_;
@@ -117,6 +120,7 @@ private:
     planning::PathFollower follower_;
     engine::Ref<engine::Collider> planned_for_;
     float replan_in_ = 0;
+    bool staging_ = false;
     float still_for_ = 0;
     int direction_ = 0;
     int direction_changes_ = 0;

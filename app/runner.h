@@ -43,8 +43,8 @@ struct RunnerSettings {
     std::unique_ptr<engine::Store> store;
     /// Autopilot to use for --autopilot instead of the ZoneAutopilot.
     std::unique_ptr<Autopilot> autopilot;
-    /// Headless runs without --frames stop after this many frames (20 min at 60 Hz).
-    int64_t default_frame_limit = 72000;
+    /// Headless runs without --frames stop after this many frames (100 min at 60 Hz).
+    int64_t default_frame_limit = 360000;
     /// A progress line every this many frames.
     int64_t progress_every = 300;
 };

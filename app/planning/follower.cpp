@@ -80,9 +80,9 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     if (std::abs(in.steer) > 0.7f) want = std::min(want, dir > 0 ? 10.0f : 5.0f);
     float v = forward_kmh * static_cast<float>(dir);  // speed in the run's direction
     if (v < -0.6f) {
-        // Still rolling the other way: stop first.
-        if (dir > 0) in.brake = 1;
-        else in.throttle = 0.6f;
+        // Still rolling the other way: stop first (forward throttle stops a reversing truck).
+        if (dir > 0) in.throttle = 0.6f;
+        else in.brake = 1;
         in.steer = 0;
         return in;
     }

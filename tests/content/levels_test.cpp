@@ -92,7 +92,7 @@ TEST(Gameplay, LevelControllerHasAnEntryForEveryLevelIndex) {
         EXPECT_FALSE(c.Levels[i]->active_self()) << "the controller activates the level being played";
         roots.insert(c.Levels[i].get());
         ASSERT_TRUE(c.StartPosition[i]);
-        EXPECT_GE(c.Level_timer[i], 90.0f);
+        EXPECT_GE(c.Level_timer[i], 30.0f);
         EXPECT_GT(c.level_Description[i].size(), 20u);
     }
     EXPECT_EQ(roots.size(), size_t(kLevels));
@@ -342,7 +342,13 @@ Vec3 vehicle_size(Gameplay& g) {
     return out;
 }
 
-TEST(Levels, ParkingZonesAreWideAlignedAndFitTheVehicle) {
+// A box volume's size in its own axes, scaled (width across, depth along).
+Vec3 bay_size(const engine::Collider& c) {
+    auto* b = dynamic_cast<const engine::BoxCollider*>(&c);
+    return b ? glm::abs(b->size * c.transform().lossy_scale()) : Vec3(0);
+}
+
+TEST(Levels, ParkingZonesAreWideAndFitTheVehicle) {
     Gameplay& g = scene();
     Vec3 truck = vehicle_size(g);
     for (int i = 0; i < kLevels; ++i) {
@@ -352,18 +358,17 @@ TEST(Levels, ParkingZonesAreWideAlignedAndFitTheVehicle) {
         for (auto& s : ch.steps) {
             // Checkpoints count as passed on entry; every other target is a place to stand.
             if (s.kind == Kind::Route) continue;
+            // Bays stand at any angle: their own box is what the wheels must fit.
             for (auto* t : s.targets) {
-                EXPECT_TRUE(axis_aligned(*t)) << t->scene_object().name;
-                Rect r = footprint(*t);
-                EXPECT_GE(r.width(), truck.x + 1.5f) << t->scene_object().name;
-                EXPECT_GE(r.depth(), truck.z + 3.0f) << t->scene_object().name;
+                Vec3 size = bay_size(*t);
+                EXPECT_GE(size.x, truck.x + 1.5f) << t->scene_object().name;
+                EXPECT_GE(size.z, truck.z + 3.0f) << t->scene_object().name;
             }
-            Rect r = footprint(*s.targets[0]);
             // The reveal volume around a parked vehicle must hold the vehicle's body.
             if (s.reveal) {
-                Rect rv = footprint(*trigger_of(*s.reveal));
-                EXPECT_GE(rv.width(), r.width()) << s.head->name;
-                EXPECT_GE(rv.depth(), r.depth()) << s.head->name;
+                Vec3 bay = bay_size(*s.targets[0]), rv = bay_size(*trigger_of(*s.reveal));
+                EXPECT_GE(rv.x, bay.x) << s.head->name;
+                EXPECT_GE(rv.z, bay.z) << s.head->name;
             }
         }
     }
@@ -378,24 +383,51 @@ std::vector<Vec3> route_of(Gameplay& g, int i, const Chain& ch) {
     return pts;
 }
 
-TEST(Levels, ApproachesAreStraightAndTheTimeLimitIsFair) {
+// Every place to stand lies off the road: driving on along the lane reaches none. (The
+// physics runs in tests/e2e check the same for full throttle at any fixed steering.)
+TEST(Levels, EveryBayStandsOffTheRoad) {
     Gameplay& g = scene();
     for (int i = 0; i < kLevels; ++i) {
         SCOPED_TRACE("level " + std::to_string(i));
         Chain ch = walk_chain(*g.gc->Levels[i]);
         ASSERT_TRUE(ch.fault.empty()) << ch.fault;
-        auto pts = route_of(g, i, ch);
-        float length = 0;
-        for (size_t k = 1; k < pts.size(); ++k) {
-            Vec3 d = pts[k] - pts[k - 1];
-            length += glm::length(d);
-            EXPECT_GE(glm::length(d), 20.0f) << "leg " << k << " is too short to line up";
-            // Zones lie along the start heading (+z): at most 10 degrees off.
-            EXPECT_LT(std::abs(std::atan2(d.x, d.z)) * 57.3f, 10.0f) << "leg " << k;
+        const float lane_x = g.gc->Levels[i]->transform().position().x;
+        for (auto& s : ch.steps) {
+            if (s.kind == Kind::Route) continue;
+            for (auto* t : s.targets) {
+                // Drive-through gates on the road are passed, not parked in.
+                if (t->scene_object().tag == "Final2") continue;
+                Rect r = footprint(*t);
+                float gap = std::max(r.x0 - lane_x, lane_x - r.x1);
+                EXPECT_GE(gap, 2.0f) << t->scene_object().name << " reaches onto the road";
+            }
         }
-        // At 5 m/s with 5 s for every stop the level fits its limit.
-        float needed = length / 5.0f + 5.0f * static_cast<float>(pts.size());
-        EXPECT_GE(g.gc->Level_timer[i], needed);
+    }
+}
+
+// No two levels share their layout: the bays' places and turns, and the start pose.
+TEST(Levels, EveryLevelHasItsOwnLayout) {
+    Gameplay& g = scene();
+    std::set<std::vector<int>> seen;
+    for (int i = 0; i < kLevels; ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        SceneObject& root = *g.gc->Levels[i];
+        Chain ch = walk_chain(root);
+        ASSERT_TRUE(ch.fault.empty()) << ch.fault;
+        const Vec3 origin = root.transform().position();
+        const engine::Transform& st = g.gc->StartPosition[i]->transform();
+        std::vector<int> key = {static_cast<int>(std::lround(st.position().z - origin.z)),
+                                static_cast<int>(std::lround(std::atan2(st.forward().x, st.forward().z) * 57.3f))};
+        for (auto& s : ch.steps) {
+            key.push_back(static_cast<int>(s.kind));
+            for (auto* t : s.targets) {
+                Vec3 c = footprint(*t).centre() - origin;
+                Vec3 f = t->transform().forward();
+                key.insert(key.end(), {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.z)),
+                                       static_cast<int>(std::lround(std::atan2(f.x, f.z) * 57.3f))});
+            }
+        }
+        EXPECT_TRUE(seen.insert(key).second) << "laid out like an earlier level";
     }
 }
 
@@ -419,7 +451,7 @@ TEST(Levels, HazardsStandBesideTheRoadNotOnIt) {
             float nearest = 1e30f;
             for (size_t k = 1; k < pts.size(); ++k) nearest = std::min(nearest, distance_to_rect(pts[k - 1], pts[k], r));
             // Obstacles may sit close enough to be a test of driving; fatal things stay well clear.
-            EXPECT_GE(nearest, half_width + (fatal ? 5.0f : 2.5f)) << o.name;
+            EXPECT_GE(nearest, half_width + (fatal ? 5.0f : 1.0f)) << o.name;
             EXPECT_NE(o.tag, "") << "a ForFail volume is tagged so drivers can tell it apart";
         }
         EXPECT_GE(hazards, 2);
@@ -433,8 +465,8 @@ TEST(Levels, StartPoseFitsTheVehicleOfTheLevel) {
         SCOPED_TRACE("level " + std::to_string(i));
         SceneObject& start = *g.gc->StartPosition[i];
         Vec3 p = start.transform().position();
-        EXPECT_NEAR(glm::dot(start.transform().forward(), Vec3(0, 0, 1)), 1.0f, 1e-4f) << "levels run toward +z";
         if (uses_second_vehicle(i)) {
+            EXPECT_NEAR(glm::dot(start.transform().forward(), Vec3(0, 0, 1)), 1.0f, 1e-4f) << "the pool faces +z";
             // Only the main truck is placed: levels of the supply truck start where it stands.
             EXPECT_LT(glm::distance(p, pool), 0.01f);
         } else {

@@ -255,10 +255,11 @@ HAZARD_PREFAB = {"barrier": "barrier", "drum": "oil_drum", "explosives": "explos
                  "pond": "pond"}
 
 
-def walk_path(pid, parent, a, b):
-    return [obj(pid, "Soldier Path", parent, comps=[{"type": "WaypointsHolder"}]),
-            obj(pid + "_a", "Waypoint 0", pid, a, comps=[{"type": "Waypoint"}]),
-            obj(pid + "_b", "Waypoint 1", pid, b, comps=[{"type": "Waypoint"}])]
+def walk_path(pid, parent, *points):
+    o = [obj(pid, "Soldier Path", parent, comps=[{"type": "WaypointsHolder"}])]
+    for k, p in enumerate(points):
+        o.append(obj("%s_%s" % (pid, "abcdefgh"[k]), "Waypoint %d" % k, pid, p, comps=[{"type": "Waypoint"}]))
+    return o
 
 
 def soldier(sid, parent, at, path, vehicle, active):
@@ -267,8 +268,18 @@ def soldier(sid, parent, at, path, vehicle, active):
         "armymen": {"ps": ref(vehicle, "PlayerScript"), "gc": ref(GC, "Game_Controller")}}}})
 
 
+def pose_of(p):
+    """A step's place: z on the lane (facing +z) or a pose (dx, z, yaw)."""
+    return (0.0, float(p), 0) if isinstance(p, (int, float)) else p
+
+
+def at(pose, lx, lz):
+    x, z = lv.local_to_lane(pose, lx, lz)
+    return (round(x, 2), 0, round(z, 2))
+
+
 def level_root(n, L):
-    """Objects of level index n, under its root (positions are along its lane)."""
+    """Objects of level index n, under its root (positions are lane-relative)."""
     root = "level_%d" % n
     lane_x = lv.LANES[L["lane"]]
     vehicle = "second" if L["lane"] == "B" else "player"
@@ -281,6 +292,9 @@ def level_root(n, L):
     def reveal_next(k):
         return ref(heads[k + 1]) if k + 1 < len(heads) else None
 
+    def place(pose):
+        return {"pos": (pose[0], 0, pose[1]), "rot": (0, pose[2], 0) if pose[2] else None}
+
     for k, st in enumerate(steps):
         kind, sid, first = st[0], heads[k], k == 0
         if kind in ZONE_PREFAB and kind != "final":
@@ -288,25 +302,27 @@ def level_root(n, L):
             if kind == "fuel":
                 ov["zone"] = {"components": {"FirstPoint": {"fuelBar": ref("fuel_bar", "Image"),
                                                             "F_base": ref("fuel_panel")}}}
-            o.append(inst(sid, ZONE_PREFAB[kind], root, pos=(0, 0, st[1]), active=first, overrides=ov))
+            o.append(inst(sid, ZONE_PREFAB[kind], root, active=first, overrides=ov, **place(pose_of(st[1]))))
         elif kind == "final":
-            z, count = st[1], st[2]
+            pose, count = pose_of(st[1]), st[2]
             squad = []
+            # The squad waits beside the bay's mouth and walks in; they board on reaching
+            # the truck or the bay's volume.
             for s in range(count):
                 soldier_id = "%s_soldier%d" % (sid, s)
-                start = (8.5, 0, z - 3.5 + s * 1.4)
-                # Into the truck bed (the truck stops about 3.6 m short of the bay's middle).
-                end = (0.0, 0, z - 4.7 + (s - count / 2) * 0.5)
+                start = at(pose, -1.6 + s * 1.0, -9.5)
+                end = at(pose, 0.0, -2.0 + s * 0.5)
                 o += walk_path(soldier_id + "_path", root, start, end)
                 o.append(soldier(soldier_id, root, start, soldier_id + "_path", vehicle, False))
                 squad.append(ref(soldier_id))
             # Halts the squad at the tailgate; shown with them when the goal fires.
             stopper = sid + "_tailgate"
-            o.append(obj(stopper, "Tailgate", root, (0, 0, z - 4.7), active=False, comps=[
+            o.append(obj(stopper, "Tailgate", root, at(pose, 0, -1.5), rot=(0, pose[2], 0), active=False, comps=[
                 trigger_box((3, 2, 1.5), (0, 1, 0)), {"type": "soldier_stoper"}]))
             squad.append(ref(stopper))
-            o.append(inst(sid, "final_goal", root, pos=(0, 0, z), active=first,
-                          overrides={"zone": {"components": {"Player_controllerFinal": {"soldiers": squad}}}}))
+            o.append(inst(sid, "final_goal", root, active=first,
+                          overrides={"zone": {"components": {"Player_controllerFinal": {"soldiers": squad}}}},
+                          **place(pose)))
         elif kind == "route":
             gates = st[1]
             o.append(obj(sid, "Checkpoint Route", root, active=first, comps=[{
@@ -323,23 +339,26 @@ def level_root(n, L):
             o.append(obj(sid, "Destination Gates", root, active=first))
             o.append(inst(sid + "_final2", "destination_gate", sid, pos=(0, 0, st[1]), tag="Final2",
                           name="Final2 Gate"))
-            o.append(inst(sid + "_final", "destination_gate", sid, pos=(0, 0, st[2]), tag="FinalDestination",
-                          name="Destination Gate"))
+            o.append(inst(sid + "_final", "destination_gate", sid, tag="FinalDestination", name="Destination Gate",
+                          **place(pose_of(st[2]))))
         else:
             raise ValueError("level %d: unknown step %r" % (n, kind))
 
     for k, hz in enumerate(L["hazards"]):
         hid = "L%d_h%d" % (n, k)
         if hz[0] == "board":
-            _, z_gate, z_goal, count = hz
+            _, z_gate, step, count = hz
+            goal = pose_of(steps[step][1])
             squad = hid + "_squad"
             o.append(inst(hid, "reveal", root, pos=(0, 0, z_gate), name="Outpost Gate",
                           overrides={"reveal": {"components": {"plsnetrigger": {"myobj": ref(squad)}}}}))
             o.append(obj(squad, "Squad", root, active=False))
             for s in range(count):
                 soldier_id = "%s_soldier%d" % (squad, s)
-                start = (7.5, 0, z_goal - 1.5 + s * 1.5)
-                o += walk_path(soldier_id + "_path", root, start, (0.5, 0, z_goal - 1 + s * 0.6))
+                # From behind the pocket's back wall, round its side and in at the mouth.
+                start = at(goal, -3.0 + s * 1.5, 9.0)
+                o += walk_path(soldier_id + "_path", root, start, at(goal, 5.0, 8.0), at(goal, 5.0, -7.5),
+                               at(goal, 0.0, -7.5), at(goal, 0.0, -3.0 + s * 0.6))
                 o.append(soldier(soldier_id, squad, start, soldier_id + "_path", vehicle, True))
             continue
         _, dx, z = hz
@@ -350,7 +369,20 @@ def level_root(n, L):
             o += sentry_post(pid, root, dx, z)
             continue
         o.append(inst(pid, kind, root, pos=(dx, 0, z), rot=(0, -90 if dx > 0 else 90, 0)))
+    for k, (dx, z, w, d, yaw) in enumerate(L["walls"]):
+        o.append(obj("L%d_w%d" % (n, k), "Wall", root, (dx, 1.1, z), rot=(0, yaw, 0) if yaw else None,
+                     scale=(w, 2.2, d), comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
+    for k, (dx, z) in enumerate(L["parked"]):
+        o += parked_truck("L%d_k%d" % (n, k), root, dx, z)
     return o
+
+
+def parked_truck(pid, root, dx, z):
+    """A parked army truck: one solid body, cab and covered bed."""
+    return [obj(pid, "Parked Truck", root, (dx, 0, z), comps=[solid_box((2.5, 3.0, 6.8), (0, 1.5, 0))]),
+            shape(pid + "_cab", "Box", "Olive", pid, (0, 1.4, 2.35), (2.4, 1.6, 1.9), name="Cab"),
+            shape(pid + "_bed", "Box", "Khaki", pid, (0, 1.6, -1.05), (2.5, 2.0, 4.5), name="Covered Bed"),
+            shape(pid + "_chassis", "Box", "Steel", pid, (0, 0.45, 0), (2.0, 0.5, 6.7), name="Chassis")]
 
 
 def sentry_post(pid, root, dx, z):
@@ -370,7 +402,8 @@ def build(asset_files):
     n = len(lv.LEVELS)
     starts = [obj("start_positions", "Start Positions")]
     for i, L in enumerate(lv.LEVELS):
-        starts.append(obj("start_%d" % i, "Start %d" % i, "start_positions", (lv.LANES[L["lane"]], START_Y, 0)))
+        starts.append(obj("start_%d" % i, "Start %d" % i, "start_positions", (lv.LANES[L["lane"]], START_Y, L["start_z"]),
+                          rot=(0, L["start_yaw"], 0) if L["start_yaw"] else None))
     level_objs = []
     for i, L in enumerate(lv.LEVELS):
         level_objs += level_root(i, L)
@@ -390,7 +423,7 @@ def build(asset_files):
          "Player": ref("player", "VehicleController"), "Playersecond": ref("second", "VehicleController"),
          "levelssssnosss": ref("level_number", "Text"),
          "fxfbuttons": [ref("btn_4x4_fast"), ref("btn_4x4_crawl")],
-         "TimerText": ref("timer_text", "Text"), "Level_timer": [float(L["timer"]) for L in lv.LEVELS],
+         "TimerText": ref("timer_text", "Text"), "Level_timer": [lv.timer(i) for i in range(n)],
          "Woods": ref("player/woods"), "boxes": ref("player/boxes"), "blackpanel": ref("black_panel"),
          "_rotate": ref("tut_rotate"), "pinch": ref("tut_pinch"), "_tutorial": ref("tutorial"),
          "StartScene": ref("start_scene"), "skipbtn": ref("btn_skip"),

@@ -1,140 +1,331 @@
 """The 25 level layouts of the gameplay scene, by level index.
 
 Mission 0 plays indices 0-14, mission 1 plays 10-24 (the selected level + 10), so 10-14
-are shared. Every level runs along one straight road ("lane") toward +z from z = 0:
+are shared; the replay missions 2-5 play 0-14. Every level has its own piece of road
+("lane") toward +z from z = 0:
   A  x =   0   the main truck's road
   B  x = -40   the motor pool, where the supply truck stands; levels driven with it
                (selected level 1, 6, 8 in either mission: indices 1, 6, 8, 11, 16, 18)
                start here, because the level controller only places the main truck
   C  x =  40   beside the airfield (the "plane" levels 3 and 7: indices 3, 7, 13, 17)
+Positions are lane-relative: a step's place is z (on the lane, facing +z) or a pose
+(dx, z, yaw) from the layout helpers below. No bay lies on the lane: every one stands in
+a walled pocket, between parked trucks or in a yard, so that driving straight on, or
+round in any fixed circle, reaches none of them.
 Steps are the objective chain, in order: only the first is live when the level starts;
 each parking zone reveals the next step when it completes (its goNext).
-  load z      MyParking loading bay (cargo is shown on the truck)
-  stage z     Player_controller stage goal      point z   Pointers stage goal
-  fuel z      FirstPoint fuel stop (only where the selected level is 2, 7 or 14 in
+  load P      MyParking loading bay (cargo is shown on the truck)
+  stage P     Player_controller stage goal      point P   Pointers stage goal
+  fuel P      FirstPoint fuel stop (only where the selected level is 2, 7 or 14 in
               every mission that plays the index: 2, 7, 17, 24)
-  route zs    a checkpoint route; its last gate reveals the next step
-  final z n   Player_controllerFinal, with n soldiers who then walk to the truck
-  dest z1 z2  drive through "Final2" at z1, then "FinalDestination" at z2
+  route zs    a checkpoint route on the lane; its last gate reveals the next step
+  final P n   Player_controllerFinal, with n soldiers who then walk to the truck
+  dest z P    drive through "Final2" at z on the lane, then park in "FinalDestination" at P
 Hazards stand beside the road (dx is across the road, z along it):
   barrier / drum (tag "obstacles", 0.35 health a hit), explosives (tag "Fail"),
   civilian (tag "Human"), pond (ForFail volume, tag "Fail").
-  board z_gate z_goal n: a gate on the road that sends n soldiers into the stage goal.
+  board z_gate step n: a gate on the road that sends n soldiers to the stage goal of step.
+Walls are (dx, z, width, depth, yaw) concrete blocks; parked are (dx, z) trucks.
 """
 
+import math
+
 LANES = {"A": 0.0, "B": -40.0, "C": 40.0}
+TRUCK_WIDTH = 2.5
+GATE_GAP = TRUCK_WIDTH + 0.6
 
 
-def L(lane, timer, desc, steps, hazards=(), props=()):
-    return {"lane": lane, "timer": timer, "desc": desc, "steps": list(steps), "hazards": list(hazards),
-            "props": list(props)}
+def local_to_lane(pose, lx, lz):
+    """A point given in a bay's own frame (x across, z along the bay) in lane coordinates."""
+    dx, z, yaw = pose
+    a = math.radians(yaw)
+    return (dx + lx * math.cos(a) + lz * math.sin(a), z - lx * math.sin(a) + lz * math.cos(a))
 
 
-LEVELS = [
+def pocket(side, z, yaw):
+    """A bay walled on three sides; its mouth faces back along `yaw` toward the lane.
+    yaw 90 on the right (side +1) is a bay square to the road; 135 is angled so that it is
+    only entered after passing it (in reverse, or by turning round)."""
+    yaw = yaw * side
+    a = math.radians(yaw)
+    mouth = 4.4  # the mouth stands this far off the lane's middle
+    centre = (side * (mouth + 5.5 * abs(math.sin(a))), z - 5.5 * math.cos(a))
+    pose = (round(centre[0], 2), round(centre[1], 2), yaw)
+    walls = []
+    for lx, lz, w, d in ((0, 6.1, 7.4, 0.6), (-3.5, 0, 0.6, 12.4), (3.5, 0, 0.6, 12.4)):
+        x, zz = local_to_lane(pose, lx, lz)
+        walls.append((round(x, 2), round(zz, 2), w, d, yaw))
+    return pose, walls
+
+
+def parallel(side, z):
+    """A kerb-side bay between two parked trucks, with the kerb wall behind it."""
+    dx = side * 5.9
+    pose = (dx, z, 0)
+    parked = [(dx + side * 0.2, z - 9.6), (dx + side * 0.2, z + 9.6)]
+    walls = [(side * 8.7, z, 0.6, 34, 0)]
+    return pose, parked, walls
+
+
+def gate_wall(z, gap_dx, gap=GATE_GAP, half=13.5):
+    """A wall across the road with one opening `gap` wide at gap_dx."""
+    lo, hi = gap_dx - gap / 2, gap_dx + gap / 2
+    return [((lo - half) / 2, z, lo + half, 0.6, 0), ((hi + half) / 2, z, half - hi, 0.6, 0)]
+
+
+def yard(side, z):
+    """A tight walled yard beside the road, entered through one gap; the bay is inside."""
+    x0, x1 = side * 4.2, side * 17.5
+    near, far = z - 13, z + 13
+    xm = (x0 + x1) / 2
+    w = abs(x1 - x0)
+    walls = [(xm, far, w, 0.6, 0), (xm, near, w, 0.6, 0), (x1, z, 0.6, 26, 0),
+             # The road side, open for 8 m at the near end.
+             (x0, z + 4, 0.6, 18, 0)]
+    pose = (side * 12.6, z + 4.5, 0)
+    props = [("crates", side * 7.8, z + 9.5), ("barrels", side * 15.2, z - 10.0)]
+    return pose, walls, props
+
+
+def dead_end(length=26):
+    """The start faces a closed end (yaw 180) in a walled lane 9 m wide: turn round first."""
+    return [(-4.8, length / 2 - 4, 0.6, length, 0), (4.8, length / 2 - 4, 0.6, length, 0), (0, -4.3, 10.2, 0.6, 0)]
+
+
+def L(lane, desc, kind, steps, hazards=(), props=(), walls=(), parked=(), start_yaw=0, start_z=0):
+    return {"lane": lane, "desc": desc, "kind": kind, "steps": list(steps), "hazards": list(hazards),
+            "props": list(props), "walls": list(walls), "parked": list(parked), "start_yaw": start_yaw,
+            "start_z": start_z}
+
+
+def _levels():
+    out = []
     # ---- mission 0 --------------------------------------------------------------------
-    L("A", 150, "Basic training: park in the yellow bay to load timber, then park in the green bay.",
-      [("load", 40), ("final", 95, 3)],
-      [("barrier", -7, 22), ("barrier", 7, 68)],
-      [("tent", 13, 95), ("crates", -9, 40), ("sentry", 17, 70)]),
-    L("B", 150, "Take the supply truck out of the motor pool and park at the field camp.",
-      [("stage", 45), ("final", 100, 2)],
-      [("drum", 6.5, 25), ("drum", -6.5, 72)],
-      [("tent", 13, 100), ("sandbags", -9, 45)]),
-    L("A", 180, "Fill up at the fuel stop, load the crates and deliver them to the camp.",
-      [("fuel", 35), ("load", 80), ("final", 130, 3)],
-      [("barrier", 7, 58), ("explosives", -9, 105)],
-      [("barrels", 10, 35), ("tent", 13, 130)]),
-    L("C", 180, "Airfield run: load at the hangar, check in at the apron and park by the plane.",
-      [("load", 40), ("point", 85), ("final", 135, 2)],
-      [("drum", -6.5, 62), ("civilian", -10, 110)],
-      [("crates", -10, 40), ("tent", 13, 135)]),
-    L("A", 180, "Training ground: pass every checkpoint in order, then park in the green bay.",
-      [("route", [30, 60, 90]), ("final", 130, 3)],
-      [("barrier", -7, 45), ("barrier", 7, 75), ("pond", -14, 110)],
-      [("watchtower", 12, 60), ("tent", 13, 130), ("sentry", -17, 80)]),
-    L("A", 180, "Outpost pick-up: the squad boards at the white bay. Bring them to the camp.",
-      [("stage", 45), ("final", 100, 2)],
-      [("board", 28, 45, 3), ("drum", 6.5, 70), ("civilian", -10, 82)],
-      [("tent", 12, 40), ("tent", 13, 100)]),
-    L("B", 200, "Sawmill: load timber with the supply truck, stop at the yard and park at the camp.",
-      [("load", 40), ("stage", 85), ("final", 130, 2)],
-      [("barrier", 7, 62), ("pond", -14, 100)],
-      [("crates", -10, 40), ("tent", 13, 130)]),
-    L("C", 180, "Refuel by the airfield, then drive through both destination gates.",
-      [("fuel", 35), ("dest", 75, 110)],
-      [("drum", 6.5, 55), ("explosives", -9, 92)],
-      [("barrels", 10, 35)]),
-    L("B", 220, "Ammunition run: load the boxes, follow the checkpoints past the minefield, park.",
-      [("load", 40), ("route", [70, 100]), ("final", 140, 2)],
-      [("explosives", -8, 62), ("explosives", 8, 85), ("explosives", -8, 112)],
-      [("crates", -10, 40), ("tent", 13, 140)]),
-    L("A", 220, "Convoy drill: four checkpoints, then the green bay.",
-      [("route", [30, 60, 90, 120]), ("final", 160, 3)],
-      [("barrier", 7, 45), ("drum", -6.5, 75), ("barrier", 7, 105), ("civilian", -10, 140)],
-      [("tent", 13, 160)]),
+    # 0: one thing to learn: turn into a pocket square to the road.
+    p1, w1 = pocket(1, 40, 90)
+    p2, w2 = pocket(-1, 95, 90)
+    out.append(L("A", "Basic training: turn into the yellow bay to load timber, then into the green bay.",
+                 "square pockets", [("load", p1), ("final", p2, 3)],
+                 [("barrier", -9, 30), ("drum", 9, 75)], [("tent", -13, 120), ("sentry", 16, 120)], w1 + w2))
+    # 1: supply truck, a parallel bay.
+    p1, k1, w1 = parallel(1, 45)
+    p2, w2 = pocket(-1, 100, 90)
+    out.append(L("B", "Take the supply truck out and park it between the two trucks at the kerb, then at camp.",
+                 "parallel", [("stage", p1), ("final", p2, 2)],
+                 [("drum", -8, 25), ("drum", 8, 80)], [("tent", -13, 125)], w1 + w2, k1))
+    # 2: fuel stop in a pocket, load after a narrow gate.
+    p1, w1 = pocket(-1, 35, 90)
+    p2, w2 = pocket(1, 95, 90)
+    p3, w3 = pocket(-1, 140, 90)
+    out.append(L("A", "Fill up at the fuel stop, squeeze through the gate, load the crates and into the camp bay.",
+                 "narrow gate", [("fuel", p1), ("load", p2), ("final", p3, 3)],
+                 [("barrier", 9, 50), ("explosives", 14, 125)], [("barrels", 12, 20)],
+                 w1 + w2 + w3 + gate_wall(65, -4.5)))
+    # 3: airfield: a yard at the hangar, then an angled pocket by the apron.
+    p1, w1, y1 = yard(1, 45)
+    p2, w2 = pocket(-1, 95, 90)
+    p3, w3 = pocket(1, 140, 90)
+    out.append(L("C", "Airfield run: load in the hangar yard, check in at the apron and into the bay by the plane.",
+                 "tight yard", [("load", p1), ("point", p2), ("final", p3, 2)],
+                 [("drum", -9, 120), ("civilian", -15, 60)], y1, w1 + w2 + w3, start_yaw=-20))
+    # 4: checkpoints, then a pocket.
+    p1, w1 = pocket(1, 130, 90)
+    out.append(L("A", "Training ground: pass every checkpoint in order, then into the green bay.",
+                 "route and pocket", [("route", [30, 60, 90]), ("final", p1, 3)],
+                 [("barrier", -8, 45), ("barrier", 8, 75), ("pond", -15, 110)],
+                 [("watchtower", -13, 60), ("sentry", -16, 140)], w1))
+    # 5: three-point turn out of a dead end, then the outpost pick-up.
+    p1, w1 = pocket(1, 55, 90)
+    p2, w2 = pocket(1, 110, 90)
+    out.append(L("A", "Outpost pick-up: collect the squad at the pocket on the right, bring them to camp.",
+                 "outpost pockets", [("stage", p1), ("final", p2, 2)],
+                 [("board", 36, 0, 3), ("drum", -8, 78), ("civilian", -15, 95)], [("tent", 13, 30)],
+                 w1 + w2, start_yaw=-60))
+    # 6: supply truck: yard then parallel.
+    p1, w1, y1 = yard(-1, 45)
+    p2, k2, w2 = parallel(1, 95)
+    p3, w3 = pocket(-1, 140, 90)
+    out.append(L("B", "Sawmill: load timber in the yard, stop at the kerb between the trucks, park at the camp.",
+                 "yard and kerb", [("load", p1), ("stage", p2), ("final", p3, 2)],
+                 [("barrier", 9, 60), ("pond", 15, 140)], y1, w1 + w2 + w3, k2))
+    # 7: airfield: fuel, then the destination gates.
+    p1, w1 = pocket(1, 35, 90)
+    p2, w2, y2 = yard(-1, 110)
+    out.append(L("C", "Refuel by the airfield, drive through the gate and park in the hangar yard.",
+                 "yard finish", [("fuel", p1), ("dest", 70, p2)],
+                 [("drum", 9, 60), ("explosives", 15, 90)], y2, w1 + w2, start_yaw=15))
+    # 8: supply truck: ammunition run with a narrow gate and mines.
+    p1, w1 = pocket(-1, 40, 90)
+    p2, w2 = pocket(1, 150, 90)
+    out.append(L("B", "Ammunition run: load the boxes, follow the checkpoints past the mines, into the bay.",
+                 "mines and gate", [("load", p1), ("route", [75, 105]), ("final", p2, 2)],
+                 [("explosives", -12, 65), ("explosives", 12, 90), ("explosives", -12, 118)], [],
+                 w1 + w2 + gate_wall(125, 4.2, 3.4)))
+    # 9: convoy drill: checkpoints, parallel finish.
+    p1, w1 = pocket(-1, 160, 90)
+    out.append(L("A", "Convoy drill: turn onto the road, four checkpoints, then the pocket on the left.",
+                 "checkpoints, side start", [("route", [30, 60, 90, 120]), ("final", p1, 3)],
+                 [("barrier", 8, 45), ("drum", -8, 75), ("barrier", 8, 105), ("civilian", 15, 140)],
+                 [("tent", 13, 175)], w1, start_yaw=90))
     # ---- shared by both missions (mission 0: selected 10-14, mission 1: selected 0-4) ---
-    L("A", 200, "Fuel drums for the forward base: load, stop at the depot, park at the base.",
-      [("load", 40), ("stage", 85), ("final", 135, 3)],
-      [("drum", 6.5, 20), ("drum", -6.5, 62), ("barrier", 7, 110)],
-      [("barrels", -10, 40), ("tent", 13, 135)]),
-    L("B", 200, "From the motor pool to the hospital tents: two stops, then the green bay.",
-      [("stage", 45), ("point", 90), ("final", 140, 2)],
-      [("civilian", 10, 68), ("drum", -6.5, 115)],
-      [("tent", 13, 90), ("tent", 13, 140)]),
-    L("A", 220, "Crates for the gate: load, pass the checkpoints and park at the gate.",
-      [("load", 40), ("route", [80, 110]), ("final", 150, 2)],
-      [("barrier", -7, 62), ("pond", 14, 95), ("barrier", 7, 130)],
-      [("crates", -10, 40), ("wall", -12, 150)]),
-    L("C", 200, "Airfield cargo: load at the hangar and drive through both gates.",
-      [("load", 40), ("dest", 90, 125)],
-      [("drum", -6.5, 65), ("civilian", 10, 108)],
-      [("crates", -10, 40)]),
-    L("A", 260, "Long haul: three stops on the way and the final bay at the end.",
-      [("load", 40), ("stage", 85), ("point", 130), ("final", 180, 3)],
-      [("barrier", 7, 62), ("drum", -6.5, 108), ("explosives", 9, 155)],
-      [("crates", -10, 40), ("tent", 13, 180)]),
+    # 10
+    p1, w1 = pocket(1, 40, 90)
+    p2, k2, w2 = parallel(-1, 90)
+    p3, w3 = pocket(1, 140, 90)
+    out.append(L("A", "Fuel drums for the forward base: load, stop at the kerb, into the base bay.",
+                 "pocket, kerb, pocket", [("load", p1), ("stage", p2), ("final", p3, 3)],
+                 [("drum", -9, 20), ("barrier", 9, 115)], [("barrels", -13, 40)], w1 + w2 + w3, k2))
+    # 11: supply truck
+    p1, w1 = pocket(1, 45, 90)
+    p2, w2, y2 = yard(-1, 95)
+    p3, w3 = pocket(1, 145, 90)
+    out.append(L("B", "From the motor pool to the hospital tents: into the aid post, the yard, then the camp.",
+                 "pocket, yard, pocket", [("stage", p1), ("point", p2), ("final", p3, 2)],
+                 [("civilian", 15, 70), ("drum", -9, 125)], y2, w1 + w2 + w3))
+    # 12
+    p1, w1 = pocket(-1, 40, 90)
+    p2, w2 = pocket(1, 160, 90)
+    out.append(L("A", "Crates for the gate: load, pass the checkpoints and park by the gate.",
+                 "pockets and route", [("load", p1), ("route", [80, 110]), ("final", p2, 2)],
+                 [("barrier", -10.5, 62), ("pond", 15, 95)], [("wall", -14, 150)],
+                 w1 + w2))
+    # 13: airfield
+    p1, w1, y1 = yard(-1, 45)
+    p2, w2 = pocket(1, 125, 90)
+    out.append(L("C", "Airfield cargo: load in the hangar yard, drive through the gate and into the apron bay.",
+                 "yard and pocket", [("load", p1), ("dest", 90, p2)],
+                 [("drum", 9, 65), ("civilian", -15, 110)], y1, w1 + w2, start_yaw=-30))
+    # 14: long haul, the last of mission 0: everything once.
+    p1, w1 = pocket(1, 40, 90)
+    p2, k2, w2 = parallel(-1, 85)
+    p3, w3, y3 = yard(1, 135)
+    p4, w4 = pocket(-1, 185, 90)
+    out.append(L("A", "Long haul: turn round, then a pocket, the kerb, the yard and the last bay.",
+                 "dead end and all kinds", [("load", p1), ("stage", p2), ("point", p3), ("final", p4, 3)],
+                 [("barrier", 9, 62), ("explosives", -15, 160)], y3,
+                 w1 + w2 + w3 + w4 + dead_end(), k2, start_yaw=180, start_z=10))
     # ---- mission 1 only (selected 5-14) --------------------------------------------------
-    L("A", 200, "Collect the squad at the outpost, load the supplies, bring them all to camp.",
-      [("stage", 45), ("load", 90), ("final", 140, 3)],
-      [("board", 28, 45, 3), ("barrier", -7, 68), ("drum", 6.5, 115)],
-      [("tent", 12, 40), ("tent", 13, 140)]),
-    L("B", 220, "Timber run from the motor pool: load, follow the checkpoints, park at camp.",
-      [("load", 40), ("route", [75, 105]), ("final", 145, 2)],
-      [("drum", 6.5, 58), ("pond", -14, 90), ("barrier", 7, 125)],
-      [("crates", -10, 40), ("tent", 13, 145)]),
-    L("C", 220, "Refuel, load at the hangar and drive through both airfield gates.",
-      [("fuel", 35), ("load", 80), ("dest", 120, 155)],
-      [("barrier", 7, 58), ("civilian", -10, 100), ("drum", 6.5, 138)],
-      [("barrels", 10, 35), ("crates", -10, 80)]),
-    L("B", 220, "Medical supplies: stop at the aid post, then take the checkpoints past the mines.",
-      [("stage", 45), ("route", [75, 105]), ("final", 145, 2)],
-      [("explosives", -8, 65), ("explosives", 8, 90), ("explosives", -8, 120)],
-      [("tent", 13, 45), ("tent", 13, 145)]),
-    L("A", 240, "Checkpoint sprint: five gates in a row, then park.",
-      [("route", [30, 60, 90, 120, 150]), ("final", 190, 3)],
-      [("barrier", -7, 45), ("barrier", 7, 75), ("drum", -6.5, 105), ("barrier", 7, 135), ("pond", -14, 168)],
-      [("tent", 13, 190)]),
-    L("C", 260, "Four stops before dark: load, two stages and the final bay.",
-      [("load", 40), ("stage", 80), ("point", 120), ("final", 165, 3)],
-      [("drum", 6.5, 60), ("barrier", -7, 100), ("civilian", 10, 142)],
-      [("crates", -10, 40), ("tent", 13, 165)]),
-    L("C", 160, "Hill camp: load up and get past the barriers to the camp.",
-      [("load", 40), ("final", 95, 2)],
-      [("barrier", -7, 55), ("barrier", 7, 65), ("barrier", -7, 75)],
-      [("crates", -10, 40), ("tent", 13, 95)]),
-    L("A", 220, "Ammunition: load, pass the checkpoints and park at the depot.",
-      [("load", 40), ("route", [75, 105]), ("final", 145, 2)],
-      [("explosives", 9, 58), ("barrier", -7, 90), ("pond", 14, 125)],
-      [("crates", -10, 40), ("wall", -12, 145)]),
-    L("C", 220, "Escort: pick up soldiers at two posts and bring them to the camp.",
-      [("stage", 45), ("stage", 90), ("final", 140, 3)],
-      [("board", 28, 45, 2), ("board", 73, 90, 2), ("barrier", -7, 62), ("drum", -6.5, 115)],
-      [("tent", 12, 40), ("tent", 12, 85), ("tent", 13, 140)]),
-    L("A", 280, "Final mission: refuel, load, pass the checkpoints and bring everyone home.",
-      [("fuel", 35), ("load", 80), ("route", [115, 145]), ("final", 185, 4)],
-      [("barrier", 7, 58), ("drum", -6.5, 98), ("explosives", 9, 130), ("civilian", -10, 165)],
-      [("barrels", 10, 35), ("crates", -10, 80), ("tent", 13, 185)]),
-]
+    # 15
+    p1, w1 = pocket(-1, 50, 90)
+    p2, k2, w2 = parallel(1, 100)
+    p3, w3 = pocket(-1, 150, 90)
+    out.append(L("A", "Collect the squad at the outpost, load at the kerb, into the camp bay.",
+                 "outpost and kerb", [("stage", p1), ("load", p2), ("final", p3, 3)],
+                 [("board", 32, 0, 3), ("barrier", 8, 70), ("drum", 9, 125)], [("tent", 14, 30)],
+                 w1 + w2 + w3, k2, start_yaw=90))
+    # 16: supply truck
+    p1, k1, w1 = parallel(-1, 40)
+    p2, w2 = pocket(1, 150, 90)
+    out.append(L("B", "Timber run: load at the kerb, follow the checkpoints through the gate, park at camp.",
+                 "kerb and gate", [("load", p1), ("route", [75, 105]), ("final", p2, 2)],
+                 [("drum", 8, 58), ("pond", -15, 90)], [("tent", -14, 150)],
+                 w1 + w2 + gate_wall(125, -4.2, 2.8), k1))
+    # 17: airfield
+    p1, w1 = pocket(-1, 35, 90)
+    p2, w2 = pocket(1, 80, 90)
+    p3, w3, y3 = yard(-1, 160)
+    out.append(L("C", "Refuel, into the hangar bay, drive through the gate and park in the yard.",
+                 "fuel, pockets, yard", [("fuel", p1), ("load", p2), ("dest", 120, p3)],
+                 [("barrier", 8, 58), ("civilian", 15, 110)], y3, w1 + w2 + w3, start_yaw=20))
+    # 18: supply truck
+    p1, w1 = pocket(1, 45, 90)
+    p2, k2, w2 = parallel(-1, 150)
+    out.append(L("B", "Medical supplies: stop at the aid post, take the checkpoints past the mines, park at the kerb.",
+                 "mines and kerb", [("stage", p1), ("route", [75, 105]), ("final", p2, 2)],
+                 [("explosives", -12, 65), ("explosives", 12, 90), ("explosives", -12, 120)], [("tent", 14, 170)],
+                 w1 + w2, k2))
+    # 19
+    p1, w1 = pocket(1, 190, 90)
+    out.append(L("A", "Checkpoint sprint: turn round, five gates in a row, then into the bay.",
+                 "dead end and route", [("route", [30, 60, 90, 120, 150]), ("final", p1, 3)],
+                 [("barrier", -8, 45), ("barrier", 8, 75), ("drum", -8, 105), ("barrier", 8, 135), ("pond", -15, 168)],
+                 [], w1 + dead_end(), start_yaw=180, start_z=10))
+    # 20: airfield
+    p1, w1, y1 = yard(1, 45)
+    p2, w2 = pocket(-1, 90, 90)
+    p3, k3, w3 = parallel(1, 130)
+    p4, w4 = pocket(-1, 175, 90)
+    out.append(L("C", "Four stops before dark: the yard, a pocket, the kerb and the final bay.",
+                 "four kinds", [("load", p1), ("stage", p2), ("point", p3), ("final", p4, 3)],
+                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3 + w4, k3, start_yaw=-15))
+    # 21: airfield
+    p1, w1 = pocket(-1, 40, 90)
+    p2, w2 = pocket(1, 100, 90)
+    out.append(L("C", "Hill camp: into the loading bay, get through the barriers and into the camp bay.",
+                 "two pockets, barriers", [("load", p1), ("final", p2, 2)],
+                 [("barrier", -7, 62), ("barrier", 7, 70), ("barrier", -7, 78)], [("crates", 13, 40)],
+                 w1 + w2, start_yaw=45))
+    # 22
+    p1, w1, y1 = yard(-1, 45)
+    p2, w2 = pocket(1, 150, 90)
+    out.append(L("A", "Ammunition: load in the yard, pass the checkpoints, thread the gate, park at the depot.",
+                 "yard and gate", [("load", p1), ("route", [80, 105]), ("final", p2, 2)],
+                 [("explosives", 14, 70), ("barrier", -8, 95)], y1 + [("wall", -14, 150)],
+                 w1 + w2 + gate_wall(125, 4.5), start_yaw=-45))
+    # 23: airfield
+    p1, w1 = pocket(1, 50, 90)
+    p2, w2 = pocket(-1, 100, 90)
+    p3, k3, w3 = parallel(1, 150)
+    out.append(L("C", "Escort: pick up soldiers at two posts and bring them to the kerb by the camp.",
+                 "two outposts", [("stage", p1), ("stage", p2), ("final", p3, 3)],
+                 [("board", 32, 0, 2), ("board", 82, 1, 2), ("barrier", -8, 65), ("drum", 9, 120)],
+                 [("tent", 14, 25)], w1 + w2 + w3, k3))
+    # 24: the last of mission 1: everything.
+    p1, w1 = pocket(-1, 35, 90)
+    p2, k2, w2 = parallel(1, 80)
+    p3, w3 = pocket(-1, 190, 90)
+    out.append(L("A", "Final mission: turn round, refuel, load at the kerb, the checkpoints and the gate, then home.",
+                 "everything", [("fuel", p1), ("load", p2), ("route", [115, 145]), ("final", p3, 4)],
+                 [("barrier", -8, 58), ("explosives", 14, 130), ("civilian", 15, 100)], [],
+                 w1 + w2 + w3 + dead_end() + gate_wall(165, -4.5), k2, start_yaw=180, start_z=10))
+    return out
+
+
+LEVELS = _levels()
+
+# The autopilot's own time on each level (seconds from the briefing's OK to the result),
+# from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
+# fifteen levels from 1.8 to 1.3 (the shared 10-14 take mission 1's easier margin).
+AUTOPILOT_SECONDS = {
+    0: 56.3,
+    1: 126.5,
+    2: 97.4,
+    3: 106.3,
+    4: 30.8,
+    5: 157.3,
+    6: 259.7,
+    7: 71.8,
+    8: 91.0,
+    9: 100.3,
+    10: 133.4,
+    11: 109.4,
+    12: 106.1,
+    13: 82.0,
+    14: 387.0,
+    15: 150.4,
+    16: 160.8,
+    17: 109.3,
+    18: 88.9,
+    19: 103.9,
+    20: 348.7,
+    21: 54.7,
+    22: 119.4,
+    23: 79.7,
+    24: 194.6,
+}
+
+
+def margin(index):
+    k = index if index < 10 else index - 10
+    return 1.8 - 0.5 * k / 14.0
+
+
+def timer(index):
+    t = AUTOPILOT_SECONDS.get(index)
+    if t is None:
+        return 400.0  # not measured yet
+    return float(int(math.ceil(t * margin(index) / 5.0)) * 5)
+
 
 # The selected level that plays each index, per mission (None: that mission never does).
 def selected_levels(index):

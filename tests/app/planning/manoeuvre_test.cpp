@@ -138,3 +138,26 @@ TEST(Manoeuvre, DirectionChangesAreCountedAtEachCusp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Manoeuvre, FromOnePocketAcrossTheRoadIntoAnother) {
+    // Parked at the mouth of a pocket on the right, a little skew; the next bay is a
+    // pocket on the left further up the road.
+    VehicleShape v = truck();
+    std::vector<Box2> walls = {box(16, 40, 7.4f, 0.6f, 90), box(9.9f, 43.5f, 0.6f, 12.4f, 90),
+                               box(9.9f, 36.5f, 0.6f, 12.4f, 90), box(-16, 95, 7.4f, 0.6f, -90),
+                               box(-9.9f, 91.5f, 0.6f, 12.4f, -90), box(-9.9f, 98.5f, 0.6f, 12.4f, -90)};
+    // Out onto the road first, to a point before the far bay (as the autopilot does), then in.
+    Goal road = {box(0, 81, 4, 5), false, 0};
+    Plan out = app::planning::plan_manoeuvre({5.0f, 39.5f, 65 * kDeg}, road, walls, v);
+    ASSERT_TRUE(out.found) << out.expansions << " expansions";
+    expect_clear(out, walls, v);
+    Goal g = bay(-9.9f, 95, -90);
+    Plan in = app::planning::plan_manoeuvre(out.path.back().pose, g, walls, v);
+    ASSERT_TRUE(in.found) << in.expansions << " expansions";
+    EXPECT_TRUE(app::planning::meets(in.path.back().pose, g, v));
+    expect_clear(in, walls, v);
+}
+
+}  // namespace
