@@ -102,7 +102,8 @@ def hud():
 
     o.append(ui("help_hint", H, (600, 50), (0, -200), anchor=(0.5, 1), name="Help", active=False, comps=[
         image("#00000090"), text("Follow the road to the next bay", 24), {"type": "helpoff", "self": ref("help_hint")}]))
-    o += button("btn_skip", H, "SKIP", (140, 60), (-90, 60), [gc("Game_Skip")], anchor=(1, 0), active=False)
+    # Under the top bar on the right: clear of the driving buttons while the cut scene plays.
+    o += button("btn_skip", H, "SKIP", (140, 60), (-90, -140), [gc("Game_Skip")], anchor=(1, 1), active=False)
     o.append(ui("black_panel", H, (0, 0), stretch=True, name="Black Panel", active=False,
                 comps=[image("#000000"), text("Loading cargo...", 36)]))
     o += overlay("ad_loading", "Please Wait", "#000000c0", "PLEASE WAIT", 40)
