@@ -9,6 +9,7 @@
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "game/register.h"
+#include "tools/level_checks.h"
 
 namespace tools {
 
@@ -53,6 +54,7 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
         }
         // Created but never woken: nothing of the game runs.
         engine::create_scene_objects(world, data, ids, faults, {.wake = false});
+        for (auto& f : bay_faults(world, ids, file)) faults.push_back(f);
     }
     std::vector<std::string> lines;
     lines.reserve(faults.size());
