@@ -8,12 +8,18 @@
 
 namespace app {
 
-float ad_unit_scale(float screen_h) { return std::max(1.0f, screen_h / 360.0f); }
+float ui_fit_scale(float w, float h) { return std::max(0.0f, std::min(w / kUiReference.x, h / kUiReference.y)); }
+
+std::vector<Rect> ad_rects(engine::World& world, float w, float h) {
+    std::vector<Rect> out;
+    for (const AdBannerView& b : ad_view(world, w, h).banners) out.push_back(b.rect);
+    return out;
+}
 
 AdView ad_view(engine::World& world, float w, float h) {
     AdView v;
     ads::Networks& n = ads::networks(world);
-    float u = ad_unit_scale(h);
+    float u = ui_fit_scale(w, h);
     for (const ads::ShownBanner& b : n.primary.shown_banners()) {
         engine::Vec2 size(static_cast<float>(b.size.width) * u, static_cast<float>(b.size.height) * u);
         size = glm::min(size, engine::Vec2(w, h));
@@ -42,7 +48,8 @@ AdView ad_view(engine::World& world, float w, float h) {
         else if (o->length > 0 && left > 0)
             ov.caption = "Ends in " + std::to_string(left) + " s";
         if (o->close_available(now)) {
-            float s = 44 * ad_unit_scale(h) * 0.5f;
+            // A finger-sized control, clear of the edge.
+            float s = 44 * ui_fit_scale(w, h);
             ov.close = Rect{{w - s * 1.5f, h - s * 1.5f}, {w - s * 0.25f, h - s * 0.25f}};
         }
         v.overlay = ov;

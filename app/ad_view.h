@@ -1,7 +1,7 @@
 #pragma once
 // What the two ad networks show, on screen: banners as placeholder cards in their
-// corners (their size in density-independent units, 1 unit = screen height / 360
-// pixels, at least 1), and a full-screen ad as a card over everything with a countdown
+// corners, as big as on a phone of the same logical size: their size in the network's
+// units times the UI scale (ui_fit_scale), never more; and a full-screen ad as a card over everything with a countdown
 // and, once the network allows it, a close control in its top-right corner. While a
 // full-screen ad is up it takes every click: the close control closes it, anywhere
 // else on the card clicks through to the advertiser.
@@ -40,8 +40,11 @@ struct AdView {
     std::optional<AdOverlayView> overlay;
 };
 
-/// Pixels per density-independent unit on a screen this tall.
-float ad_unit_scale(float screen_h);
+/// Pixels per UI unit on a w x h screen: the scale at which the game's 1280 x 720
+/// reference layout just fits. Ads and the canvases share it.
+float ui_fit_scale(float w, float h);
+/// The rectangles of the banners up on a w x h screen.
+std::vector<Rect> ad_rects(engine::World& world, float w, float h);
 /// The ads on a w x h screen now.
 AdView ad_view(engine::World& world, float w, float h);
 

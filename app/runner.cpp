@@ -5,6 +5,7 @@
 #include "ads/networks.h"
 #include "app/demo_scene.h"
 #include "app/pause_keys.h"
+#include "app/ui_keys.h"
 #include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
@@ -168,7 +169,7 @@ std::string Runner::scene_name() const {
 
 void Runner::frame(std::optional<double> frame_seconds) {
     double dt = frame_seconds ? *frame_seconds : world_->clock().fixed_frame_time;
-    handle_pause_keys(*world_);
+    handle_pause_keys(*world_, handle_ui_keys(*world_));
     if (autopilot_) autopilot_->update(*world_, dt);
     world_->step(dt);
     ++frames_;

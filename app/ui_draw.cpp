@@ -40,11 +40,13 @@ out vec4 frag;
 uniform sampler2D u_tex;
 uniform int u_mode;
 uniform float u_edge;
+uniform float u_outline;
 void main() {
-    if (u_mode == 1) {
+    if (u_mode == 1 || u_mode == 3) {
         float d = texture(u_tex, v_uv).r;
         float w = max(fwidth(d) * 0.75, 0.002);
-        frag = vec4(v_color.rgb, v_color.a * smoothstep(u_edge - w, u_edge + w, d));
+        float e = u_mode == 1 ? u_edge : u_outline;
+        frag = vec4(v_color.rgb, v_color.a * smoothstep(e - w, e + w, d));
     } else if (u_mode == 2) {
         vec2 p = v_uv * 2.0 - 1.0;
         float r = dot(p, p);
@@ -74,6 +76,7 @@ bool QuadBatch::init(std::string* error) {
     mvp_loc_ = gl::GetUniformLocation(prog_, "u_mvp");
     mode_loc_ = gl::GetUniformLocation(prog_, "u_mode");
     edge_loc_ = gl::GetUniformLocation(prog_, "u_edge");
+    outline_loc_ = gl::GetUniformLocation(prog_, "u_outline");
     gl::GenVertexArrays(1, &vao_);
     gl::BindVertexArray(vao_);
     gl::GenBuffers(1, &vbo_);
@@ -101,6 +104,12 @@ void QuadBatch::use(unsigned texture, BatchMode mode) {
     mode_ = mode;
 }
 
+void QuadBatch::outline(float edge) {
+    if (edge == outline_) return;
+    flush();
+    outline_ = edge;
+}
+
 void QuadBatch::triangle(Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc, Color col) {
     verts_.push_back({a.x, a.y, a.z, ua.x, ua.y, col.r, col.g, col.b, col.a});
     verts_.push_back({b.x, b.y, b.z, ub.x, ub.y, col.r, col.g, col.b, col.a});
@@ -124,6 +133,7 @@ void QuadBatch::flush() {
     gl::UniformMatrix4fv(mvp_loc_, 1, GL_FALSE, glm::value_ptr(mvp_));
     gl::Uniform1i(mode_loc_, static_cast<int>(mode_));
     gl::Uniform1f(edge_loc_, Font::edge());
+    gl::Uniform1f(outline_loc_, outline_);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, texture_);
     gl::BindVertexArray(vao_);
@@ -134,6 +144,11 @@ void QuadBatch::flush() {
 }
 
 // ---- UI -----------------------------------------------------------------------
+
+Color outline_for(Color text) {
+    float lum = 0.2126f * text.r + 0.7152f * text.g + 0.0722f * text.b;
+    return lum > 0.35f ? Color{0.02f, 0.03f, 0.02f, 0.92f * text.a} : Color{1, 1, 1, 0.92f * text.a};
+}
 
 Color button_tint(const engine::Button& b) {
     if (!b.interactable) return Color{0.78f, 0.78f, 0.78f, 0.5f};
@@ -190,7 +205,7 @@ void UiDraw::draw_image(const UiNode& n, Color tint, Renderer& textures, engine:
     if (c.a <= 0) return;
     unsigned tex = img.texture.empty() ? 0 : textures.texture_for(world, img.texture);
     batch_.use(tex ? tex : white_, BatchMode::Textured);
-    Rect r = n.rect;
+    Rect r = n.cover;
     float f = img.fill_amount();
     // Texture rows run top-down: v = 0 at the top of the image.
     switch (img.fill_method) {
@@ -232,10 +247,36 @@ void UiDraw::draw_text(const UiNode& n) {
     const engine::Text& t = *n.text;
     if (t.text.empty() || t.color.a <= 0) return;
     if (!font_) return;
-    TextLayout l = font_->layout(t.text, static_cast<float>(std::max(1, t.font_size)) * n.scale, n.rect, t.alignment);
-    batch_.use(font_tex_, BatchMode::DistanceText);
-    for (const GlyphQuad& q : l.quads)
-        batch_.rect(Rect{q.p0, q.p1}, Vec2(q.uv_top_left.x, q.uv_bottom_right.y), Vec2(q.uv_bottom_right.x, q.uv_top_left.y), t.color);
+    float px = static_cast<float>(std::max(1, t.font_size)) * n.scale;
+    outlined(font_->layout(t.text, px, n.rect, t.alignment), px, t.color);
+}
+
+void UiDraw::outlined(const TextLayout& l, float px, Color c) {
+    // About two pixels of outline (more on big titles), in atlas distance units; the
+    // glyph padding leaves room for up to five texels.
+    float texels = std::clamp(std::max(2.0f, px * 0.06f) * Font::kBase / std::max(px, 1.0f), 0.8f, 4.2f);
+    batch_.outline(Font::edge() - texels * (static_cast<float>(Font::kOnEdge) / Font::kPadding) / 255.0f);
+    for (BatchMode mode : {BatchMode::DistanceOutline, BatchMode::DistanceText}) {
+        batch_.use(font_tex_, mode);
+        Color col = mode == BatchMode::DistanceText ? c : outline_for(c);
+        for (const GlyphQuad& q : l.quads)
+            batch_.rect(Rect{q.p0, q.p1}, Vec2(q.uv_top_left.x, q.uv_bottom_right.y), Vec2(q.uv_bottom_right.x, q.uv_top_left.y), col);
+    }
+}
+
+void UiDraw::draw_focus(const UiNode& n) {
+    // A bright ring on a dark one, a few pixels outside the control.
+    float u = std::max(1.0f, n.scale);
+    batch_.use(white_, BatchMode::Textured);
+    auto ring = [&](float out, float width, Color c) {
+        Rect r{n.rect.min - Vec2(out), n.rect.max + Vec2(out)};
+        batch_.rect(Rect{r.min, {r.max.x, r.min.y + width}}, {0, 0}, {1, 1}, c);
+        batch_.rect(Rect{{r.min.x, r.max.y - width}, r.max}, {0, 0}, {1, 1}, c);
+        batch_.rect(Rect{{r.min.x, r.min.y + width}, {r.min.x + width, r.max.y - width}}, {0, 0}, {1, 1}, c);
+        batch_.rect(Rect{{r.max.x - width, r.min.y + width}, {r.max.x, r.max.y - width}}, {0, 0}, {1, 1}, c);
+    };
+    ring(7 * u, 3 * u, Color{0.02f, 0.02f, 0.02f, 0.9f});
+    ring(5 * u, 3 * u, Color{1.0f, 0.85f, 0.2f, 1});
 }
 
 void UiDraw::draw_slider(const UiNode& n) {
@@ -260,35 +301,32 @@ void UiDraw::draw_slider(const UiNode& n) {
 
 void UiDraw::label(const std::string& text, float px, const Rect& box, Color c) {
     if (!font_) return;
-    TextLayout l = font_->layout(text, px, box, engine::TextAlign::MiddleCenter);
-    batch_.use(font_tex_, BatchMode::DistanceText);
-    for (const GlyphQuad& q : l.quads)
-        batch_.rect(Rect{q.p0, q.p1}, Vec2(q.uv_top_left.x, q.uv_bottom_right.y), Vec2(q.uv_bottom_right.x, q.uv_top_left.y), c);
+    outlined(font_->layout(text, px, box, engine::TextAlign::MiddleCenter), px, c);
 }
 
 void UiDraw::draw_ads(engine::World& world, int w, int h) {
     AdView v = ad_view(world, static_cast<float>(w), static_cast<float>(h));
     if (v.banners.empty() && !v.overlay) return;
-    float u = ad_unit_scale(static_cast<float>(h));
+    float u = ui_fit_scale(static_cast<float>(w), static_cast<float>(h));
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));
     for (const AdBannerView& b : v.banners) {
         batch_.use(white_, BatchMode::Textured);
         batch_.rect(b.rect, {0, 0}, {1, 1}, Color{0.85f, 0.85f, 0.88f, 1});
-        Rect inner{b.rect.min + Vec2(u), b.rect.max - Vec2(u)};
+        Rect inner{b.rect.min + Vec2(2 * u), b.rect.max - Vec2(2 * u)};
         batch_.rect(inner, {0, 0}, {1, 1}, Color{0.16f, 0.17f, 0.2f, 1});
-        label("AD  " + b.unit, std::min(14 * u, b.rect.size().y * 0.4f), inner, Color{0.9f, 0.9f, 0.9f, 1});
+        label("AD  " + b.unit, std::min(20 * u, b.rect.size().y * 0.4f), inner, Color{0.9f, 0.9f, 0.9f, 1});
     }
     if (v.overlay) {
         const AdOverlayView& o = *v.overlay;
         batch_.use(white_, BatchMode::Textured);
         batch_.rect(o.card, {0, 0}, {1, 1}, Color{0.05f, 0.06f, 0.08f, 0.97f});
         Vec2 c = o.card.centre();
-        label(o.title, 22 * u, Rect{{0, c.y}, {static_cast<float>(w), c.y + 40 * u}}, Color{1, 1, 1, 1});
+        label(o.title, 44 * u, Rect{{0, c.y}, {static_cast<float>(w), c.y + 80 * u}}, Color{1, 1, 1, 1});
         if (!o.caption.empty())
-            label(o.caption, 14 * u, Rect{{0, c.y - 30 * u}, {static_cast<float>(w), c.y}}, Color{0.95f, 0.8f, 0.3f, 1});
-        label("Tap to visit the advertiser", 10 * u, Rect{{0, 10 * u}, {static_cast<float>(w), 30 * u}}, Color{0.6f, 0.6f, 0.65f, 1});
+            label(o.caption, 28 * u, Rect{{0, c.y - 60 * u}, {static_cast<float>(w), c.y}}, Color{0.95f, 0.8f, 0.3f, 1});
+        label("Tap to visit the advertiser", 20 * u, Rect{{0, 20 * u}, {static_cast<float>(w), 60 * u}}, Color{0.6f, 0.6f, 0.65f, 1});
         if (o.close) {
             batch_.use(white_, BatchMode::Textured);
             batch_.rect(*o.close, {0, 0}, {1, 1}, Color{0.85f, 0.85f, 0.88f, 1});
@@ -310,6 +348,10 @@ void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
         if (n.slider) draw_slider(n);
         if (n.text) draw_text(n);
     }
+    const engine::UiFocus& f = world.statics<engine::UiFocus>();
+    if (!f.empty())
+        for (const UiNode& n : nodes)
+            if ((f.button && n.button == f.button.get()) || (f.slider && n.slider == f.slider.get())) draw_focus(n);
     batch_.flush();
     gl::Disable(GL_BLEND);
 }

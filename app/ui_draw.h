@@ -20,10 +20,11 @@ class Log;
 namespace app {
 
 class Font;
+struct TextLayout;
 class Renderer;
 
 /// How the batch's fragment shader reads the texture.
-enum class BatchMode { Textured = 0, DistanceText = 1, SoftDisc = 2 };
+enum class BatchMode { Textured = 0, DistanceText = 1, SoftDisc = 2, DistanceOutline = 3 };
 
 class QuadBatch {
 public:
@@ -32,6 +33,8 @@ public:
     void begin(const engine::Mat4& mvp);
     /// Switches texture or mode (drawing what was queued first).
     void use(unsigned texture, BatchMode mode);
+    /// The distance at which DistanceOutline draws its edge (below the font's own edge).
+    void outline(float edge);
     void quad(engine::Vec3 p00, engine::Vec3 p10, engine::Vec3 p11, engine::Vec3 p01, engine::Vec2 uv00, engine::Vec2 uv11,
               engine::Color c);
     void rect(const Rect& r, engine::Vec2 uv00, engine::Vec2 uv11, engine::Color c);
@@ -45,7 +48,8 @@ private:
         float x, y, z, u, v, r, g, b, a;
     };
     unsigned prog_ = 0, vao_ = 0, vbo_ = 0;
-    int mvp_loc_ = -1, mode_loc_ = -1, edge_loc_ = -1;
+    int mvp_loc_ = -1, mode_loc_ = -1, edge_loc_ = -1, outline_loc_ = -1;
+    float outline_ = 0.5f;
     unsigned texture_ = 0;
     BatchMode mode_ = BatchMode::Textured;
     engine::Mat4 mvp_{1};
@@ -69,8 +73,12 @@ public:
 private:
     void draw_image(const UiNode& n, engine::Color tint, Renderer& textures, engine::World& world);
     void draw_text(const UiNode& n);
+    void draw_focus(const UiNode& n);
     void draw_slider(const UiNode& n);
     void label(const std::string& text, float px, const Rect& box, engine::Color c);
+    /// Glyphs with a dark (or, for dark text, light) outline round them, so they read
+    /// on any background.
+    void outlined(const TextLayout& l, float px, engine::Color c);
 
     engine::Log& log_;
     QuadBatch batch_;
@@ -78,6 +86,8 @@ private:
     unsigned white_ = 0, font_tex_ = 0;
 };
 
+/// The outline for text of this colour: near black, or near white for dark text.
+engine::Color outline_for(engine::Color text);
 /// Colour a Button's Image takes: darker while held, faded when not interactable.
 engine::Color button_tint(const engine::Button& b);
 /// The points of a radial fill (clockwise from the top) over a rectangle, as a fan from

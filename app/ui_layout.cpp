@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ad_view.h"
 #include "engine/core/world.h"
 
 namespace app {
@@ -20,9 +21,59 @@ Rect place(const engine::RectTransform& rt, const Rect& parent, float scale) {
     return r;
 }
 
+Rect safe_area(const std::vector<Rect>& keep_clear, float sw, float sh, engine::Vec2 reference) {
+    Rect screen{{0, 0}, {sw, sh}};
+    std::vector<Rect> in_the_way;
+    for (const Rect& r : keep_clear)
+        if (overlaps(r, screen)) in_the_way.push_back(r);
+    if (in_the_way.empty()) return screen;
+    // The free rectangle's edges lie on the screen's edges or on the obstacles' edges:
+    // a handful of banners makes a few thousand candidates at most.
+    std::vector<float> xs{0, sw}, ys{0, sh};
+    for (const Rect& r : in_the_way) {
+        xs.push_back(std::clamp(r.min.x, 0.0f, sw));
+        xs.push_back(std::clamp(r.max.x, 0.0f, sw));
+        ys.push_back(std::clamp(r.min.y, 0.0f, sh));
+        ys.push_back(std::clamp(r.max.y, 0.0f, sh));
+    }
+    Rect best{{sw * 0.5f, sh * 0.5f}, {sw * 0.5f, sh * 0.5f}};
+    float best_fit = -1, best_area = -1;
+    for (float x0 : xs)
+        for (float x1 : xs) {
+            if (x1 <= x0) continue;
+            for (float y0 : ys)
+                for (float y1 : ys) {
+                    if (y1 <= y0) continue;
+                    Rect c{{x0, y0}, {x1, y1}};
+                    if (std::any_of(in_the_way.begin(), in_the_way.end(), [&](const Rect& r) { return overlaps(r, c); })) continue;
+                    float fit = std::min((x1 - x0) / reference.x, (y1 - y0) / reference.y);
+                    float area = (x1 - x0) * (y1 - y0);
+                    if (fit > best_fit + 1e-6f || (fit > best_fit - 1e-6f && area > best_area)) {
+                        best = c;
+                        best_fit = fit;
+                        best_area = area;
+                    }
+                }
+        }
+    return best;
+}
+
 namespace {
 
-void walk(engine::SceneObject& o, const Rect& parent, float scale, int canvas, int depth, float angle, std::vector<UiNode>& out) {
+bool stretched_over_parent(const engine::RectTransform& rt) {
+    return rt.anchor_min == engine::Vec2(0) && rt.anchor_max == engine::Vec2(1) && rt.size == engine::Vec2(0) &&
+           rt.anchored_position == engine::Vec2(0);
+}
+
+struct Walk {
+    std::vector<UiNode>& out;
+    Rect screen;
+    float scale;
+    int canvas;
+};
+
+// `whole` while the parent covers the canvas's area exactly.
+void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole, int depth, float angle) {
     if (!o.active_in_hierarchy()) return;
     UiNode n;
     if (depth > 0) {
@@ -31,19 +82,23 @@ void walk(engine::SceneObject& o, const Rect& parent, float scale, int canvas, i
     }
     n.angle = angle;
     n.object = &o;
-    n.scale = scale;
-    n.canvas = canvas;
+    n.scale = wk.scale;
+    n.canvas = wk.canvas;
     n.depth = depth;
     // The canvas root covers the screen whatever its own RectTransform says.
     auto* rt = depth > 0 ? o.get_component<engine::RectTransform>() : nullptr;
-    n.rect = rt ? place(*rt, parent, scale) : parent;
+    n.rect = rt ? place(*rt, parent, wk.scale) : parent;
+    whole = whole && (!rt || stretched_over_parent(*rt));
     n.image = o.get_component<engine::Image>();
     n.text = o.get_component<engine::Text>();
     n.button = o.get_component<engine::Button>();
     n.slider = o.get_component<engine::Slider>();
-    out.push_back(n);
+    // A backdrop dims the whole screen, banners and all; what it holds stays clear of them.
+    n.backdrop = depth > 0 && whole && n.image && !n.button && !n.slider;
+    n.cover = n.backdrop ? wk.screen : n.rect;
+    wk.out.push_back(n);
     Rect mine = n.rect;
-    for (engine::SceneObject* c : o.children()) walk(*c, mine, scale, canvas, depth + 1, angle, out);
+    for (engine::SceneObject* c : o.children()) walk(wk, *c, mine, whole, depth + 1, angle);
 }
 
 bool under_canvas(const engine::SceneObject& o) {
@@ -55,6 +110,10 @@ bool under_canvas(const engine::SceneObject& o) {
 }  // namespace
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
+    return layout_ui(world, sw, sh, ad_rects(world, sw, sh));
+}
+
+std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear) {
     std::vector<engine::Canvas*> roots;
     for (engine::Canvas* c : world.live<engine::Canvas>())
         if (!under_canvas(c->scene_object())) roots.push_back(c);
@@ -64,8 +123,15 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
     for (size_t i = 0; i < roots.size(); ++i) {
         engine::SceneObject& o = roots[i]->scene_object();
         float scale = 1;
-        if (auto* sc = o.get_component<engine::CanvasScaler>()) scale = sc->scale_factor(sw, sh);
-        walk(o, screen, scale, static_cast<int>(i), 0, 0, out);
+        engine::Vec2 reference = kUiReference;
+        if (auto* sc = o.get_component<engine::CanvasScaler>()) reference = glm::max(sc->reference_resolution, engine::Vec2(1));
+        Rect area = safe_area(keep_clear, sw, sh, reference);
+        if (auto* sc = o.get_component<engine::CanvasScaler>()) {
+            // Never so big that the reference layout runs off the area.
+            engine::Vec2 a = area.size();
+            scale = std::min(sc->scale_factor(a.x, a.y), std::min(a.x / reference.x, a.y / reference.y));
+        }
+        walk(Walk{out, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
     }
     return out;
 }
@@ -75,7 +141,7 @@ int hit_test(const std::vector<UiNode>& nodes, engine::Vec2 p) {
         const UiNode& n = nodes[i];
         if (n.depth == 0) continue;  // the canvas itself catches nothing
         if (!(n.image || n.text || n.button || n.slider)) continue;
-        if (n.rect.contains(p)) return static_cast<int>(i);
+        if (n.cover.contains(p)) return static_cast<int>(i);
     }
     return -1;
 }

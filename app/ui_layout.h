@@ -10,6 +10,12 @@
 // parent's rectangle. Canvases draw in `sort_order` (ties: scene order); inside one,
 // parents before children, children in order. Only objects active in the hierarchy
 // take part.
+//
+// Banners never cover the UI: each canvas is laid out in the largest part of the screen
+// the visible banners leave free (safe_area), at a scale no bigger than lets the
+// canvas's reference layout fit there, so every control and title moves or shrinks
+// clear of them. Plain backdrops stretched over the whole canvas (a panel's dimming)
+// still cover the whole screen.
 
 #include <vector>
 
@@ -30,9 +36,21 @@ struct Rect {
     bool contains(engine::Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
+/// The layout the game's canvases are designed at, in UI units.
+inline constexpr engine::Vec2 kUiReference{1280, 720};
+
+inline bool overlaps(const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
 struct UiNode {
     engine::SceneObject* object = nullptr;
     Rect rect;
+    /// What the node's Image covers and catches pointers over: `rect`, or the whole
+    /// screen for a backdrop stretched over its canvas.
+    Rect cover;
+    /// An Image stretched over its whole canvas: a panel's backdrop.
+    bool backdrop = false;
     /// UI units to pixels.
     float scale = 1;
     int canvas = 0;  // index of the canvas in draw order
@@ -46,14 +64,21 @@ struct UiNode {
     engine::Slider* slider = nullptr;
 };
 
-/// Every UI object in draw order (back to front).
+/// Every UI object in draw order (back to front), clear of the banners up now.
 std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h);
+/// The same, clear of the given rectangles.
+std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h, const std::vector<Rect>& keep_clear);
+
+/// The largest rectangle of the screen that overlaps none of `keep_clear`, judged by the
+/// scale at which a `reference`-sized layout fits in it (the whole screen when nothing
+/// is in the way).
+Rect safe_area(const std::vector<Rect>& keep_clear, float screen_w, float screen_h, engine::Vec2 reference = kUiReference);
 
 /// Places a RectTransform in a parent rectangle (pixels) at `scale` pixels per unit.
 Rect place(const engine::RectTransform& rt, const Rect& parent, float scale);
 
 /// What a pointer at `p` lands on: the front-most node with an Image, Text, Button or
-/// Slider under it (these catch pointers, as players expect of a panel over a button).
+/// Slider under it (its `cover`) (these catch pointers, as players expect of a panel over a button).
 /// Returns its index in `nodes`, or -1.
 int hit_test(const std::vector<UiNode>& nodes, engine::Vec2 p);
 

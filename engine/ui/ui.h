@@ -105,6 +105,8 @@ public:
     std::vector<Binding> on_release;
     /// Held down (between press and release).
     bool held = false;
+    /// The panel's way back: Esc, Backspace and a gamepad's B press it.
+    bool back = false;
 
     /// Runs the click bindings if interactable and on an active object; returns whether it ran.
     bool click();
@@ -112,7 +114,7 @@ public:
     bool release();
     static void describe(Schema<Button>& s) {
         s.field("interactable", &Button::interactable).field("on_click", &Button::on_click)
-            .field("on_press", &Button::on_press).field("on_release", &Button::on_release);
+            .field("on_press", &Button::on_press).field("on_release", &Button::on_release).field("back", &Button::back);
     }
 };
 
@@ -137,6 +139,13 @@ public:
 private:
     float clamp_value(float v) const;
     float value_ = 0;
+};
+
+/// The control keyboard and gamepad act on (world statics); the front end rings it.
+struct UiFocus {
+    Ref<Button> button;
+    Ref<Slider> slider;
+    bool empty() const { return !button && !slider; }
 };
 
 }  // namespace engine

@@ -40,15 +40,22 @@ TEST(AdView, BannersSitInTheirCornersAtTheirSize) {
     bottom->show();
     r.h.step();
     ads::pump(r.h.world());
-    app::AdView v = app::ad_view(r.h.world(), kW, kH);
-    ASSERT_EQ(v.banners.size(), 2u);
-    EXPECT_FLOAT_EQ(app::ad_unit_scale(kH), 2.0f);
-    EXPECT_EQ(v.banners[0].unit, "top");
-    EXPECT_EQ(v.banners[0].rect.min, Vec2(0, kH - 100));
-    EXPECT_EQ(v.banners[0].rect.max, Vec2(640, kH));
-    EXPECT_EQ(v.banners[1].rect.min, Vec2(kW - 600, 0));
-    EXPECT_EQ(v.banners[1].rect.max, Vec2(kW, 500));
-    EXPECT_FALSE(v.overlay);
+    // As on a phone of the same logical size: the network's units times the UI scale.
+    struct Case {
+        float w, h, scale;
+    };
+    for (const Case c : {Case{1280, 720, 1}, Case{1920, 1080, 1.5f}, Case{800, 480, 0.625f}, Case{2400, 1080, 1.5f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_FLOAT_EQ(app::ui_fit_scale(c.w, c.h), c.scale);
+        app::AdView v = app::ad_view(r.h.world(), c.w, c.h);
+        ASSERT_EQ(v.banners.size(), 2u);
+        EXPECT_EQ(v.banners[0].unit, "top");
+        EXPECT_EQ(v.banners[0].rect.min, Vec2(0, c.h - 50 * c.scale));
+        EXPECT_EQ(v.banners[0].rect.max, Vec2(320 * c.scale, c.h));
+        EXPECT_EQ(v.banners[1].rect.min, Vec2(c.w - 300 * c.scale, 0));
+        EXPECT_EQ(v.banners[1].rect.max, Vec2(c.w, 250 * c.scale));
+        EXPECT_FALSE(v.overlay);
+    }
 }
 
 TEST(AdView, AFullScreenAdTakesClicksAndClosesOnlyByItsControl) {

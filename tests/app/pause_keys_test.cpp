@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/pause_keys.h"
 #include "engine/testing/harness.h"
 #include "game/level/Game_Controller.h"
@@ -72,6 +74,33 @@ TEST(PauseKeys, GamepadStartPausesOncePerPress) {
     EXPECT_TRUE(r.paused->active_self());
     r.press_start();
     EXPECT_FALSE(r.paused->active_self());
+}
+
+TEST(PauseKeys, EveryBackKeyPausesUnlessTheMenuTookIt) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::Input&, bool)> hold;
+        bool taken;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"Backspace", [](engine::Input& in, bool d) { in.set_key(engine::Key::Backspace, d); }, false, true},
+        {"pad B", [](engine::Input& in, bool d) { in.set_pad(engine::PadButton::B, d); }, false, true},
+        {"Esc taken by a back button", [](engine::Input& in, bool d) { in.set_key(engine::Key::Escape, d); }, true, false},
+        {"pad B taken by a back button", [](engine::Input& in, bool d) { in.set_pad(engine::PadButton::B, d); }, true, false},
+        {"Start is never taken", [](engine::Input& in, bool d) { in.set_pad(engine::PadButton::Start, d); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PauseRig r;
+        c.hold(r.h->input(), true);
+        app::handle_pause_keys(r.h.world(), c.taken);
+        r.h.step();
+        c.hold(r.h->input(), false);
+        app::handle_pause_keys(r.h.world(), c.taken);
+        r.h.step();
+        EXPECT_EQ(r.loading->active_self(), c.pauses);
+    }
 }
 
 TEST(PauseKeys, NothingWhileAResultIsShownOrWithoutALevel) {

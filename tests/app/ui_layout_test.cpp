@@ -121,6 +121,71 @@ TEST(UiLayout, HitTestFindsTheFrontmostTargetAndItsButton) {
     EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(hit)]), nullptr);
 }
 
+TEST(UiLayout, SafeAreaIsTheRoomiestPartBesideTheBanners) {
+    using app::Rect;
+    const Rect top_left{{0, 670}, {320, 720}}, top_right{{960, 670}, {1280, 720}};
+    const Rect bottom_left{{0, 0}, {300, 250}}, bottom_right{{980, 0}, {1280, 250}};
+    struct Case {
+        const char* what;
+        std::vector<Rect> ads;
+        Rect want;
+    };
+    const Case cases[] = {
+        {"nothing up", {}, {{0, 0}, {1280, 720}}},
+        {"top banners: below them", {top_left, top_right}, {{0, 0}, {1280, 670}}},
+        {"one rectangle: beside it", {top_left, top_right, bottom_left}, {{300, 0}, {1280, 670}}},
+        {"all four: between top and bottom", {top_left, top_right, bottom_left, bottom_right}, {{0, 250}, {1280, 670}}},
+        {"off screen counts for nothing", {Rect{{-500, -500}, {-10, -10}}}, {{0, 0}, {1280, 720}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rect r = app::safe_area(c.ads, 1280, 720);
+        EXPECT_EQ(r.min, c.want.min);
+        EXPECT_EQ(r.max, c.want.max);
+        for (const Rect& a : c.ads) EXPECT_FALSE(app::overlaps(r, a));
+    }
+}
+
+TEST(UiLayout, ACanvasShrinksIntoTheSafeAreaAndBackdropsStillCoverTheScreen) {
+    UiRig r(0, Vec2(1280, 720));
+    auto& panel = r.h.object("Panel", r.canvas);
+    auto& prt = panel.add_component<engine::RectTransform>();
+    prt.anchor_min = Vec2(0);
+    prt.anchor_max = Vec2(1);
+    prt.size = Vec2(0);
+    panel.add_component<engine::Image>();
+    auto& back = r.box("Back", panel, {0, 0}, {180, 60});  // the bottom-left corner
+    back.get_component<engine::RectTransform>()->anchored_position = Vec2(110, 60);
+    back.add_component<engine::Button>();
+    auto& title = r.box("Title", panel, {0.5f, 1}, {600, 80});
+    title.get_component<engine::RectTransform>()->pivot = Vec2(0.5f, 1);
+    title.add_component<engine::Text>().text = "SETTINGS";
+
+    const std::vector<app::Rect> ads = {{{0, 0}, {300, 250}}, {{0, 670}, {320, 720}}};
+    auto nodes = app::layout_ui(r.h.world(), 1280, 720, ads);
+    ASSERT_EQ(nodes.size(), 4u);
+    const app::Rect area{{300, 0}, {1280, 670}};
+    EXPECT_EQ(nodes[1].cover.min, Vec2(0, 0)) << "the backdrop dims the whole screen";
+    EXPECT_EQ(nodes[1].cover.max, Vec2(1280, 720));
+    EXPECT_TRUE(nodes[1].backdrop);
+    for (size_t i : {2u, 3u}) {
+        const app::UiNode& n = nodes[i];
+        EXPECT_NEAR(n.scale, 980.0f / 1280.0f, 1e-4f) << "scaled to fit the free width";
+        EXPECT_GE(n.rect.min.x, area.min.x);
+        EXPECT_LE(n.rect.max.y, area.max.y);
+        for (const app::Rect& a : ads) EXPECT_FALSE(app::overlaps(n.rect, a)) << n.object->name;
+        EXPECT_EQ(n.cover.min, n.rect.min);
+    }
+    // The button is still where a click finds it.
+    int hit = app::hit_test(nodes, nodes[2].rect.centre());
+    ASSERT_GE(hit, 0);
+    EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(hit)]), back.get_component<engine::Button>());
+    // Without ads the same canvas has the whole screen at scale 1.
+    nodes = app::layout_ui(r.h.world(), 1280, 720, {});
+    EXPECT_FLOAT_EQ(nodes[2].scale, 1.0f);
+    EXPECT_EQ(nodes[2].rect.min, Vec2(20, 30));
+}
+
 TEST(UiDraw, RadialFillRunsClockwiseFromTheTop) {
     app::Rect r{{0, 0}, {100, 100}};
     EXPECT_TRUE(app::radial_fill_rim(r, 0).empty());

@@ -109,7 +109,7 @@ def hud():
     o += overlay("ad_loading", "Please Wait", "#000000c0", "PLEASE WAIT", 40)
 
     o += overlay("pause_panel", "Paused", "#000000c0", "PAUSED")
-    o += button("btn_resume", "pause_panel", "RESUME", (260, 80), (0, 40), [gc("Resume")], color="#4d6b2a")
+    o += button("btn_resume", "pause_panel", "RESUME", (260, 80), (0, 40), [gc("Resume")], color="#4d6b2a", back=True)
     o += button("btn_pause_restart", "pause_panel", "RESTART", (260, 80), (0, -60), [gc("Restart")])
     o += button("btn_pause_home", "pause_panel", "HOME", (260, 80), (0, -160), [gc("Home")])
 

@@ -45,14 +45,14 @@ def canvas():
     o.append(ui("exit_box", "exit_panel", (620, 300), name="Exit Box", comps=[image("#2b3520")]))
     o.append(ui("exit_q", "exit_box", (560, 80), (0, 70), name="Question", comps=[text("Leave the base?", 40)]))
     o += button("exit_yes", "exit_box", "YES", (220, 80), (-130, -60), on("Exit_Yes_Btn"), color="#7a2a20")
-    o += button("exit_no", "exit_box", "NO", (220, 80), (130, -60), on("Exit_No_Btn"))
+    o += button("exit_no", "exit_box", "NO", (220, 80), (130, -60), on("Exit_No_Btn"), back=True)
 
     # 1: home.
     o.append(panel("home_panel", "Home", active=True, color="#00000000"))
     o.append(title("home_title", "home_panel", "FIELDHAUL", 270, 80))
     o += button("btn_play", "home_panel", "PLAY", (320, 100), (0, 40), on("MainMenu_Play"), font=44, color="#4d6b2a")
     o += button("btn_settings", "home_panel", "SETTINGS", (240, 70), (-140, -80), on("Settings_Btn"))
-    o += button("btn_exit", "home_panel", "EXIT", (240, 70), (140, -80), on("Exit_Btn"), color="#5a2a20")
+    o += button("btn_exit", "home_panel", "EXIT", (240, 70), (140, -80), on("Exit_Btn"), color="#5a2a20", back=True)
     o += button("btn_rate", "home_panel", "RATE US", (180, 56), (-200, -190), on("Rate_Us"), font=22)
     o += button("btn_more", "home_panel", "MORE GAMES", (180, 56), (0, -190), on("More_Games"), font=22)
     o += button("btn_privacy", "home_panel", "PRIVACY", (180, 56), (200, -190), on("Privacy_Policy"), font=22)
@@ -74,7 +74,7 @@ def canvas():
     for p, label in enumerate(("SUPPLY RUNS", "CONVOY", "RESCUE")):
         o += button("btn_mode_%d" % p, "mode_panel", label, (300, 90), (-330, 120 - p * 120),
                     on("ModeSelection_Play", p), font=32)
-    o += button("btn_mode_back", "mode_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 2), anchor=(0, 0))
+    o += button("btn_mode_back", "mode_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 2), anchor=(0, 0), back=True)
     o.append(panel("mission_panel", "Missions", size=(560, 480)))
     o[-1]["components"][0]["anchored_position"] = [220, -20]
     o.append(title("mission_title", "mission_panel", "MISSION", 190, 40))
@@ -88,7 +88,7 @@ def canvas():
         y = 60 if k % 2 == 0 else -60
         o += button("btn_mission_%d" % k, "mission_panel", label, (440, 90), (0, y),
                     on("MissionSelection_Play", k), font=28, color=color, active=k < 2)
-    o += button("btn_mission_close", "mission_panel", "CLOSE", (160, 56), (0, -180), on("backtomenu"), font=22)
+    o += button("btn_mission_close", "mission_panel", "CLOSE", (160, 56), (0, -180), on("backtomenu"), font=22, back=True)
 
     # 3: the garage (reached by Back from the level selection).
     o.append(panel("garage_panel", "Garage"))
@@ -98,7 +98,7 @@ def canvas():
                             "Supply truck: lighter and quicker, for the motor pool runs.", 26)]))
     o += button("btn_garage_levels", "garage_panel", "SELECT LEVEL", (320, 90), (0, -100), on("WeaponSelection_Play"),
                 font=32, color="#4d6b2a")
-    o += button("btn_garage_back", "garage_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 3), anchor=(0, 0))
+    o += button("btn_garage_back", "garage_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 3), anchor=(0, 0), back=True)
 
     # 4: level selection. Each button: image tint, label (child 0), lock overlay (child 1).
     o.append(panel("levels_panel", "Level Selection"))
@@ -111,7 +111,7 @@ def canvas():
                     color="#8a8a84", interactable=k == 0, name="Level %d" % (k + 1))
         o.append(ui(bid + "_lock", bid, (60, 60), (45, 35), name="Lock", active=k != 0,
                     comps=[image("#d0c070", "lock_icon")]))
-    o += button("btn_levels_back", "levels_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 4), anchor=(0, 0))
+    o += button("btn_levels_back", "levels_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 4), anchor=(0, 0), back=True)
     o.append(ui("levels_cash", "levels_panel", (300, 50), (-170, -40), anchor=(1, 1), name="Cash",
                 comps=[text("0", 34, "#f0d060", "MiddleRight")]))
 
@@ -150,7 +150,7 @@ def canvas():
         image("#4a4a44"),
         {"type": "Slider", "min_value": 0.2, "max_value": 2.0, "value": 1.0,
          "on_value_changed": on("Aim_Sensitvity")}]))
-    o += button("btn_settings_back", "settings_panel", "BACK", (180, 60), (110, 60), on("SS_Back_Btn"), anchor=(0, 0))
+    o += button("btn_settings_back", "settings_panel", "BACK", (180, 60), (110, 60), on("SS_Back_Btn"), anchor=(0, 0), back=True)
 
     ctrl = {"type": MMC,
             "Panels": [ref(p) for p in ("exit_panel", "home_panel", "mode_panel", "garage_panel", "levels_panel",

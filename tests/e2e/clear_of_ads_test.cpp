@@ -1,0 +1,147 @@
+// Every screen of the shipped game with the banners it shows: no control or text under an
+// ad, and a click at each button's centre reaches that button, on several screen sizes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ads/networks.h"
+#include "app/ad_view.h"
+#include "app/ui_layout.h"
+#include "game/level/Game_Controller.h"
+#include "game/menu/Main_Menu_Controller.h"
+#include "tests/e2e/shipped_game.h"
+
+namespace {
+
+using e2e::Game;
+
+struct Screen {
+    float w, h;
+};
+constexpr Screen kScreens[] = {{1280, 720}, {800, 480}, {1920, 1080}, {2400, 1080}, {1024, 768}};
+
+bool under(const engine::SceneObject* o, const engine::SceneObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+std::string describe(const app::Rect& r) {
+    return "(" + std::to_string(static_cast<int>(r.min.x)) + "," + std::to_string(static_cast<int>(r.min.y)) + ")-(" +
+           std::to_string(static_cast<int>(r.max.x)) + "," + std::to_string(static_cast<int>(r.max.y)) + ")";
+}
+
+/// Checks the screen as it is now; `front` is the panel the player works in (its buttons
+/// must all be reachable). Returns how many banners were up, so a state cannot pass by
+/// showing none.
+size_t check_screen(engine::World& w, const std::string& state, const engine::SceneObject* front) {
+    size_t banners = 0;
+    for (const Screen s : kScreens) {
+        SCOPED_TRACE(state + " at " + std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)));
+        std::vector<app::Rect> ads = app::ad_rects(w, s.w, s.h);
+        banners = std::max(banners, ads.size());
+        std::vector<app::UiNode> nodes = app::layout_ui(w, s.w, s.h);
+        int reached = 0;
+        for (const app::UiNode& n : nodes) {
+            bool shows = n.button || n.slider || (n.text && !n.text->text.empty());
+            if (!shows) continue;
+            for (const app::Rect& a : ads)
+                EXPECT_FALSE(app::overlaps(n.rect, a)) << n.object->name << " " << describe(n.rect) << " under the ad at " << describe(a);
+            EXPECT_GE(n.rect.min.x, -0.5f) << n.object->name << " off screen";
+            EXPECT_GE(n.rect.min.y, -0.5f) << n.object->name << " off screen";
+            EXPECT_LE(n.rect.max.x, s.w + 0.5f) << n.object->name << " off screen";
+            EXPECT_LE(n.rect.max.y, s.h + 0.5f) << n.object->name << " off screen";
+            if (!n.button || !under(n.object, front)) continue;
+            int hit = app::hit_test(nodes, n.rect.centre());
+            EXPECT_GE(hit, 0) << n.object->name << " cannot be clicked";
+            if (hit < 0) continue;
+            EXPECT_EQ(app::button_for(nodes[static_cast<size_t>(hit)]), n.button)
+                << "a click at the centre of " << n.object->name << " lands on " << nodes[static_cast<size_t>(hit)].object->name;
+            ++reached;
+        }
+        EXPECT_GT(reached, 0) << "no button of " << front->name << " on screen";
+    }
+    return banners;
+}
+
+struct Step {
+    std::string state;
+    std::function<void()> action;
+    /// The panel in front afterwards (by object name).
+    std::string front;
+};
+
+TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
+    Game g(false);
+    ASSERT_TRUE(g.runner->start());
+    // Loads answer at once and always fill, so every banner a screen asks for is up.
+    ads::networks(g.world()).configure(ads::NetworkSettings{});
+    ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 8.0)) << g.errors();
+    g.run_seconds(0.5);
+    engine::World& w = g.world();
+    auto mmc = [&]() -> game::Main_Menu_Controller& { return *w.find_all<game::Main_Menu_Controller>().front(); };
+    auto gc = [&]() -> game::Game_Controller& { return *game::Game_Controller::Instance(w); };
+
+    const std::vector<Step> menu = {
+        {"home", [] {}, "Home"},
+        {"settings", [&] { mmc().Settings_Btn(); }, "Settings"},
+        {"home again", [&] { mmc().SS_Back_Btn(); }, "Home"},
+        {"exit dialog", [&] { mmc().Exit_Btn(); }, "Exit Dialog"},
+        {"home after exit", [&] { mmc().Exit_No_Btn(); }, "Home"},
+        {"mode selection", [&] { mmc().MainMenu_Play(); }, "Mode Selection"},
+        {"missions", [&] { mmc().ModeSelection_Play(0); }, "Missions"},
+        {"level selection", [&] { mmc().MissionSelection_Play(0); }, "Level Selection"},
+        {"garage", [&] { mmc().Back_Btn(4); }, "Garage"},
+        {"level selection again", [&] { mmc().WeaponSelection_Play(); }, "Level Selection"},
+    };
+    // Each step, then its screen; returns the most banners any screen had up.
+    auto walk = [&](const std::vector<Step>& steps) {
+        size_t most = 0;
+        for (const Step& s : steps) {
+            s.action();
+            g.run_seconds(0.3);
+            // A full-screen ad takes the whole screen while it is up; close it as a player would.
+            ads::networks(w).primary.close_overlay();
+            ads::networks(w).video.close_overlay();
+            g.run_seconds(0.1);
+            engine::SceneObject* front = w.find_object(s.front, false);
+            EXPECT_TRUE(front && front->active_in_hierarchy()) << s.state << ": " << s.front << " not shown";
+            if (front) most = std::max(most, check_screen(w, s.state, front));
+        }
+        return most;
+    };
+    EXPECT_GE(walk(menu), 2u) << "the menu showed no banners: nothing was checked";
+
+    // Level 1 from the level selection: tutorial, briefing, the drive, pause, results.
+    mmc().LevelSelection_Play(0);
+    ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 15.0)) << g.trace();
+    g.run_seconds(0.5);
+    const std::vector<Step> play = {
+        {"tutorial", [] {}, "Tutorial"},
+        {"briefing",
+         [&] {
+             for (int i = 0; i < 10 && w.find_object("Tutorial", false); ++i) {
+                 gc().Tutorial();
+                 g.run_seconds(0.1);
+             }
+         },
+         "Level Info"},
+        {"driving", [&] { gc().okbtn(); }, "HUD"},
+        {"paused", [&] { gc().Game_Paused(); g.run_seconds(2.5); }, "Paused"},
+        {"resumed", [&] { gc().Resume(); }, "HUD"},
+        {"failed", [&] { gc().Game_Failed(); g.run_seconds(2.5); }, "Level Failed"},
+    };
+    EXPECT_GE(walk(play), 2u) << "the level showed no banners: nothing was checked";
+    // A fresh run of the level for the complete panel.
+    gc().Restart();
+    ASSERT_TRUE(g.run_until_loaded([&] { return game::Game_Controller::Instance(w) && w.find_object("Level Info", false); }, 15.0))
+        << g.trace();
+    walk({{"driving again", [&] { gc().okbtn(); }, "HUD"},
+          {"complete", [&] { gc().Game_Complete(); g.run_seconds(2.5); }, "Level Complete"}});
+    EXPECT_EQ(w.log().count(engine::LogLevel::Error), 0u) << g.errors();
+}
+
+}  // namespace
