@@ -18,19 +18,6 @@ namespace {
 
 bool avoid_tag(const std::string& t) { return t == "Fail" || t == "Fail2" || t == "Human" || t == "obstacles"; }
 
-// The vehicle's wheel markers (descendants tagged "WFL", "WFR", "WRL", "WRR"), at the
-// centre of their collider when they have one.
-void collect_markers(const engine::SceneObject& o, std::vector<engine::Vec3>& out) {
-    for (engine::SceneObject* c : o.children()) {
-        if (!c->active_in_hierarchy()) continue;
-        if (c->tag == "WFL" || c->tag == "WFR" || c->tag == "WRL" || c->tag == "WRR") {
-            auto* col = c->get_component<engine::Collider>();
-            out.push_back(col ? c->transform().transform_point(col->center) : c->transform().position());
-        }
-        collect_markers(*c, out);
-    }
-}
-
 bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ancestor) {
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p == &ancestor) return true;
@@ -38,6 +25,30 @@ bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ances
 }
 
 }  // namespace
+
+void wheel_marker_points(const engine::SceneObject& o, std::vector<engine::Vec3>& out, std::vector<std::string>* tags) {
+    for (engine::SceneObject* c : o.children()) {
+        if (!c->active_in_hierarchy()) continue;
+        if (c->tag == "WFL" || c->tag == "WFR" || c->tag == "WRL" || c->tag == "WRR") {
+            auto* col = c->get_component<engine::Collider>();
+            out.push_back(col ? c->transform().transform_point(col->center) : c->transform().position());
+            if (tags) tags->push_back(c->tag);
+        }
+        wheel_marker_points(*c, out, tags);
+    }
+}
+
+bool is_drive_target(const engine::Collider& c, const engine::SceneObject& vehicle) {
+    if (!c.is_trigger || !c.live()) return false;
+    const engine::SceneObject& o = c.scene_object();
+    if (avoid_tag(o.tag) || is_inside_of(o, vehicle)) return false;
+    // Volumes that only act on people are no places for a vehicle.
+    if (o.get_component<game::ChangeAnimation_Trigger>() || o.get_component<game::soldier_stoper>()) return false;
+    // Triggers carried by some other moving body (a soldier's sensor, cargo) are no places.
+    if (engine::RigidBody* rb = c.attached_rigidbody())
+        if (!is_inside_of(rb->scene_object(), vehicle) && !rb->is_kinematic) return false;
+    return true;
+}
 
 ZoneAutopilot::ZoneAutopilot(VehicleFinder finder) : finder_(std::move(finder)) {}
 
@@ -79,15 +90,7 @@ bool ZoneAutopilot::was_reached(const engine::Collider& c) const {
 }
 
 bool ZoneAutopilot::is_candidate(const engine::Collider& c, const engine::SceneObject& vehicle) const {
-    if (!c.is_trigger || !c.live()) return false;
-    const engine::SceneObject& o = c.scene_object();
-    if (avoid_tag(o.tag) || is_inside_of(o, vehicle)) return false;
-    // Volumes that only act on people are no places for a vehicle.
-    if (o.get_component<game::ChangeAnimation_Trigger>() || o.get_component<game::soldier_stoper>()) return false;
-    // Triggers carried by some other moving body (a soldier's sensor, cargo) are no places.
-    if (engine::RigidBody* rb = c.attached_rigidbody())
-        if (!is_inside_of(rb->scene_object(), vehicle) && !rb->is_kinematic) return false;
-    return !was_reached(c);
+    return is_drive_target(c, vehicle) && !was_reached(c);
 }
 
 void ZoneAutopilot::pick_target(engine::World& world, const engine::SceneObject& vehicle) {
@@ -140,7 +143,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     // Parked means every wheel marker inside (the origin, for a vehicle without them):
     // the origin alone would stop a long truck with its rear wheels still out.
     std::vector<engine::Vec3> markers;
-    collect_markers(car, markers);
+    wheel_marker_points(car, markers);
     bool parked = markers.empty() ? contains(*t, ct.position())
                                   : std::all_of(markers.begin(), markers.end(), [&](engine::Vec3 m) { return contains(*t, m); });
     if (parked) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/planning/follower.h"
 #include "engine/core/math.h"
@@ -41,6 +42,15 @@ using VehicleFinder = std::function<std::optional<VehicleInputs>(engine::World&)
 VehicleFinder default_vehicle_finder();
 /// Whether default_vehicle_finder() can find vehicles in this build.
 bool vehicle_package_linked();
+
+/// A place the vehicle is meant to drive to: a live trigger that is not one to avoid
+/// (tags "Fail", "Fail2", "Human", "obstacles"), not the vehicle's own, not one for
+/// people only and not carried by another moving body. The autopilot and the HUD's
+/// guidance agree on it.
+bool is_drive_target(const engine::Collider& c, const engine::SceneObject& vehicle);
+/// The vehicle's wheel markers (descendants tagged "WFL", "WFR", "WRL", "WRR", in the
+/// order met), at the centre of their collider when they have one.
+void wheel_marker_points(const engine::SceneObject& vehicle, std::vector<engine::Vec3>& out, std::vector<std::string>* tags = nullptr);
 
 class Autopilot {
 public:

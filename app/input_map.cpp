@@ -129,6 +129,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) window_keys_.fullscreen = true;
             if (auto k = key_for(e.key.keysym.scancode)) in.set_key(*k, e.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEMOTION: {

@@ -1,6 +1,7 @@
 #pragma once
 // SDL events into engine::Input, and pointers into the UI:
-//   keyboard   arrows, WASD, Space, Escape, Enter, Backspace, P R C F H M N, Tab
+//   keyboard   arrows, WASD, Space, Escape, Enter, Backspace, P R C F H M N, Tab; F11
+//              is the window's own (take_window_keys)
 //   mouse      the pointer (and pointer_down for the left button); while no finger is
 //              down the left button is also touch 0, so touch-driven behaviours work
 //              on a desktop; the wheel adds 0.1 a notch to "Mouse ScrollWheel"
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "app/ui_input.h"
 #include "engine/input/input.h"
@@ -29,8 +31,15 @@ namespace app {
 std::optional<engine::Key> key_for(SDL_Scancode sc);
 std::optional<engine::PadButton> pad_button_for(Uint8 sdl_button);
 
+/// Keys the window answers itself rather than the game.
+struct WindowKeys {
+    bool fullscreen = false;  // F11
+};
+
 class InputMapper {
 public:
+    /// The window keys pressed since the last call.
+    WindowKeys take_window_keys() { return std::exchange(window_keys_, WindowKeys{}); }
     /// Drawable size in pixels and drawable pixels per window unit.
     void set_screen(int w, int h, float pixel_scale = 1.0f);
     /// Before a frame's events: ended touches go, moving ones become stationary.
@@ -53,6 +62,7 @@ private:
     void update_pad_state(engine::Input& in);
 
     int w_ = 1280, h_ = 720;
+    WindowKeys window_keys_;
     float scale_ = 1;
     UiPointers ui_;
     std::map<SDL_FingerID, int> finger_ids_;

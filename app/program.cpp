@@ -27,6 +27,12 @@ void apply_view_options(Renderer& r, const Options& o) {
     r.set_shadows(o.shadows);
 }
 
+void toggle_fullscreen(SDL_Window* window, engine::Log& log) {
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log.warning(std::string("fullscreen: ") + SDL_GetError());
+}
+
 // F12: a PNG of the frame in the user's pictures folder. A failure is logged and play
 // goes on.
 void save_player_screenshot(RenderTarget& target, engine::Log& log) {
@@ -151,6 +157,7 @@ int run_window(Runner& runner, GlSurface& surface) {
         target.bind();
         renderer.render(world, dw, dh);
         if (shot) save_player_screenshot(target, log);
+        if (input.take_window_keys().fullscreen) toggle_fullscreen(surface.window(), log);
         target.blit_to_screen(dw, dh);
         surface.swap();
     }

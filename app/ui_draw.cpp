@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/ad_view.h"
 #include "app/font.h"
+#include "app/guidance.h"
 #include "app/gl.h"
 #include "app/gl_util.h"
 #include "app/renderer.h"
@@ -145,9 +147,16 @@ void QuadBatch::flush() {
 
 // ---- UI -----------------------------------------------------------------------
 
+size_t first_unhidden_text(const std::vector<UiNode>& nodes) {
+    size_t from = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].backdrop && nodes[i].image && nodes[i].image->color.a >= 0.5f) from = i;
+    return from;
+}
+
 Color outline_for(Color text) {
     float lum = 0.2126f * text.r + 0.7152f * text.g + 0.0722f * text.b;
-    return lum > 0.35f ? Color{0.02f, 0.03f, 0.02f, 0.92f * text.a} : Color{1, 1, 1, 0.92f * text.a};
+    return lum > 0.35f ? Color{0, 0, 0, text.a} : Color{1, 1, 1, text.a};
 }
 
 Color button_tint(const engine::Button& b) {
@@ -264,6 +273,49 @@ void UiDraw::outlined(const TextLayout& l, float px, Color c) {
     }
 }
 
+void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
+    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    if (!g) return;
+    Rect area = safe_area(ad_rects(world, w, h), w, h);
+    float u = std::max(0.5f, ui_fit_scale(area.size().x, area.size().y));
+    const Color dark{0.02f, 0.03f, 0.02f, 0.85f}, bright{1.0f, 0.85f, 0.2f, 1};
+    Vec2 d = g->toward;
+    // An arrow pointing the way (on screen: down at the target, from above it).
+    Vec2 tip = g->on_screen ? g->at : g->at + d * (22 * u);
+    Vec2 dir = g->on_screen ? Vec2(0, -1) : d;
+    Vec2 nrm(-dir.y, dir.x);
+    if (g->on_screen) tip += Vec2(0, 40 * u);
+    auto arrow = [&](float grow, Color c) {
+        Vec2 t = tip + dir * grow, b = tip - dir * (34 * u + grow);
+        batch_.triangle(Vec3(t, 0), Vec3(b + nrm * (20 * u + grow), 0), Vec3(b - nrm * (20 * u + grow), 0), {0, 0}, {0, 0}, {0, 0}, c);
+    };
+    batch_.use(white_, BatchMode::Textured);
+    arrow(4 * u, dark);
+    arrow(0, bright);
+    // The distance beside the arrow's tail, toward the middle of the screen.
+    Vec2 label_at = tip - dir * (34 * u + 26 * u);
+    std::string metres = std::to_string(static_cast<int>(std::round(g->distance))) + " m";
+    label(metres, 26 * u, Rect{label_at - Vec2(80 * u, 18 * u), label_at + Vec2(80 * u, 18 * u)}, Color{1, 1, 1, 1});
+
+    // Wheel dots as the wheels sit: front pair above, rear pair below, on a dark plate
+    // under the timer. Green once that wheel's marker is inside the bay.
+    if (!std::any_of(g->wheel_known.begin(), g->wheel_known.end(), [](bool k) { return k; })) return;
+    Vec2 c(area.centre().x, area.max.y - 125 * u);
+    float gap = 13 * u, r = 9 * u;
+    batch_.use(white_, BatchMode::Textured);
+    batch_.rect(Rect{c - Vec2(gap + r + 6 * u, gap + r + 6 * u), c + Vec2(gap + r + 6 * u, gap + r + 6 * u)}, {0, 0}, {1, 1},
+                Color{0, 0, 0, 0.55f});
+    batch_.use(white_, BatchMode::SoftDisc);
+    const Vec2 offsets[4] = {{-gap, gap}, {gap, gap}, {-gap, -gap}, {gap, -gap}};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!g->wheel_known[i]) continue;
+        Color col = g->wheel_in[i] ? Color{0.25f, 0.95f, 0.35f, 1} : Color{0.95f, 0.3f, 0.2f, 1};
+        Vec2 p = c + offsets[i];
+        // SoftDisc fades to its rim: drawn larger so the dot keeps its size.
+        batch_.rect(Rect{p - Vec2(r * 1.4f), p + Vec2(r * 1.4f)}, {0, 0}, {1, 1}, col);
+    }
+}
+
 void UiDraw::draw_focus(const UiNode& n) {
     // A bright ring on a dark one, a few pixels outside the control.
     float u = std::max(1.0f, n.scale);
@@ -343,15 +395,18 @@ void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));
-    for (const UiNode& n : nodes) {
+    const size_t words_from = first_unhidden_text(nodes);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const UiNode& n = nodes[i];
         if (n.image) draw_image(n, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1}, textures, world);
         if (n.slider) draw_slider(n);
-        if (n.text) draw_text(n);
+        if (n.text && i >= words_from) draw_text(n);
     }
     const engine::UiFocus& f = world.statics<engine::UiFocus>();
     if (!f.empty())
         for (const UiNode& n : nodes)
             if ((f.button && n.button == f.button.get()) || (f.slider && n.slider == f.slider.get())) draw_focus(n);
+    draw_guidance(world, static_cast<float>(w), static_cast<float>(h), nodes);
     batch_.flush();
     gl::Disable(GL_BLEND);
 }

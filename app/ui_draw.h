@@ -74,6 +74,8 @@ private:
     void draw_image(const UiNode& n, engine::Color tint, Renderer& textures, engine::World& world);
     void draw_text(const UiNode& n);
     void draw_focus(const UiNode& n);
+    /// The arrow or marker toward the next place to drive to, and the four wheel dots.
+    void draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
     void draw_slider(const UiNode& n);
     void label(const std::string& text, float px, const Rect& box, engine::Color c);
     /// Glyphs with a dark (or, for dark text, light) outline round them, so they read
@@ -86,6 +88,10 @@ private:
     unsigned white_ = 0, font_tex_ = 0;
 };
 
+/// Words under a panel's dimming backdrop would read through it as a second title: texts
+/// before the last backdrop at least half opaque are not drawn. The index of the first
+/// text drawn.
+size_t first_unhidden_text(const std::vector<UiNode>& nodes);
 /// The outline for text of this colour: near black, or near white for dark text.
 engine::Color outline_for(engine::Color text);
 /// Colour a Button's Image takes: darker while held, faded when not interactable.

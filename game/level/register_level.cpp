@@ -2,6 +2,7 @@
 #include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
 #include "game/level/MissionWeather.h"
+#include "game/level/ResultStars.h"
 #include "game/level/_Gamestart_.h"
 #include "game/level/helpoff.h"
 #include "game/register.h"
@@ -14,6 +15,7 @@ void register_level_types() {
     engine::register_type<_Gamestart_>("_Gamestart_");
     engine::register_type<Change_Material>("Change_Material");
     engine::register_type<MissionWeather>("MissionWeather");
+    engine::register_type<ResultStars>("ResultStars");
 }
 
 }  // namespace game

@@ -201,6 +201,30 @@ TEST(UiDraw, RadialFillRunsClockwiseFromTheTop) {
     EXPECT_NEAR(full.back().y, 100, 1e-2f);
 }
 
+TEST(UiDraw, APanelHidesTheWordsBeneathItsBackdrop) {
+    UiRig r(0, Vec2(1280, 720));
+    r.box("Hint", *r.canvas, {0.5f, 0.5f}, {400, 50}).add_component<engine::Text>().text = "Follow the road";
+    auto& panel = r.h.object("Panel", r.canvas);
+    auto& rt = panel.add_component<engine::RectTransform>();
+    rt.anchor_min = Vec2(0);
+    rt.anchor_max = Vec2(1);
+    rt.size = Vec2(0);
+    auto& dim = panel.add_component<engine::Image>();
+    r.box("Title", panel, {0.5f, 0.5f}, {400, 50}).add_component<engine::Text>().text = "MISSION COMPLETE";
+    struct Case {
+        float alpha;
+        bool hint_drawn;
+    };
+    for (const Case c : {Case{0.75f, false}, Case{0.5f, false}, Case{0.3f, true}}) {
+        dim.color = engine::Color{0, 0.2f, 0, c.alpha};
+        auto nodes = app::layout_ui(r.h.world(), 1280, 720, {});
+        ASSERT_EQ(nodes.size(), 4u);
+        size_t from = app::first_unhidden_text(nodes);
+        EXPECT_EQ(1 >= from, c.hint_drawn) << "alpha " << c.alpha;
+        EXPECT_LE(from, 3u) << "the panel's own title is hidden";
+    }
+}
+
 TEST(UiDraw, ButtonTintShowsHeldAndDisabled) {
     engine::Button b;
     EXPECT_EQ(app::button_tint(b), (engine::Color{1, 1, 1, 1}));

@@ -53,7 +53,7 @@ def hud():
     o.append(ui("top_bar", H, (0, 0), stretch=True, name="Top Bar", active=False))
     o += button("btn_pause", "top_bar", "II", (80, 80), (60, -60), [gc("Game_Paused")], anchor=(0, 1), font=36)
     o.append(ui("level_caption", "top_bar", (140, 40), (180, -45), anchor=(0, 1), name="Level Caption",
-                comps=[text("LEVEL", 22, "#c8c8b4", "MiddleLeft")]))
+                comps=[text("LEVEL", 22, "#eeecdc", "MiddleLeft")]))
     o.append(ui("level_number", "top_bar", (140, 50), (180, -80), anchor=(0, 1), name="Level Number",
                 comps=[text("1", 36, "#f0d060", "MiddleLeft")]))
     o.append(ui("timer_text", "top_bar", (200, 60), (0, -50), anchor=(0.5, 1), name="Timer",
@@ -118,11 +118,17 @@ def hud():
     o += button("btn_fail_home", "fail_panel", "HOME", (260, 80), (0, -100), [gc("Home")])
 
     o += overlay("complete_panel", "Level Complete", "#003000c0", "MISSION COMPLETE")
+    o[-1]["components"][0]["anchored_position"] = [0, 230]
+    # Stars by time left, between the title and the reward.
+    o[-2]["components"].append({"type": "ResultStars", "stars": [ref("star_%d" % k, "Text") for k in range(3)]})
+    for k in range(3):
+        o.append(ui("star_%d" % k, "complete_panel", (80, 80), (-90 + 90 * k, 145), name="Star %d" % (k + 1),
+                    comps=[text("\u2605", 72, "#40443f")]))
     # Caption and amount meet at the panel's centre line with a gap: the caption ends
     # 10 px left of it, the amount starts 10 px right of it, whatever its width.
-    o.append(ui("reward_caption", "complete_panel", (300, 50), (-160, 90), name="Reward Caption",
+    o.append(ui("reward_caption", "complete_panel", (300, 50), (-160, 70), name="Reward Caption",
                 comps=[text("REWARD $", 30, "#c8c8b4", "MiddleRight")]))
-    o.append(ui("tcash", "complete_panel", (300, 50), (160, 90), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
+    o.append(ui("tcash", "complete_panel", (300, 50), (160, 70), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
     o += button("btn_next", "complete_panel", "NEXT", (260, 80), (0, 0), [gc("Next")], color="#4d6b2a")
     o += button("btn_complete_restart", "complete_panel", "RESTART", (260, 80), (0, -100), [gc("Restart")])
     o += button("btn_complete_home", "complete_panel", "HOME", (260, 80), (0, -200), [gc("Home")])

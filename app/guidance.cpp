@@ -1,0 +1,92 @@
+#include "app/guidance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/ad_view.h"
+#include "app/autopilot.h"
+#include "app/renderer.h"
+#include "engine/core/world.h"
+#include "engine/media/media.h"
+#include "engine/physics/collider.h"
+#include "game/level/Game_Controller.h"
+
+namespace app {
+
+namespace {
+
+int wheel_index(const std::string& tag) {
+    if (tag == "WFL") return 0;
+    if (tag == "WFR") return 1;
+    if (tag == "WRL") return 2;
+    if (tag == "WRR") return 3;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneObject& vehicle, const engine::Camera& camera,
+                                     float w, float h, const Rect& area) {
+    engine::Vec3 p = vehicle.transform().position();
+    engine::Collider* target = nullptr;
+    float best = 1e30f;
+    for (engine::Collider* c : world.live<engine::Collider>()) {
+        if (!is_drive_target(*c, vehicle)) continue;
+        float d = glm::length(ZoneAutopilot::centre_of(*c) - p);
+        if (d < best) best = d, target = c;
+    }
+    if (!target || w <= 0 || h <= 0) return std::nullopt;
+
+    Guidance g;
+    engine::Vec3 goal = ZoneAutopilot::centre_of(*target);
+    g.distance = glm::length(engine::Vec2(goal.x - p.x, goal.z - p.z));
+    std::vector<engine::Vec3> markers;
+    std::vector<std::string> tags;
+    wheel_marker_points(vehicle, markers, &tags);
+    for (size_t i = 0; i < markers.size(); ++i) {
+        int k = wheel_index(tags[i]);
+        if (k < 0) continue;
+        g.wheel_known[static_cast<size_t>(k)] = true;
+        g.wheel_in[static_cast<size_t>(k)] = ZoneAutopilot::contains(*target, markers[i]);
+    }
+
+    engine::Vec4 eye = Renderer::view_matrix(camera) * engine::Vec4(goal, 1);
+    engine::Vec4 clip = Renderer::projection_matrix(camera, w / h) * eye;
+    engine::Vec2 centre = area.centre(), half = area.size() * 0.5f;
+    // In front of the camera and inside the free area: a marker over the target.
+    if (clip.w > 1e-4f) {
+        engine::Vec2 ndc(clip.x / clip.w, clip.y / clip.w);
+        engine::Vec2 px((ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h);
+        if (area.contains(px) && std::abs(ndc.x) <= 1 && std::abs(ndc.y) <= 1) {
+            g.on_screen = true;
+            g.at = px;
+            engine::Vec2 d = px - centre;
+            g.toward = glm::length(d) > 1e-3f ? glm::normalize(d) : engine::Vec2(0, 1);
+            return g;
+        }
+    }
+    // Off screen: its direction on screen; behind the camera: downward, leaning to its
+    // side, as "turn round". From the middle of the area out to its edge (inset so the
+    // arrow stays whole).
+    engine::Vec2 d = clip.w > 1e-4f ? engine::Vec2(clip.x, clip.y) : engine::Vec2(eye.x, -std::abs(eye.z));
+    if (glm::length(d) < 1e-4f) d = engine::Vec2(0, -1);
+    d = glm::normalize(d);
+    engine::Vec2 inset = glm::max(half - engine::Vec2(std::min(half.x, half.y) * 0.12f + 8), engine::Vec2(0));
+    float t = std::min(std::abs(d.x) > 1e-6f ? inset.x / std::abs(d.x) : 1e30f, std::abs(d.y) > 1e-6f ? inset.y / std::abs(d.y) : 1e30f);
+    g.at = centre + d * t;
+    g.toward = d;
+    return g;
+}
+
+std::optional<Guidance> level_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
+    game::Game_Controller* gc = game::Game_Controller::Instance(world);
+    if (!gc || !gc->is_active_and_enabled() || gc->level_completed() || gc->level_failed()) return std::nullopt;
+    if (std::any_of(nodes.begin(), nodes.end(), [](const UiNode& n) { return n.backdrop; })) return std::nullopt;
+    std::optional<VehicleInputs> v = default_vehicle_finder()(world);
+    engine::Camera* cam = Renderer::pick_camera(world);
+    if (!v || !v->object || !cam) return std::nullopt;
+    return guidance_for(world, *v->object, *cam, w, h, safe_area(ad_rects(world, w, h), w, h));
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// Where to go next, for the HUD: the nearest place the vehicle is meant to drive to (the
+// rule the autopilot follows), its distance, and where on screen it lies, pinned to the
+// edge of the free screen when it is off screen or behind the camera; and which wheel
+// markers are inside it, so the player sees the last wheel still out of the bay.
+
+#include <array>
+#include <optional>
+
+#include "app/ui_layout.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class World;
+class SceneObject;
+class Camera;
+}  // namespace engine
+
+namespace app {
+
+struct Guidance {
+    /// Metres from the vehicle to the target's centre, on the ground.
+    float distance = 0;
+    /// Where the target is drawn (pixels); on the edge of `area` when off screen.
+    engine::Vec2 at{0};
+    bool on_screen = false;
+    /// Direction from the middle of `area` toward the target (unit, screen space).
+    engine::Vec2 toward{0, 1};
+    /// Wheel markers inside the target: front left, front right, rear left, rear right.
+    std::array<bool, 4> wheel_in{};
+    /// Which of the four the vehicle has.
+    std::array<bool, 4> wheel_known{};
+};
+
+/// Guidance for `vehicle` seen by `camera` on a w x h screen, kept inside `area`
+/// (the part of the screen free of ads). Nothing when there is no target.
+std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneObject& vehicle, const engine::Camera& camera,
+                                     float w, float h, const Rect& area);
+
+/// Guidance while a level is being played (no result yet, no panel up): the level's
+/// vehicle and the camera the frame draws with. Nothing otherwise.
+std::optional<Guidance> level_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+
+}  // namespace app

@@ -1,0 +1,124 @@
+// The HUD's way to the next bay: distance, the marker on screen or the arrow at the
+// edge, and the wheel dots.
+
+#include <gtest/gtest.h>
+
+#include "app/guidance.h"
+#include "engine/media/media.h"
+#include "engine/physics/collider.h"
+#include "engine/testing/harness.h"
+
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr float kW = 1280, kH = 720;
+
+struct Rig {
+    engine::testing::Harness h;
+    engine::SceneObject* car;
+    engine::Camera* cam;
+    Rig() {
+        auto& c = h.object("Camera");
+        c.transform().set_position(Vec3(0, 5, -12));  // behind the car, looking along +Z
+        cam = &c.add_component<engine::Camera>();
+        car = &h.object("Car");
+        const struct {
+            const char* tag;
+            Vec3 at;
+        } wheels[] = {{"WFL", {-1, 0, 1.5f}}, {"WFR", {1, 0, 1.5f}}, {"WRL", {-1, 0, -1.5f}}, {"WRR", {1, 0, -1.5f}}};
+        for (auto& w : wheels) {
+            auto& m = h.object(w.tag, car);
+            m.tag = w.tag;
+            m.transform().set_local_position(w.at);
+            m.add_component<engine::BoxCollider>().is_trigger = true;  // the car's own: never a target
+        }
+    }
+    engine::SceneObject& zone(const std::string& name, Vec3 at, Vec3 size, const std::string& tag = "") {
+        auto& z = h.object(name);
+        z.tag = tag;
+        z.transform().set_position(at);
+        auto& b = z.add_component<engine::BoxCollider>();
+        b.is_trigger = true;
+        b.size = size;
+        return z;
+    }
+    std::optional<app::Guidance> now() {
+        h.step();
+        return app::guidance_for(h.world(), *car, *cam, kW, kH, app::Rect{{0, 0}, {kW, kH}});
+    }
+};
+
+TEST(Guidance, NothingToShowWithoutAPlaceToDriveTo) {
+    Rig r;
+    EXPECT_FALSE(r.now()) << "the car's own wheel markers were taken for a bay";
+    r.zone("Danger", {0, 1, 20}, {4, 2, 6}, "Fail");
+    EXPECT_FALSE(r.now()) << "a zone to avoid was offered";
+}
+
+TEST(Guidance, MarkerOnScreenArrowAtTheEdgeOtherwise) {
+    struct Case {
+        const char* what;
+        Vec3 zone;
+        bool on_screen;
+        Vec2 toward_sign;  // expected signs of the direction (0: any)
+    };
+    const Case cases[] = {
+        {"ahead", {0, 1, 20}, true, {0, 0}},
+        {"far right", {200, 1, 10}, false, {1, 0}},
+        {"far left", {-200, 1, 10}, false, {-1, 0}},
+        {"behind the camera", {0, 1, -40}, false, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.zone("Bay", c.zone, {4, 2, 6});
+        auto g = r.now();
+        ASSERT_TRUE(g);
+        EXPECT_NEAR(g->distance, glm::length(Vec2(c.zone.x, c.zone.z)), 1e-3f);
+        EXPECT_EQ(g->on_screen, c.on_screen);
+        EXPECT_GE(g->at.x, 0);
+        EXPECT_LE(g->at.x, kW);
+        EXPECT_GE(g->at.y, 0);
+        EXPECT_LE(g->at.y, kH);
+        if (c.toward_sign.x != 0) {
+            EXPECT_GT(g->toward.x * c.toward_sign.x, 0.5f);
+        }
+        if (c.toward_sign.y != 0) {
+            EXPECT_GT(g->toward.y * c.toward_sign.y, 0.5f);
+        }
+        if (!c.on_screen) {
+            // Pinned near an edge, not floating mid-screen.
+            float edge = std::min({g->at.x, kW - g->at.x, g->at.y, kH - g->at.y});
+            EXPECT_LT(edge, 0.2f * kH);
+        }
+    }
+}
+
+TEST(Guidance, TheNearestBayAndItsWheelDots) {
+    Rig r;
+    r.zone("Far Bay", {0, 1, 60}, {4, 2, 6});
+    r.zone("Bay", {0, 1, 20}, {4, 2, 6});  // z 17..23
+    struct Case {
+        float car_z;
+        std::array<bool, 4> in;  // FL FR RL RR
+    };
+    const Case cases[] = {{0, {false, false, false, false}}, {17, {true, true, false, false}}, {20, {true, true, true, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.car_z);
+        r.car->transform().set_position(Vec3(0, 0, c.car_z));
+        auto g = r.now();
+        ASSERT_TRUE(g);
+        EXPECT_NEAR(g->distance, 20 - c.car_z, 1e-3f) << "not the nearest bay";
+        EXPECT_EQ(g->wheel_in, c.in);
+        EXPECT_EQ(g->wheel_known, (std::array<bool, 4>{true, true, true, true}));
+    }
+    // Off to the side of the bay: one side's wheels out.
+    r.car->transform().set_position(Vec3(2, 0, 20));  // x 1 and 3; the bay spans -2..2
+    auto g = r.now();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->wheel_in, (std::array<bool, 4>{true, false, true, false}));
+}
+
+}  // namespace
