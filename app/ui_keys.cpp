@@ -17,6 +17,11 @@ using engine::Key;
 using engine::PadButton;
 using engine::Vec2;
 
+// The front panel's backdrop when the focus was set: a new panel takes the focus.
+struct FocusPanel {
+    engine::Ref<engine::SceneObject> panel;
+};
+
 // The pad has no edges of its own: the last frame's buttons.
 struct PadWas {
     std::array<bool, static_cast<size_t>(PadButton::Count)> down{};
@@ -59,6 +64,12 @@ const UiNode* node_of(const std::vector<const UiNode*>& list, const engine::UiFo
     for (const UiNode* n : list)
         if ((f.button && n->button == f.button.get()) || (f.slider && n->slider == f.slider.get())) return n;
     return nullptr;
+}
+
+bool within(const engine::SceneObject& o, const engine::SceneObject& panel) {
+    for (const engine::SceneObject* p = &o; p; p = p->parent())
+        if (p == &panel) return true;
+    return false;
 }
 
 void focus_on(engine::UiFocus& f, const UiNode* n) {
@@ -144,12 +155,23 @@ bool handle_ui_keys(engine::World& w) {
         return false;
     }
     std::vector<const UiNode*> list = focusable(nodes);
-    bool panel_up = std::any_of(nodes.begin(), nodes.end(), [](const UiNode& n) { return n.backdrop; });
-    const UiNode* at = node_of(list, focus);
+    const UiNode* front = nullptr;
+    for (const UiNode& n : nodes)
+        if (n.backdrop) front = &n;
+    bool panel_up = front != nullptr;
+    engine::SceneObject* panel = front ? front->object : nullptr;
+    FocusPanel& was = w.statics<FocusPanel>();
+    const UiNode* at = was.panel.get() == panel ? node_of(list, focus) : nullptr;
+    was.panel = panel;
     if (!at) {
         focus_on(focus, nullptr);
-        // A panel coming up offers its first control; on the bare HUD Tab picks one.
-        if (panel_up && !list.empty()) at = list.front(), focus_on(focus, at);
+        // A panel coming up offers its own first control (a HUD button left over it may
+        // come earlier in reading order); on the bare HUD Tab picks one.
+        if (panel_up && !list.empty()) {
+            auto own = std::find_if(list.begin(), list.end(), [&](const UiNode* n) { return within(*n->object, *panel); });
+            at = own != list.end() ? *own : list.front();
+            focus_on(focus, at);
+        }
         else if (k.tab && !list.empty()) {
             focus_on(focus, list.front());
             return false;
