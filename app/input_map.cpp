@@ -37,6 +37,8 @@ std::optional<Key> key_for(SDL_Scancode sc) {
         case SDL_SCANCODE_M: return Key::M;
         case SDL_SCANCODE_N: return Key::N;
         case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_PAGEUP: return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
         default: return std::nullopt;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/autopilot.h"
+#include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "game/level/Game_Controller.h"
@@ -56,7 +57,8 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
         if (autopilot_ && n > 0 && n < static_cast<int>(sizeof buf))
             std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; %d direction changes",
                           autopilot_->direction_changes());
-        say(buf);
+        const std::string vehicle = driven_vehicle_name(world);
+        say(std::string(buf) + (vehicle.empty() ? "" : ", driving the " + vehicle));
     }
     if (!reported_ || pressed_ || now - result_at_ < linger_seconds) return;
     if (!was_complete_ || !play_on_ || level_no >= kLastLevel) {

@@ -3,7 +3,8 @@
 // an autopilot run through the levels, moves on: once a level is complete and its
 // complete panel has been up for a moment, it presses Next as a player would (the
 // Next button when it is shown, else the controller's Next). It stops after the last
-// level, after a failure, or after the one level asked for.
+// level, after a failure, or after the one level asked for. Each result line names the
+// vehicle that was driven.
 
 #include <cstdint>
 #include <functional>

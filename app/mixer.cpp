@@ -15,6 +15,11 @@ uint64_t key_of(const engine::Object& o) { return (static_cast<uint64_t>(o.handl
 // Per-sample gain change that crosses the whole range in about 5 ms at 44.1 kHz.
 constexpr float kGlide = 1.0f / 220.0f;
 
+// A broken pitch (NaN, zero, negative) plays at the normal rate; extremes are clamped.
+double pitch_of(const engine::AudioSource& s) {
+    return std::isfinite(s.pitch) && s.pitch > 0 ? std::clamp(static_cast<double>(s.pitch), 0.25, 4.0) : 1.0;
+}
+
 }  // namespace
 
 Mixer::Mixer(engine::Log& log) : log_(log) {}
@@ -173,6 +178,7 @@ void Mixer::update(engine::World& world, double frame_seconds) {
         } else if (v) {
             v->volume = w.src->volume();
             v->loop = w.src->loop;
+            v->step = w.step * pitch_of(*w.src);
         } else {
             start = w.play;
         }
@@ -183,7 +189,7 @@ void Mixer::update(engine::World& world, double frame_seconds) {
         }
         Voice nv;
         nv.samples = w.samples;
-        nv.step = w.step;
+        nv.step = w.step * pitch_of(*w.src);
         nv.source = w.key;
         nv.play_count = pc;
         nv.volume = w.src->volume();

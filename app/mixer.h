@@ -1,6 +1,6 @@
 #pragma once
 // The audio mixer over SDL2 audio. Each frame update() reads every AudioSource of the
-// world: what it plays (clip, volume, loop), whether it plays (playing, enabled, on an
+// world: what it plays (clip, volume, loop, pitch), whether it plays (playing, enabled, on an
 // active object), restarts (a new play_count starts the clip from the top) and its
 // one-shots (taken, each played once at its own volume alongside the rest). A clip that
 // is not looped and runs out marks its source finished. Clips are rendered once

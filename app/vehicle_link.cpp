@@ -25,7 +25,7 @@ bool vehicle_package_linked() { return true; }
 
 VehicleFinder default_vehicle_finder() {
     return [](engine::World& w) -> std::optional<VehicleInputs> {
-        auto* vc = w.find_first<vehicle::VehicleController>();
+        auto* vc = vehicle::driven_vehicle(w);
         if (!vc || !vc->enabled()) return std::nullopt;
         VehicleInputs in;
         in.object = &vc->scene_object();
@@ -50,6 +50,11 @@ std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o) {
     return r;
 }
 
+std::string driven_vehicle_name(engine::World& w) {
+    auto* vc = vehicle::driven_vehicle(w);
+    return vc ? vc->scene_object().name : std::string();
+}
+
 engine::Behaviour* steering_wheel_under(engine::SceneObject& o) {
     auto* w = o.get_component_in_parent<vehicle::SteeringWheel>();
     return w && w->shown() && w->enabled() ? w : nullptr;
@@ -72,6 +77,7 @@ void steering_wheel_end(engine::Behaviour& wheel) {
 bool register_vehicle_package() { return false; }
 
 std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject&) { return std::nullopt; }
+std::string driven_vehicle_name(engine::World&) { return {}; }
 
 engine::Behaviour* steering_wheel_under(engine::SceneObject&) { return nullptr; }
 void steering_wheel_begin(engine::Behaviour&, engine::Vec2, engine::Vec2) {}

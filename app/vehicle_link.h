@@ -3,6 +3,7 @@
 // once it has an implementation (the build probes for it), and runs without it before.
 
 #include <optional>
+#include <string>
 
 #include "engine/core/math.h"
 
@@ -26,6 +27,10 @@ std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o);
 
 /// Registers the vehicle package's types when it is linked in; false otherwise.
 bool register_vehicle_package();
+
+/// Name of the vehicle the player drives now ("" when none is out or the package is
+/// not linked in).
+std::string driven_vehicle_name(engine::World& world);
 
 /// The steering wheel on `o` or its nearest ancestor, shown; null when none (or when
 /// the package is not linked in).

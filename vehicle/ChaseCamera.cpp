@@ -36,9 +36,12 @@ engine::ClipPlayer* ChaseCamera::clip_player() const {
 
 engine::SceneObject* ChaseCamera::followed() const {
     engine::SceneObject* t = target.get();
-    if (!t || t->active_in_hierarchy()) return t;
-    auto* stand_in = world()->find_first<VehicleController>();
-    return stand_in ? &stand_in->scene_object() : t;
+    if (!t) return nullptr;
+    // A vehicle target stands for "the vehicle": the one being driven, when another is.
+    const bool vehicle_target = t->get_component<VehicleController>() != nullptr;
+    if (t->active_in_hierarchy() && !vehicle_target) return t;
+    auto* driven = driven_vehicle(*world());
+    return driven ? &driven->scene_object() : t;
 }
 
 void ChaseCamera::reset() {

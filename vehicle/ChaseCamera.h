@@ -1,8 +1,8 @@
 #pragma once
 // Follows a vehicle from behind and above, smoothly. With no target it stays where it
-// is. When the target is switched off (a level that drives the other vehicle), it
-// follows the first active vehicle controller instead, and snaps behind it on the
-// switch. A Camera (and a ClipPlayer for camera moves) sit among its children.
+// is. A vehicle target stands for the vehicle the player drives: when another vehicle
+// is driven (see driven_vehicle()) or the target is switched off, the camera follows
+// the driven one instead, and snaps behind it on the switch. A Camera (and a ClipPlayer for camera moves) sit among its children.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/scene_object.h"

@@ -97,11 +97,7 @@ void DrivingControls::apply_scheme() {
 VehicleController* DrivingControls::target() const {
     if (VehicleController* v = vehicle.get())
         if (v->is_active_and_enabled()) return v;
-    if (VehicleController* v = sent_to_.get())
-        if (v->is_active_and_enabled()) return v;
-    for (VehicleController* v : world()->live<VehicleController>())
-        if (v->enabled()) return v;
-    return nullptr;
+    return driven_vehicle(*world());
 }
 
 void DrivingControls::start() {

@@ -8,8 +8,9 @@
 // (left stick, right trigger throttle, left trigger brake, A handbrake) feed the same
 // inputs in either scheme.
 //
-// The inputs go to `vehicle` when set and active, otherwise to the first active
-// VehicleController of the world. They are written only when they change, so values
+// The inputs go to `vehicle` when set and active, otherwise to the driven vehicle
+// (driven_vehicle(): the active controller with the highest drive priority). They are
+// written only when they change, so values
 // set by game code hold until the player acts.
 
 #include "engine/core/behaviour.h"
@@ -64,7 +65,7 @@ public:
 
     /// 0 = touch buttons, 2 = steering wheel. Change it with set_control_scheme().
     int control_scheme = 0;
-    /// The vehicle fed; null feeds the first active VehicleController.
+    /// The vehicle fed; null feeds the driven vehicle.
     engine::Ref<VehicleController> vehicle;
     engine::Ref<engine::Button> throttle_button, brake_button, left_button, right_button, handbrake_button;
     /// Shown for scheme 0 (the left/right buttons' root).

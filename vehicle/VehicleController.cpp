@@ -54,7 +54,7 @@ private:
 /// The tunables that shape the wheels; a change rebuilds them.
 struct WheelLayout {
     float wheel_radius, wheel_width, track_half_width, axle_height, front_axle, rear_axle, rest_length, travel;
-    float stiffness, damping, compression, friction_slip, roll_influence, mass;
+    float stiffness, damping, compression, friction_slip, roll_influence, mass, front_track;
     Vec3 com;
     bool operator==(const WheelLayout&) const = default;
 };
@@ -63,7 +63,7 @@ WheelLayout layout_of(const VehicleController& vc, const engine::RigidBody& rb) 
     return {vc.wheel_radius,       vc.wheel_width,          vc.track_half_width,       vc.axle_height,
             vc.front_axle,         vc.rear_axle,            vc.suspension_rest_length, vc.suspension_travel,
             vc.suspension_stiffness, vc.suspension_damping, vc.suspension_compression, vc.friction_slip,
-            vc.roll_influence,     rb.mass,                 rb.center_of_mass};
+            vc.roll_influence,     rb.mass,                 vc.front_track_half_width, rb.center_of_mass};
 }
 
 }  // namespace
@@ -134,7 +134,8 @@ void VehicleSim::build(btRigidBody& chassis, const engine::RigidBody& rb) {
     const Vec3 com = rb.center_of_mass;
     const btVector3 down(0, -1, 0), axle(-1, 0, 0);
     const float x = vc_.track_half_width, y = vc_.axle_height;
-    const Vec3 points[4] = {{-x, y, vc_.front_axle}, {x, y, vc_.front_axle}, {-x, y, vc_.rear_axle}, {x, y, vc_.rear_axle}};
+    const float xf = vc_.front_track_half_width > 0 ? vc_.front_track_half_width : x;
+    const Vec3 points[4] = {{-xf, y, vc_.front_axle}, {xf, y, vc_.front_axle}, {-x, y, vc_.rear_axle}, {x, y, vc_.rear_axle}};
     for (int i = 0; i < 4; ++i) {
         btWheelInfo& w = vehicle_->addWheel(engine::to_bt(points[i] - com), down, axle, vc_.suspension_rest_length,
                                             vc_.wheel_radius, tuning, i < 2);
@@ -181,21 +182,33 @@ void VehicleSim::before_step(float dt) {
         if (cap <= 0) return 0.0f;
         return std::clamp((cap - speed) / std::max(2.0f, 0.1f * cap), 0.0f, 1.0f);
     };
-    float drive = 0;     // N in all, + forward
+    // What the pedals ask of the engine (+ forward, - reverse) and of the brakes.
+    float demand = 0;
     float braking = 0;   // N per wheel
-    bool reversing = false;
     if (throttle > 0 && brake > 0) {
         braking = brake * vc_.brake_force;
     } else if (throttle > 0) {
         if (fwd < -kReverseBelowKmh) braking = throttle * vc_.brake_force;
-        else drive = throttle * vc_.engine_force * fade(fwd, vc_.top_speed);
+        else demand = throttle;
     } else if (brake > 0) {
-        if (fwd > kReverseBelowKmh) {
-            braking = brake * vc_.brake_force;
+        if (fwd > kReverseBelowKmh) braking = brake * vc_.brake_force;
+        else demand = -brake;
+    }
+    // Turbine engines take their time: the power setting runs toward the demand. A
+    // change of direction first winds the engine down.
+    float& power = vc_.power_;
+    float& power_sign = vc_.power_sign_;
+    if (demand != 0 && (power == 0 || (demand > 0) == (power_sign > 0))) power_sign = demand > 0 ? 1.0f : -1.0f;
+    const float target_power = demand != 0 && (demand > 0) == (power_sign > 0) ? std::fabs(demand) : 0.0f;
+    power = vc_.spool_time > 0 ? engine::move_towards(power, target_power, dt / vc_.spool_time) : target_power;
+    float drive = 0;     // N in all, + forward
+    const bool reversing = power_sign < 0 && demand < 0;
+    if (power > 0) {
+        if (power_sign > 0) {
+            drive = power * vc_.engine_force * fade(fwd, vc_.top_speed);
         } else {
-            reversing = true;
             float cap = std::min(vc_.reverse_top_speed, vc_.top_speed);
-            drive = -brake * vc_.engine_force * vc_.reverse_power * fade(-fwd, cap);
+            drive = -power * vc_.engine_force * vc_.reverse_power * fade(-fwd, cap);
         }
     }
     // Over the cap (it may just have been lowered): brake down to it.
@@ -226,9 +239,12 @@ void VehicleSim::before_step(float dt) {
     const float lock = vc_.max_steer_angle * (1 + (vc_.high_speed_steer - 1) * speed_frac);
     const float target = steer * lock;
     vc_.steer_angle_ = engine::move_towards(vc_.steer_angle_, target, vc_.steer_speed * dt);
-    for (int i = 0; i < 2; ++i) {
-        vehicle_->setSteeringValue(btScalar(glm::radians(vc_.steer_angle_)), i);
-        vc_.wheel_commands_[static_cast<size_t>(i)].steering = glm::radians(vc_.steer_angle_);
+    const bool rear = vc_.steer_axle == 1;
+    const float angle = glm::radians(rear ? -vc_.steer_angle_ : vc_.steer_angle_);
+    for (int i = 0; i < 4; ++i) {
+        const float a = (i < 2) != rear ? angle : 0.0f;
+        vehicle_->setSteeringValue(btScalar(a), i);
+        vc_.wheel_commands_[static_cast<size_t>(i)].steering = a;
     }
 
     vc_.reversing_ = reversing;
@@ -263,6 +279,13 @@ void VehicleController::set_frozen(bool frozen) {
 bool VehicleController::frozen() const {
     engine::RigidBody* rb = body();
     return rb && rb->is_kinematic;
+}
+
+VehicleController* driven_vehicle(engine::World& world) {
+    VehicleController* best = nullptr;
+    for (VehicleController* v : world.live<VehicleController>())
+        if (v->enabled() && (!best || v->drive_priority > best->drive_priority)) best = v;
+    return best;
 }
 
 void VehicleController::clear_inputs() { throttle_input = brake_input = steer_input = handbrake_input = 0; }
@@ -326,6 +349,10 @@ void VehicleController::describe(engine::Schema<VehicleController>& s) {
         .field("roll_influence", &VehicleController::roll_influence)
         .field("drive", &VehicleController::drive)
         .field("rolling_resistance", &VehicleController::rolling_resistance)
+        .field("steer_axle", &VehicleController::steer_axle)
+        .field("front_track_half_width", &VehicleController::front_track_half_width)
+        .field("spool_time", &VehicleController::spool_time)
+        .field("drive_priority", &VehicleController::drive_priority)
         .field("wheel_fl", &VehicleController::wheel_fl)
         .field("wheel_fr", &VehicleController::wheel_fr)
         .field("wheel_rl", &VehicleController::wheel_rl)

@@ -9,6 +9,13 @@
 //
 // Braking at a standstill (or while already rolling backwards) drives in reverse, as
 // players expect from touch driving games; `brake_input` still reads the pedal.
+//
+// One controller serves every vehicle of the game: trucks steer their front wheels, the
+// forklift its rear wheels (`steer_axle`), the cargo plane its nose gear (a narrow front
+// track); the plane's engines spool up and down (`spool_time`).
+//
+// Where several vehicles are out at once, the one driven is the active controller with
+// the highest `drive_priority` (see driven_vehicle()); the others stand parked.
 
 #include <array>
 #include <memory>
@@ -79,6 +86,15 @@ public:
     float roll_influence = 0.08f;
     /// Drive: 0 rear, 1 front, 2 all wheels.
     int drive = 2;
+    /// Steered wheels: 0 front, 1 rear (the forklift).
+    int steer_axle = 0;
+    /// Half the front track, m; 0 uses track_half_width (the plane's nose gear is narrow).
+    float front_track_half_width = 0;
+    /// Seconds the engine takes from idle to full power and back; 0 answers at once.
+    float spool_time = 0;
+    /// Which of several active vehicles the player drives: the highest wins, ties go to
+    /// the first in scene order.
+    int drive_priority = 0;
     /// Rolling resistance and engine braking while coasting, N in all, so a truck
     /// left alone rolls to a stop.
     float rolling_resistance = 1600;
@@ -101,9 +117,12 @@ public:
     bool reversing() const { return reversing_; }
     /// Wheels touching the ground, 0..4.
     int wheels_on_ground() const { return wheels_on_ground_; }
-    /// Engine load 0..1 for engine sound pitch.
+    /// Engine load 0..1: the share of drive force in use now.
     float engine_load() const { return engine_load_; }
-    /// Current steering angle of the front wheels, degrees (+ right).
+    /// Engine power setting 0..1 after spooling; what the engine sound follows.
+    float engine_power() const { return power_; }
+    /// Current steering angle, degrees (+ turns right; the rear wheels of a rear-steered
+    /// vehicle stand the other way).
     float steer_angle() const { return steer_angle_; }
     /// What the physics was told per wheel (fl, fr, rl, rr) before the last step: drive
     /// force in N, the brake's largest impulse per step, steering in radians. Replays and
@@ -139,8 +158,14 @@ private:
     bool reversing_ = false;
     int wheels_on_ground_ = 0;
     float engine_load_ = 0;
+    float power_ = 0;
+    float power_sign_ = 1;  // which way the spooled power drives
     float steer_angle_ = 0;
     std::array<WheelCommand, 4> wheel_commands_{};
 };
+
+/// The vehicle the player drives: the active, enabled controller with the highest
+/// drive_priority (the first in scene order on a tie); null when none is out.
+VehicleController* driven_vehicle(engine::World& world);
 
 }  // namespace vehicle

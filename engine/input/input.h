@@ -21,7 +21,7 @@ struct Touch {
 
 enum class Key {
     Left, Right, Up, Down, W, A, S, D, Space, Escape, Enter, Backspace, P, R, C, F, H, M, N, Tab,
-    Count
+    PageUp, PageDown, Count
 };
 
 enum class PadButton { A, B, X, Y, LeftShoulder, RightShoulder, Back, Start, DPadUp, DPadDown, DPadLeft, DPadRight, Count };

@@ -40,6 +40,8 @@ public:
     float volume() const { return volume_; }
     void set_volume(float v);
     bool loop = false;
+    /// Playback rate: 2 plays an octave higher and twice as fast (engines rev with it).
+    float pitch = 1.0f;
     bool play_on_awake = false;
     bool enabled = true;
 

@@ -51,7 +51,7 @@ namespace engine {
 
 void AudioSource::describe(Schema<AudioSource>& s) {
     s.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume_).field("loop", &AudioSource::loop)
-        .field("play_on_awake", &AudioSource::play_on_awake).field("enabled", &AudioSource::enabled);
+        .field("pitch", &AudioSource::pitch).field("play_on_awake", &AudioSource::play_on_awake).field("enabled", &AudioSource::enabled);
 }
 
 void MeshRenderer::describe(Schema<MeshRenderer>& s) {

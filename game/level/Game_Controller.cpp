@@ -191,6 +191,22 @@ void Game_Controller::activate_level_vehicle(int N) {
     if (N == 7) show(Player, "Player");
     if (N == 8) show(Playersecond, "Playersecond");
     if (N >= 9 && N <= 14) show(Player, "Player");
+    cargo_on_driven_truck();
+}
+
+void Game_Controller::cargo_on_driven_truck() {
+    // The scene points Woods and boxes at the first truck; a level that drives the second
+    // shows the cargo on that one instead (its own pieces of the same names).
+    auto out = [](const engine::Ref<vehicle::VehicleController>& v) {
+        return v && v->scene_object().active_in_hierarchy();
+    };
+    if (out(Player) || !out(Playersecond)) return;
+    engine::SceneObject& second = Playersecond->scene_object();
+    for (engine::Ref<engine::SceneObject>* cargo : {&Woods, &boxes}) {
+        engine::SceneObject* piece = cargo->get();
+        if (!piece || piece->parent() == &second) continue;
+        if (engine::SceneObject* own = second.find_child(piece->name)) *cargo = own;
+    }
 }
 
 void Game_Controller::show_level_info() { set_active(*this, LevelInfopanel, true, "LevelInfopanel"); }

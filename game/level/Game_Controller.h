@@ -130,6 +130,8 @@ private:
     void DelayHome();
     void timerEnded();
 
+    /// Woods and boxes follow the truck the level drives (the second one when only it is out).
+    void cargo_on_driven_truck();
     void activate_level_vehicle(int level_no);
     void show_level_info();
     vehicle::DrivingControls* driving_controls() const;

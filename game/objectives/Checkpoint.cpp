@@ -86,7 +86,7 @@ engine::Sequence Checkpoint::game_complete() {
     freeze(gc->Player.get(), "Player");
     freeze(gc->Playersecond.get(), "Playersecond");
     show_camera_great_grandchild("game_complete");
-    if (auto* v = world()->find_first<vehicle::VehicleController>()) v->handbrake_input = 1.0f;
+    if (auto* v = vehicle::driven_vehicle(*world())) v->handbrake_input = 1.0f;
     else error("game_complete: no active vehicle controller in the scene");
     co_await engine::wait_seconds(3.0f);
     if (Game_Controller* later = Game_Controller::Instance(*world())) later->Game_Complete();

@@ -8,7 +8,7 @@
 namespace game {
 
 vehicle::VehicleController* find_vehicle(const engine::Behaviour& b) {
-    auto* v = b.world()->find_first<vehicle::VehicleController>();
+    auto* v = vehicle::driven_vehicle(*b.world());
     if (!v) report_error(b, "no active VehicleController in the scene");
     return v;
 }

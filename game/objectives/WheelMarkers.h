@@ -41,7 +41,7 @@ inline void set_wheel_flag(const std::string& tag, bool inside, bool& front_left
     }
 }
 
-/// The first active vehicle controller of the scene; a missing one is reported.
+/// The vehicle the player drives (vehicle::driven_vehicle); a missing one is reported.
 vehicle::VehicleController* find_vehicle(const engine::Behaviour& b);
 /// The first active level controller of the scene; a missing one is reported.
 Game_Controller* find_level_controller(const engine::Behaviour& b);

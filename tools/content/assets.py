@@ -14,6 +14,9 @@ CLIPS = [
     clip("hurt", "noise", 300, 0.25, 0.5),
     clip("blast", "noise", 90, 0.7, 0.7),
     clip("crash", "noise", 140, 0.45, 0.7),
+    # Engine loops: the vehicle's EngineSound sets their pitch from the power setting.
+    clip("turbine", "engine", 180, 2.0, 0.3),
+    clip("engine", "engine", 48, 2.0, 0.4),
     clip("menu_music", "chord", 220, 12.0, 0.25),
     clip("menu_ambience", "noise", 120, 6.0, 0.05),
     clip("drive_music", "chord", 196, 16.0, 0.22),

@@ -46,8 +46,12 @@ def hud():
         {"type": "RectTransform", "anchor_min": [0, 0], "anchor_max": [1, 1], "size": [0, 0]}])]
     o += driving_controls("car_btn", H, "Car Buttons", True, wheel=True)
     o += driving_controls("plane_btn", H, "Airfield Buttons", False, wheel=False)
-    o.append(ui("forklift_btn", H, (360, 70), (-200, -130), anchor=(1, 1), name="Forklift Buttons", active=False,
-                comps=[image("#5a4a20c0"), text("FORKLIFT ON SITE", 24)]))
+    # The forks: UP/DOWN above the brake (the car buttons drive the forklift itself).
+    o.append(ui("forklift_btn", H, (0, 0), stretch=True, name="Forklift Buttons", active=False, comps=[
+        {"type": "ForkControls", "up_button": ref("fork_up", "Button"), "down_button": ref("fork_down", "Button")}]))
+    o += button("fork_up", "forklift_btn", "FORKS UP", (130, 80), (-260, 335), anchor=(1, 0), color="#5a4a20", font=20)
+    o += button("fork_down", "forklift_btn", "FORKS DOWN", (130, 80), (-260, 235), anchor=(1, 0), color="#5a4a20",
+                font=20)
 
     # Top bar, status bars and the objective hint: shown when the level starts.
     o.append(ui("top_bar", H, (0, 0), stretch=True, name="Top Bar", active=False))
@@ -151,9 +155,9 @@ def cameras():
             {"type": "PinchZoom", "ZoomMinBound": 30, "ZoomMaxBound": 90}]),
         obj("finish_confetti", "Finish Confetti", "chase_camera", (0, 2, 6), active=False, comps=[
             {"type": "ParticleSystem", "rate": 120, "color": [1, 0.85, 0.2, 1]}]),
-        # Planecamera: a high view for the airfield levels.
+        # Planecamera: higher and farther back, for a 30 m wingspan.
         obj("aerial_cam", "Aerial Camera", pos=(0, 14, -18), active=False, comps=[
-            {"type": "ChaseCamera", "target": ref("player"), "distance": 18, "height": 12, "look_height": 0.5}]),
+            {"type": "ChaseCamera", "target": ref("cargo_plane"), "distance": 34, "height": 14, "look_height": 3}]),
         obj("aerial_camera", "Aerial View", "aerial_cam", comps=[
             {"type": "Camera", "field_of_view": 55, "depth": 1, "far_clip": 1500},
             {"type": "PinchZoom", "ZoomMinBound": 30, "ZoomMaxBound": 90}]),

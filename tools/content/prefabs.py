@@ -15,7 +15,7 @@ REVEAL_SIZE = (6.5, 3.0, 13.0)
 
 # ---- vehicles -----------------------------------------------------------------------------
 
-def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo):
+def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo, engine, brake, steer):
     """An army vehicle: RigidBody + raycast VehicleController, one body box on the root
     (tagged "Player", so hazards and reveal volumes see the vehicle), four wheel markers,
     lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view.
@@ -23,6 +23,10 @@ def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo)
     `front` and `rear` are the axles measured from the middle of the body; the object's
     origin is then put just ahead of the rear axle (see below)."""
     o = _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat, cargo)
+    for c in o[0]["components"]:
+        if c["type"] == "VehicleController":
+            # Measured in the handling test against published figures for the class.
+            c.update({"engine_force": engine, "brake_force": brake, "max_steer_angle": steer, "drive_priority": 1})
     # The origin sits 0.2 m ahead of the rear axle: a driver that stops as soon as the
     # origin is inside a bay then has the rear wheels inside too (the front ones are
     # ahead, well inside an 11 m bay). Only the root's own values and its direct
@@ -157,19 +161,20 @@ def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat,
                          {"type": "LensFlare", "brightness": 0, "color": colour}]))
     o.append(obj("rear_view", "Rear View", r, (0, 2.6, -half_l - 0.2), rot=(18, 180, 0), active=False,
                  comps=[{"type": "Camera", "field_of_view": 70, "depth": 5}]))
-    if cargo:
-        # Cargo shown by the level controller while loading: timber on even levels, crates on odd.
-        bed_top = 1.2
-        o.append(obj("woods", "Woods", r, (0, bed_top, bed_z), tag="Cargo", active=False,
-                     comps=[trigger_box((width - 0.4, 0.9, bed_len - 0.4), (0, 0.45, 0))]))
-        for i, (x, y) in enumerate(((-0.6, 0.25), (0, 0.25), (0.6, 0.25), (-0.3, 0.7), (0.3, 0.7))):
-            o.append(shape("log_%d" % i, "Cylinder", "Logs", "woods", (x, y, 0), (0.5, bed_len - 0.5, 0.5),
-                           rot=(90, 0, 0), name="Log"))
-        o.append(obj("boxes", "Boxes", r, (0, bed_top, bed_z), tag="Cargo", active=False,
-                     comps=[trigger_box((width - 0.4, 1.1, bed_len - 0.4), (0, 0.55, 0))]))
-        for i, (x, y, z) in enumerate(((-0.55, 0.45, -1.2), (0.55, 0.45, -1.2), (-0.55, 0.45, 0),
-                                       (0.55, 0.45, 0), (-0.55, 0.45, 1.2), (0.55, 0.45, 1.2), (0, 1.3, 0))):
-            o.append(shape("crate_%d" % i, "Box", "Box", "boxes", (x, y, z), (0.9, 0.85, 1.0), name="Crate"))
+    # Cargo shown by the level controller while loading: timber on even levels, crates on
+    # odd. Both trucks carry it: the level controller shows it on the one it drives.
+    bed_top = 1.2
+    o.append(obj("woods", "Woods", r, (0, bed_top, bed_z), tag="Cargo", active=False,
+                 comps=[trigger_box((width - 0.4, 0.9, bed_len - 0.4), (0, 0.45, 0))]))
+    for i, (x, y) in enumerate(((-0.6, 0.25), (0, 0.25), (0.6, 0.25), (-0.3, 0.7), (0.3, 0.7))):
+        o.append(shape("log_%d" % i, "Cylinder", "Logs", "woods", (x, y, 0), (0.5, bed_len - 0.5, 0.5),
+                       rot=(90, 0, 0), name="Log"))
+    o.append(obj("boxes", "Boxes", r, (0, bed_top, bed_z), tag="Cargo", active=False,
+                 comps=[trigger_box((width - 0.4, 1.1, bed_len - 0.4), (0, 0.55, 0))]))
+    for i, (x, y, z) in enumerate(((-0.55, 0.45, -1.2), (0.55, 0.45, -1.2), (-0.55, 0.45, 0),
+                                   (0.55, 0.45, 0), (-0.55, 0.45, 1.2), (0.55, 0.45, 1.2), (0, 1.3, 0))):
+        k = bed_len / 4.5  # the crates fill a shorter bed in step
+        o.append(shape("crate_%d" % i, "Box", "Box", "boxes", (x, y, z * k), (0.9, 0.85, k), name="Crate"))
     return o
 
 
@@ -453,35 +458,149 @@ def mountain():
     return {"objects": [obj("mountain", "Mountain", scale=(60, 28, 60), comps=[mesh("Cone", "Mountain")])]}
 
 
+def _markers(parent, corners, y, size=0.3):
+    """Wheel markers: triggers tagged "WFL", "WFR", "WRL", "WRR" that the parking zones count."""
+    return [obj("marker_" + tag.lower(), tag, parent, (x, y, z), tag=tag, comps=[trigger_box((size, size, size))])
+            for tag, (x, z) in zip(("WFL", "WFR", "WRL", "WRR"), corners)]
+
+
+def _gear(parent, wheels, radius, width, controller):
+    """Wheel pivots the controller poses, each with a tyre turned on its side."""
+    o = []
+    for wid, x, z in wheels:
+        o.append(obj(wid, "Wheel " + wid[-2:].upper(), parent, (x, 0, z)))
+        o.append(shape(wid + "_tyre", "Cylinder", "Rubber", wid, (0, 0, 0), (radius * 2, width, radius * 2),
+                       rot=(0, 0, 90), name="Tyre"))
+        controller[wid] = ref(wid)
+    return o
+
+
+PLANE_SPAN, PLANE_NOSE, PLANE_TAIL = 30.0, 12.0, -12.0
+
+
 def cargo_plane():
+    """The cargo plane on the ground (_Gamestart_'s cars[2]): tricycle gear with a twin
+    nose wheel that steers, turbine engines that spool (about a second), taxi speed
+    35 km/h. Its wheel markers stand at the corners of its footprint (wingtips, nose,
+    tail), so "all four markers inside" means the whole aircraft stands in the bay."""
     r = "plane"
-    return {"objects": [
-        obj(r, "Cargo Plane", active=False, comps=[solid_box((4, 4, 24), (0, 2.5, 0))]),
+    vc = {"type": "VehicleController", "mass": 30000, "top_speed": 35, "base_top_speed": 35, "reverse_top_speed": 0,
+          "engine_force": 33000, "brake_force": 26000, "handbrake_force": 40000, "rolling_resistance": 6000,
+          "max_steer_angle": 60, "high_speed_steer": 0.5, "steer_speed": 60, "spool_time": 1.0,
+          "wheel_radius": 0.6, "wheel_width": 0.5, "track_half_width": 2.2, "front_track_half_width": 0.3,
+          "axle_height": 1.0, "front_axle": 8.0, "rear_axle": -1.0, "suspension_rest_length": 0.5,
+          "suspension_travel": 0.3, "suspension_stiffness": 30, "friction_slip": 1.2, "roll_influence": 0.05,
+          "drive": 2, "drive_priority": 0}
+    o = [obj(r, "Cargo Plane", tag="Player", active=False, comps=[
+        {"type": "RigidBody", "mass": 30000, "angular_drag": 0.3, "center_of_mass": [0, 1.2, 0.5]},
+        solid_box((4, 3.4, 24), (0, 3.2, 0)), solid_box((PLANE_SPAN, 0.4, 4), (0, 3.6, 1)),
+        solid_box((10, 0.3, 2.5), (0, 4.2, -10.5)),
+        vc,
+        {"type": "AudioSource", "clip": "turbine", "loop": True, "volume": 0.0},
+        {"type": "EngineSound", "vehicle": ref(r, "VehicleController"), "source": ref(r, "AudioSource"),
+         "idle_volume": 0.25, "full_volume": 0.9, "idle_pitch": 0.7, "full_pitch": 1.5},
+    ])]
+    o += [
         shape("fuselage", "Capsule", "Olive", r, (0, 3, 0), (4, 24, 4), rot=(90, 0, 0)),
-        shape("wing", "Box", "Olive", r, (0, 3.6, 1), (30, 0.4, 4)),
+        shape("wing", "Box", "Olive", r, (0, 3.6, 1), (PLANE_SPAN, 0.4, 4)),
         shape("tail", "Box", "Olive", r, (0, 6, -10.5), (0.4, 4, 3)),
         shape("tailplane", "Box", "Olive", r, (0, 4.2, -10.5), (10, 0.3, 2.5)),
         shape("engine_l", "Cylinder", "Steel", r, (-6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
         shape("engine_r", "Cylinder", "Steel", r, (6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
-    ]}
+        shape("nose_strut", "Cylinder", "Steel", r, (0, 1.4, 8.0), (0.25, 1.4, 0.25)),
+        shape("main_strut_l", "Cylinder", "Steel", r, (-2.2, 1.4, -1.0), (0.3, 1.4, 0.3)),
+        shape("main_strut_r", "Cylinder", "Steel", r, (2.2, 1.4, -1.0), (0.3, 1.4, 0.3)),
+    ]
+    o += _gear(r, (("wheel_fl", -0.3, 8.0), ("wheel_fr", 0.3, 8.0), ("wheel_rl", -2.2, -1.0),
+                   ("wheel_rr", 2.2, -1.0)), 0.6, 0.5, vc)
+    half = PLANE_SPAN / 2
+    o += _markers(r, ((-half, PLANE_NOSE), (half, PLANE_NOSE), (-half, PLANE_TAIL), (half, PLANE_TAIL)), 0.4)
+    return {"objects": o}
+
+
+FORK_TINE_X = 0.3
 
 
 def forklift():
+    """The forklift (_Gamestart_'s cars[3]): 2.5 t class, front-wheel drive, rear-wheel
+    steering for a tight circle, 18 km/h; all four wheels drive (with only the front pair
+    driven the raycast tyres push it wide of the tight circle). The fork carriage (ForkliftMast.forks) holds
+    the backrest and two tines as solid parts of the forklift's body: they lift a pallet
+    by contact, and a pallet can slide off them. Wheel markers at the wheels."""
     r = "forklift"
-    return {"objects": [
-        obj(r, "Forklift", active=False, comps=[solid_box((1.6, 2.2, 3.0), (0, 1.1, 0))]),
-        shape("body", "Box", "Zone Load", r, (0, 0.8, -0.2), (1.5, 1.0, 2.2)),
-        shape("mast", "Box", "Steel", r, (0, 1.6, 1.1), (1.2, 3.0, 0.15)),
-        shape("forks", "Box", "Steel", r, (0, 0.2, 1.6), (1.0, 0.08, 1.1)),
-        shape("seat_cage", "Box", "Steel", r, (0, 2.1, -0.4), (1.4, 0.1, 1.4)),
-    ]}
+    track, front, rear, radius = 0.48, 0.5, -1.1, 0.32
+    vc = {"type": "VehicleController", "mass": 3600, "top_speed": 18, "base_top_speed": 18, "reverse_top_speed": 12,
+          "engine_force": 9000, "reverse_power": 0.8, "brake_force": 6500, "handbrake_force": 8000,
+          "rolling_resistance": 2500, "max_steer_angle": 65, "high_speed_steer": 0.6, "steer_speed": 150,
+          "steer_axle": 1, "drive": 2, "wheel_radius": radius, "wheel_width": 0.25, "track_half_width": track,
+          "axle_height": 0.5, "front_axle": front, "rear_axle": rear, "suspension_rest_length": 0.25,
+          "suspension_travel": 0.12, "suspension_stiffness": 60, "suspension_damping": 6, "suspension_compression": 4,
+          "friction_slip": 1.0, "roll_influence": 0.5, "drive_priority": 0}
+    o = [obj(r, "Forklift", tag="Player", active=False, comps=[
+        {"type": "RigidBody", "mass": 3600, "angular_drag": 0.3, "center_of_mass": [0, 0.55, -0.45]},
+        solid_box((1.1, 1.1, 2.5), (0, 0.8, -0.3)),
+        solid_box((0.12, 2.3, 0.12), (-0.5, 1.3, 1.02)), solid_box((0.12, 2.3, 0.12), (0.5, 1.3, 1.02)),
+        vc,
+        {"type": "ForkliftMast", "forks": ref("carriage"), "max_height": 3.0, "lift_speed": 0.5},
+        {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.0},
+        {"type": "EngineSound", "vehicle": ref(r, "VehicleController"), "source": ref(r, "AudioSource"),
+         "idle_volume": 0.2, "full_volume": 0.7, "idle_pitch": 0.8, "full_pitch": 1.6},
+    ])]
+    o += [
+        shape("body", "Box", "Zone Load", r, (0, 0.8, -0.3), (1.1, 1.1, 2.5)),
+        shape("counterweight", "Box", "Steel", r, (0, 0.75, -1.45), (1.1, 0.9, 0.3)),
+        shape("mast_l", "Box", "Steel", r, (-0.5, 1.3, 1.02), (0.12, 2.3, 0.12)),
+        shape("mast_r", "Box", "Steel", r, (0.5, 1.3, 1.02), (0.12, 2.3, 0.12)),
+        shape("guard", "Box", "Steel", r, (0, 2.15, -0.35), (1.1, 0.08, 1.3)),
+        shape("guard_post_l", "Box", "Steel", r, (-0.5, 1.7, 0.25), (0.06, 0.9, 0.06)),
+        shape("guard_post_r", "Box", "Steel", r, (0.5, 1.7, 0.25), (0.06, 0.9, 0.06)),
+        shape("seat", "Box", "Olive Dark", r, (0, 1.45, -0.6), (0.5, 0.2, 0.5)),
+        obj("carriage", "Fork Carriage", r, (0, 0, 1.12), comps=[
+            solid_box((1.0, 1.0, 0.06), (0, 0.6, 0)),
+            solid_box((0.12, 0.05, 1.1), (-FORK_TINE_X, 0.0, 0.58)),
+            solid_box((0.12, 0.05, 1.1), (FORK_TINE_X, 0.0, 0.58))]),
+        shape("backrest", "Box", "Steel", "carriage", (0, 0.6, 0), (1.0, 1.0, 0.06)),
+        shape("tine_l", "Box", "Steel", "carriage", (-FORK_TINE_X, 0.0, 0.58), (0.12, 0.05, 1.1)),
+        shape("tine_r", "Box", "Steel", "carriage", (FORK_TINE_X, 0.0, 0.58), (0.12, 0.05, 1.1)),
+    ]
+    o += _gear(r, (("wheel_fl", -track, front), ("wheel_fr", track, front), ("wheel_rl", -track, rear),
+                   ("wheel_rr", track, rear)), radius, 0.25, vc)
+    o += _markers(r, ((-track, front), (track, front), (-track, rear), (track, rear)), 0.1)
+    return {"objects": o}
+
+
+PALLET_SIZE = (1.2, 1.0)  # across the tines, along them
+
+
+def pallet():
+    """A loaded pallet: a dynamic body with real mass and friction, runners the tines slide
+    between, and four corner markers named like wheel markers, so a parking zone counts
+    the pallet once it is set down inside with all four corners."""
+    r = "pallet"
+    w, d = PALLET_SIZE
+    o = [obj(r, "Pallet", comps=[
+        {"type": "RigidBody", "mass": 600, "angular_drag": 0.2, "center_of_mass": [0, 0.55, 0]},
+        solid_box((w, 0.05, d), (0, 0.225, 0)),
+        solid_box((0.1, 0.2, d), (-w / 2 + 0.05, 0.1, 0)), solid_box((0.1, 0.2, d), (0, 0.1, 0)),
+        solid_box((0.1, 0.2, d), (w / 2 - 0.05, 0.1, 0)),
+        solid_box((1.0, 0.8, 0.85), (0, 0.65, 0))])]
+    o += [shape("deck", "Box", "Logs", r, (0, 0.225, 0), (w, 0.05, d)),
+          shape("runner_l", "Box", "Logs", r, (-w / 2 + 0.05, 0.1, 0), (0.1, 0.2, d)),
+          shape("runner_c", "Box", "Logs", r, (0, 0.1, 0), (0.1, 0.2, d)),
+          shape("runner_r", "Box", "Logs", r, (w / 2 - 0.05, 0.1, 0), (0.1, 0.2, d)),
+          shape("load", "Box", "Box", r, (0, 0.65, 0), (1.0, 0.8, 0.85), name="Crate")]
+    o += _markers(r, ((-w / 2 + 0.05, d / 2 - 0.05), (w / 2 - 0.05, d / 2 - 0.05), (-w / 2 + 0.05, -d / 2 + 0.05),
+                      (w / 2 - 0.05, -d / 2 + 0.05)), 0.08, 0.08)
+    return {"objects": o}
 
 
 def build():
     out = {"content/assets/common.json": assets.common()}
     pf = {
-        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True),
-        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False),
+        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True,
+                         engine=7100, brake=8500, steer=32),
+        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False,
+                                engine=3900, brake=5000, steer=29),
         "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(), "sentry": sentry(),
         "loading_zone": loading_zone(), "stage_goal": stage_goal(), "pointer_goal": pointer_goal(),
         "final_goal": final_goal(), "fuel_stop": fuel_stop(), "checkpoint": checkpoint(),
@@ -491,7 +610,7 @@ def build():
         "tree_birch": tree("Birch", "Sphere", 7.5, 2.8, 4.0), "tree_cypress": tree("Cypress", "Capsule", 8.0, 1.8, 6.0),
         "bush": tree("Bush", "Sphere", 1.6, 2.2, 1.6), "tree_fir": tree("Fir", "Cone", 9.0, 3.6),
         "tent": tent(), "wall": wall(), "sandbags": sandbags(), "barrels": barrels(), "crates": crates(),
-        "watchtower": watchtower(), "mountain": mountain(), "cargo_plane": cargo_plane(), "forklift": forklift(),
+        "watchtower": watchtower(), "mountain": mountain(), "cargo_plane": cargo_plane(), "forklift": forklift(), "pallet": pallet(),
     }
     for name, data in pf.items():
         out["content/prefabs/%s.json" % name] = data
