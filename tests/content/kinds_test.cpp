@@ -32,7 +32,8 @@ const std::vector<std::string> kKinds = {
     "SecondCam", "particle_controller", "sprite_fading", "Rotate", "Wheel", "Example", "Cooldown",
     "parkinganim", "RotateUVs",
     // vehicle package
-    "VehicleController", "ChaseCamera", "DrivingControls", "SteeringWheel",
+    "VehicleController", "ChaseCamera", "DrivingControls", "SteeringWheel", "ForkliftMast", "ForkControls",
+    "EngineSound",
 };
 
 std::set<std::string> kinds_in_scenes() {

@@ -206,10 +206,14 @@ TEST(Gameplay, BothVehiclesCarryWheelMarkersAndTheirBehaviours) {
         EXPECT_TRUE(lights->B_Light_L && lights->B_Light_R && lights->I_Light_L && lights->I_Light_R && lights->angle &&
                     lights->vehicle && lights->bl);
     }
-    // Objectives take the first active vehicle: the main truck must come first.
+    // Objectives and controls take the driven vehicle (highest drive priority, then scene
+    // order): with everything out, the main truck.
     auto all = g.s->all<vehicle::VehicleController>();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(&all[0]->scene_object(), g.player);
+    ASSERT_EQ(all.size(), 4u);  // both trucks, the cargo plane, the forklift
+    const vehicle::VehicleController* driven = nullptr;
+    for (auto* v : all)
+        if (!driven || v->drive_priority > driven->drive_priority) driven = v;
+    EXPECT_EQ(&driven->scene_object(), g.player);
 }
 
 // ---- the levels ---------------------------------------------------------------------------
