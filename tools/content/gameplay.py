@@ -203,7 +203,8 @@ def environment():
     for k, x in enumerate((-47.5, -32.5)):
         o.append(obj("pool_post_%d" % k, "Motor Pool Post", pos=(x, 2.25, -9), scale=(0.4, 4.5, 0.4),
                      comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
-    o.append(inst("forklift", "forklift", pos=(-54, 0, 40), rot=(0, 90, 0)))
+    # It waits clear of every bay: its wheel markers count wherever it stands.
+    o.append(inst("forklift", "forklift", pos=(-75, 0, -30), rot=(0, 90, 0)))
     o.append(obj("pickup", "Pickup", pos=(-52, 0.6, -4), scale=(2, 1.2, 4.4), comps=[mesh("Box", "Pickup"),
                                                                                   solid_box((1, 1, 1))]))
     o.append(inst("pool_barrels", "barrels", pos=(-30, 0, -6)))

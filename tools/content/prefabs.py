@@ -15,7 +15,7 @@ REVEAL_SIZE = (6.5, 3.0, 13.0)
 
 # ---- vehicles -----------------------------------------------------------------------------
 
-def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo, engine, brake, steer):
+def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo):
     """An army vehicle: RigidBody + raycast VehicleController, one body box on the root
     (tagged "Player", so hazards and reveal volumes see the vehicle), four wheel markers,
     lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view.
@@ -25,8 +25,7 @@ def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo,
     o = _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat, cargo)
     for c in o[0]["components"]:
         if c["type"] == "VehicleController":
-            # Measured in the handling test against published figures for the class.
-            c.update({"engine_force": engine, "brake_force": brake, "max_steer_angle": steer, "drive_priority": 1})
+            c["drive_priority"] = 1  # a truck out beside the plane or the forklift is the one driven
     # The origin sits 0.2 m ahead of the rear axle: a driver that stops as soon as the
     # origin is inside a bay then has the rear wheels inside too (the front ones are
     # ahead, well inside an 11 m bay). Only the root's own values and its direct
@@ -597,10 +596,8 @@ def pallet():
 def build():
     out = {"content/assets/common.json": assets.common()}
     pf = {
-        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True,
-                         engine=7100, brake=8500, steer=32),
-        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False,
-                                engine=3900, brake=5000, steer=29),
+        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True),
+        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False),
         "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(), "sentry": sentry(),
         "loading_zone": loading_zone(), "stage_goal": stage_goal(), "pointer_goal": pointer_goal(),
         "final_goal": final_goal(), "fuel_stop": fuel_stop(), "checkpoint": checkpoint(),
