@@ -27,10 +27,16 @@ void collect(engine::World& w, std::vector<engine::SceneObject*>& out) {
 
 std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file) {
     std::vector<engine::SceneFault> out;
-    // The largest vehicle body of the scene (width across, length along).
+    // The largest body among the vehicles the levels drive (width across, length along).
+    // Those are the ones of the highest drive priority: the others stand by while one of
+    // them is out.
+    const auto vehicles = world.find_all<vehicle::VehicleController>(true);
+    int top = 0;
+    for (const vehicle::VehicleController* v : vehicles) top = std::max(top, v->drive_priority);
     float width = 0, length = 0;
     std::string vehicle;
-    for (vehicle::VehicleController* v : world.find_all<vehicle::VehicleController>(true)) {
+    for (vehicle::VehicleController* v : vehicles) {
+        if (v->drive_priority < top) continue;
         auto* body = v->scene_object().get_component<engine::BoxCollider>();
         if (!body || body->is_trigger) continue;
         engine::Vec3 s = box_size(*body);
