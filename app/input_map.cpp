@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ad_view.h"
 #include "engine/core/world.h"
 
 namespace app {
@@ -101,28 +100,11 @@ void InputMapper::finger(engine::World& w, int id, Vec2 p, TouchPhase phase) {
 }
 
 void InputMapper::pointer_down(engine::World& w, int pointer, Vec2 p) {
-    float sw = static_cast<float>(w_), sh = static_cast<float>(h_);
-    if (ad_pointer(w, p, true, sw, sh)) {
-        ad_captured_[pointer] = true;
-        return;
-    }
-    ui_.down(w, pointer, p, sw, sh);
+    pointers_.down(w, pointer, p, static_cast<float>(w_), static_cast<float>(h_));
 }
 
 void InputMapper::pointer_up(engine::World& w, int pointer, Vec2 p) {
-    float sw = static_cast<float>(w_), sh = static_cast<float>(h_);
-    auto it = ad_captured_.find(pointer);
-    if (it != ad_captured_.end()) {
-        ad_captured_.erase(it);
-        ad_pointer(w, p, false, sw, sh);
-        return;
-    }
-    // An ad that came up while the pointer was held: the press ends without a click.
-    if (ad_view(w, sw, sh).overlay) {
-        ui_.cancel(pointer);
-        return;
-    }
-    ui_.up(w, pointer, p, sw, sh);
+    pointers_.up(w, pointer, p, static_cast<float>(w_), static_cast<float>(h_));
 }
 
 void InputMapper::handle(const SDL_Event& e, engine::World& world) {
@@ -138,7 +120,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
             Vec2 p = from_window(e.motion.x, e.motion.y);
             in.pointer = p;
-            if (in.pointer_down) ui_.move(world, kMousePointer, p, sw, sh);
+            if (in.pointer_down) pointers_.move(world, kMousePointer, p, sw, sh);
             if (mouse_touch_) finger(world, kMouseTouchId, p, TouchPhase::Moved);
             break;
         }
@@ -195,7 +177,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
                 pointer_down(world, id + 1, p);
             } else if (e.type == SDL_FINGERMOTION) {
                 finger(world, id, p, TouchPhase::Moved);
-                ui_.move(world, id + 1, p, sw, sh);
+                pointers_.move(world, id + 1, p, sw, sh);
             } else {
                 finger(world, id, p, TouchPhase::Ended);
                 pointer_up(world, id + 1, p);
@@ -240,8 +222,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Keys and buttons held when focus goes would otherwise stick.
                 for (int k = 0; k < static_cast<int>(Key::Count); ++k) in.set_key(static_cast<Key>(k), false);
-                ui_.cancel_all();
-                ad_captured_.clear();
+                pointers_.cancel_all();
                 in.pointer_down = false;
                 for (auto& t : in.touches) t.phase = TouchPhase::Canceled;
                 finger_ids_.clear();

@@ -19,7 +19,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/ui_input.h"
+#include "app/pointer_router.h"
 #include "engine/input/input.h"
 
 namespace engine {
@@ -46,7 +46,8 @@ public:
     void begin_frame(engine::Input& in);
     /// One event. UI presses and clicks run at once.
     void handle(const SDL_Event& e, engine::World& world);
-    UiPointers& ui() { return ui_; }
+    UiPointers& ui() { return pointers_.ui(); }
+    PointerRouter& pointers() { return pointers_; }
     /// Controllers open as SDL reports them added (also those plugged in at start).
     void close_controllers();
     /// Rumble on every open controller (the platform's vibrate).
@@ -64,9 +65,8 @@ private:
     int w_ = 1280, h_ = 720;
     WindowKeys window_keys_;
     float scale_ = 1;
-    UiPointers ui_;
+    PointerRouter pointers_;
     std::map<SDL_FingerID, int> finger_ids_;
-    std::map<int, bool> ad_captured_;
     bool mouse_touch_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     // Raw stick values per axis, before the dead zone.

@@ -36,7 +36,7 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
         if (autopilot_ && gc) autopilot_->new_level();
     }
     if (!gc || done_) return;
-    if (!reported_) press_briefing_ok(*gc);
+    if (!reported_ && press_buttons) press_briefing_ok(*gc);
     double now = world.clock().unscaled_time();
     int level_no = game::Main_Menu_Controller::levelNo(world);
     if (!reported_ && (gc->level_completed() || gc->level_failed())) {
@@ -59,8 +59,13 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
                           autopilot_->direction_changes());
         const std::string vehicle = driven_vehicle_name(world);
         say(std::string(buf) + (vehicle.empty() ? "" : ", driving the " + vehicle));
+        if (on_result) on_result(frame, level_no, was_complete_);
     }
     if (!reported_ || pressed_ || now - result_at_ < linger_seconds) return;
+    if (!press_buttons) {
+        pressed_ = true;  // only watching: the next run of a level is reported too
+        return;
+    }
     if (!was_complete_ || !play_on_ || level_no >= kLastLevel) {
         done_ = true;
         return;

@@ -31,6 +31,10 @@ public:
 
     /// Seconds the result stays up before Next is pressed or the run ends.
     double linger_seconds = 3.5;
+    /// Press the briefing's OK and Next; false only watches (a person or a script plays).
+    bool press_buttons = true;
+    /// Told of each result: the frame, the menu's level number, complete or failed.
+    std::function<void(int64_t, int, bool)> on_result;
 
     /// The autopilot driving the runs: told of each new level, asked for its direction
     /// changes for the result line.

@@ -21,6 +21,7 @@ const char* usage() {
     return "usage: fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]\n"
            "                 [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]\n"
            "                 [--width W] [--height H] [--render-scale S] [--no-shadows] [--content DIR]\n"
+           "                 [--record FILE] [--replay FILE] [--drive SCRIPT] [--noise SEED]\n"
            "                 [--version] [--help]\n"
            "\n"
            "  --headless         no window: run the frames without drawing\n"
@@ -40,6 +41,11 @@ const char* usage() {
            "  --no-shadows       draw without the sun's shadows\n"
            "  --content DIR      read scenes and prefabs from DIR (default: $FIELDHAUL_CONTENT, then\n"
            "                     the installed content, then the source tree)\n"
+           "  --record FILE      write every frame's input to FILE when the run ends, to replay it\n"
+           "  --replay FILE      play a recorded run back (its own level, seed and settings) and say\n"
+           "                     whether it ended as recorded (exit code 4 when not)\n"
+           "  --drive SCRIPT     play by a driver script of timed inputs (app/driver_script.h)\n"
+           "  --noise SEED       the autopilot drives with a person's errors, from this seed\n"
            "  --version          print the version and exit\n"
            "  --help, -h         print this help and exit\n";
 }
@@ -109,6 +115,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!value(v) || !parse_number(v, f) || !(f >= 0.25f && f <= 1.0f))
                 return fail("--render-scale needs a number from 0.25 to 1, got \"" + v + "\"");
             o.render_scale = f;
+        } else if (a == "--record" || a == "--replay" || a == "--drive") {
+            if (!value(v) || v.empty()) return fail(a + " needs a file name");
+            (a == "--record" ? o.record : a == "--replay" ? o.replay : o.drive) = v;
+        } else if (a == "--noise") {
+            uint64_t n = 0;
+            if (!value(v) || !parse_number(v, n)) return fail("--noise needs a seed (a non-negative whole number), got \"" + v + "\"");
+            o.noise = n;
+            o.autopilot = true;
         } else if (a == "--width" || a == "--height") {
             int n = 0;
             if (!value(v) || !parse_number(v, n) || n < 16 || n > 16384)
@@ -118,6 +132,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             return fail("unknown option \"" + a + "\"");
         }
     }
+    if (!o.replay.empty() && (!o.record.empty() || !o.drive.empty() || o.autopilot))
+        return fail("--replay plays a recorded run: it does not go with --record, --drive, --autopilot or --noise");
+    if (!o.drive.empty() && o.autopilot) return fail("--drive and --autopilot both want to drive; choose one");
     return r;
 }
 

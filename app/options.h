@@ -4,6 +4,7 @@
 //   fieldhaul [--headless] [--scene NAME] [--level N] [--mission M] [--autopilot]
 //             [--frames N] [--screenshot out.png] [--store PATH] [--log PATH] [--seed N]
 //             [--width W] [--height H] [--render-scale S] [--no-shadows] [--content DIR]
+//             [--record FILE] [--replay FILE] [--drive SCRIPT] [--noise SEED]
 //             [--version] [--help]
 
 #include <cstdint>
@@ -38,6 +39,14 @@ struct Options {
     std::string content;
     bool help = false;
     bool version = false;
+    /// Writes every frame's input to this file when the run ends (app/replay.h).
+    std::string record;
+    /// Plays a recorded run back instead of reading the player's input.
+    std::string replay;
+    /// Drives by a driver script (app/driver_script.h).
+    std::string drive;
+    /// The autopilot drives with a person's errors, from this seed.
+    std::optional<uint64_t> noise;
 };
 
 struct ParseResult {

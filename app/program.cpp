@@ -119,6 +119,7 @@ int run_window(Runner& runner, GlSurface& surface) {
     // Fingers arrive as fingers; SDL's mouse copies of them would press buttons twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     InputMapper input;
+    runner.attach_pointers(input.pointers());
     Mixer mixer(log);
     mixer.open();
     runner.set_after_frame([&](double dt) { mixer.update(world, dt); });
@@ -144,6 +145,8 @@ int run_window(Runner& runner, GlSurface& surface) {
         bool shot = false;
         while (SDL_PollEvent(&e)) {
             shot |= e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat;
+            // A replay plays its own input; the window only lets it be closed.
+            if (runner.replaying() && e.type != SDL_QUIT) continue;
             input.handle(e, world);
         }
         if (runner.finished()) break;
@@ -194,8 +197,8 @@ int run_program(RunnerSettings settings) {
     Runner runner(std::move(settings));
     if (!runner.start()) return 2;
     if (want_window && !surface) runner.world().log().info("window: " + why + "; running headless");
-    if (surface) return run_window(runner, *surface);
-    return run_headless(runner);
+    int code = surface ? run_window(runner, *surface) : run_headless(runner);
+    return runner.end_run(code);
 }
 
 }  // namespace app

@@ -9,6 +9,13 @@
 // gameplay scene (when the list has one), pressing Next after each completion; a
 // headless run then ends after the last level or the first failure (exit code 3).
 // With --level alone it plays that level in the gameplay scene.
+//
+// --record keeps every frame's input and writes the replay when the run ends;
+// --replay plays one back (its start options, seed and store values replace the
+// command line's and the player's; the player's own input is not read) and says at the
+// end whether the results and the pose hash came out as recorded (exit code 4 when
+// not); --drive plays a driver script. While recording or replaying, scenes load on
+// the main thread so a scene switch lands on the same frame every time.
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +25,11 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/driver_script.h"
 #include "app/level_watch.h"
 #include "app/options.h"
+#include "app/pointer_router.h"
+#include "app/replay.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 
@@ -85,12 +95,30 @@ public:
     /// The level results seen (autopilot runs).
     const LevelWatch* level_watch() const { return watch_.get(); }
 
+    /// Presses of the front end's pointers go through `router` (the recorder listens).
+    void attach_pointers(PointerRouter& router);
+    /// Playing a replay back: the front end reads no input of its own.
+    bool replaying() const { return replay_.has_value(); }
+    /// After the last frame: writes the recording, checks the replay; returns the exit
+    /// code, `code` unless the replay went differently (4) or could not be written (1).
+    int end_run(int code);
+    /// The replay being played (null when none).
+    const Replay* replay() const { return replay_ ? &*replay_ : nullptr; }
+    /// The recording so far (null when not recording).
+    const ReplayRecorder* recorder() const { return recorder_.get(); }
+    /// Results seen in this run, in order.
+    const std::vector<ReplayResult>& results() const { return results_; }
+
 private:
     void say(const std::string& line) const;
     void setup_store();
     void setup_scenes();
     void use_demo_scene();
     void preset_level();
+    /// Empty, or why the run cannot start.
+    std::string load_replay_or_script();
+    void start_recording(uint64_t seed, bool headless_ads);
+    void on_result(int64_t frame, int level, bool complete);
 
     RunnerSettings settings_;
     std::unique_ptr<engine::World> world_;
@@ -100,6 +128,13 @@ private:
     int last_scene_ = -2;
     std::function<void(double)> after_frame_;
     std::unique_ptr<LevelWatch> watch_;
+    PointerRouter pointers_;  // presses of a replay or a driver script
+    std::optional<Replay> replay_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    std::unique_ptr<ScriptDriver> driver_;
+    std::vector<std::pair<std::string, int32_t>> drive_store_;
+    bool autopilot_through_pad_ = false;
+    std::vector<ReplayResult> results_;
 };
 
 /// Writes the chosen level and mission where the menu would have: "Current_L" and

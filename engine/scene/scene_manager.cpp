@@ -193,7 +193,9 @@ std::shared_ptr<AsyncLoad> SceneManager::start_async(int index) {
             raw->data_ = std::make_unique<SceneData>(read_scene_file(path, paths, &raw->read_progress_));
             raw->ready_.store(true, std::memory_order_release);
         };
-        try {
+        if (read_async_loads_at_once) {
+            work();
+        } else try {
             op->worker_ = std::thread(work);
         } catch (const std::system_error& e) {
             world_.log().warning(std::string("load_scene_async: no loading thread (") + e.what() + "); reading now");

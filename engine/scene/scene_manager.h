@@ -104,6 +104,9 @@ public:
     std::shared_ptr<AsyncLoad> load_scene_async(int index);
     /// Priority of loads started from now on (the loaders set it to High).
     LoadPriority background_priority = LoadPriority::Normal;
+    /// Asynchronous loads read the file at once, on this thread: a recorded run and its
+    /// replay then switch scenes on the same frame, however fast the disk is.
+    bool read_async_loads_at_once = false;
 
     /// Frees clips, textures and materials that no live object refers to (by holding
     /// them, or by naming a texture) and that the running scene did not define. Returns

@@ -38,6 +38,7 @@ public:
     void set_int(const std::string& key, int32_t value) override;
     void set_float(const std::string& key, float value) override;
     bool has_key(const std::string& key) const override;
+    std::optional<std::map<std::string, Value>> all_values() const override { return values_; }
     /// Writes the queued values in one transaction. On failure they stay queued (and
     /// readable) and the next commit tries again.
     void commit() override;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -20,12 +21,15 @@ public:
     virtual void set_float(const std::string& key, float value) = 0;
     virtual bool has_key(const std::string& key) const = 0;
     virtual void commit() {}
+    using Value = std::variant<int32_t, float>;
+    /// Every key with its value (a replay starts from a copy); nullopt for a store that
+    /// cannot list its keys.
+    virtual std::optional<std::map<std::string, Value>> all_values() const { return std::nullopt; }
 };
 
 /// In-memory store for tests and for when no file can be used.
 class MemoryStore : public Store {
 public:
-    using Value = std::variant<int32_t, float>;
     int32_t get_int(const std::string& key, int32_t def = 0) const override {
         auto it = values_.find(key);
         if (it == values_.end()) return def;
@@ -42,6 +46,7 @@ public:
     void set_float(const std::string& key, float value) override { values_[key] = value; }
     bool has_key(const std::string& key) const override { return values_.count(key) != 0; }
     const std::map<std::string, Value>& values() const { return values_; }
+    std::optional<std::map<std::string, Value>> all_values() const override { return values_; }
 
 private:
     std::map<std::string, Value> values_;
