@@ -6,6 +6,7 @@
 #include "ads/networks.h"
 #include "app/autopilot_feeds.h"
 #include "app/demo_scene.h"
+#include "app/ghost.h"
 #include "app/pause_keys.h"
 #include "app/ui_keys.h"
 #include "app/vehicle_link.h"
@@ -76,6 +77,7 @@ void Runner::say(const std::string& line) const {
 }
 
 void Runner::setup_store() {
+    settings_.store_given = settings_.store != nullptr;
     if (settings_.store) {
         world_->set_store(std::move(settings_.store));
         return;
@@ -199,6 +201,10 @@ bool Runner::start() {
         h.mission = play_on ? std::optional<int>(o.mission.value_or(0)) : o.mission;
         h.watch = !o.autopilot ? ReplayWatch::None : play_on ? ReplayWatch::PlaysOn : ReplayWatch::OneLevel;
     }
+    // The best run's ghost, beside the player's own store (replays and scripted runs
+    // stay as they were recorded: no ghost).
+    if (!settings_.store_given && !replay_ && !recorder_ && !driver_)
+        ghost_ = std::make_unique<GhostKeeper>(ghost_folder_for(o.store));
     if (watch_) watch_->on_result = [this](int64_t f, int level, bool complete) { on_result(f, level, complete); };
     pointers_.listener = [this](const PointerEvent& e) {
         if (recorder_) recorder_->pointer_event(e);
@@ -236,9 +242,11 @@ void Runner::frame(std::optional<double> frame_seconds) {
     if (recorder_) recorder_->before_frame(*world_, dt);
     handle_pause_keys(*world_, handle_ui_keys(*world_));
     if (autopilot_ && !autopilot_through_pad_) autopilot_->update(*world_, dt);
+    if (ghost_) ghost_->before_frame(*world_, dt);
     world_->step(dt);
     ++frames_;
     if (recorder_) recorder_->after_frame(*world_);
+    if (ghost_) ghost_->after_frame(*world_);
     if (after_frame_) after_frame_(dt);
     if (watch_) watch_->after_frame(*world_, frames_, [this](const std::string& l) { say(l); });
     int s = world_->active_scene_index();

@@ -35,6 +35,8 @@
 
 namespace app {
 
+class GhostKeeper;
+
 struct RunnerSettings {
     Options options;
     /// Folder holding scenes/build.json (and prefabs/, assets/).
@@ -51,6 +53,8 @@ struct RunnerSettings {
     std::function<void(const std::string&)> print;
     /// Store to use instead of the one --store names (tests).
     std::unique_ptr<engine::Store> store;
+    /// Set by the runner: `store` was given (so no ghost folder beside a file).
+    bool store_given = false;
     /// Autopilot to use for --autopilot instead of the ZoneAutopilot.
     std::unique_ptr<Autopilot> autopilot;
     /// Headless runs without --frames stop after this many frames (100 min at 60 Hz).
@@ -135,6 +139,7 @@ private:
     std::vector<std::pair<std::string, int32_t>> drive_store_;
     bool autopilot_through_pad_ = false;
     std::vector<ReplayResult> results_;
+    std::unique_ptr<GhostKeeper> ghost_;
 };
 
 /// Writes the chosen level and mission where the menu would have: "Current_L" and

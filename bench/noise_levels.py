@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-RESULT = re.compile(r"level (\d+) \(index (\d+)\) (complete|failed) at frame (\d+), ([0-9.]+)s")
+RESULT = re.compile(r"level (\d+) \(index (\d+)\) (complete|failed) at frame (\d+), ([0-9.]+)s(?:; time ([0-9.]+) of)?")
 
 
 def run_one(program, mission, level, seed, workdir):
@@ -36,7 +36,9 @@ def run_one(program, mission, level, seed, workdir):
         pass
     if not m:
         return mission, level, seed, None, None
-    return mission, level, seed, int(m.group(2)), (m.group(3) == "complete", float(m.group(5)))
+    # The level's own clock when the game reports it, else the time since the run began.
+    seconds = float(m.group(6) or m.group(5))
+    return mission, level, seed, int(m.group(2)), (m.group(3) == "complete", seconds)
 
 
 def parse_range(s):
@@ -69,7 +71,7 @@ def main():
             runs.setdefault((mission, level), []).append((seed, index, res))
             print(f"\r{done}/{len(jobs)} runs", end="", file=sys.stderr, flush=True)
     print(file=sys.stderr)
-    rows = ["| mission | level | index | completed | median time | slowest | failed seeds |",
+    rows = ["| mission | level | index | completed | median level time | slowest | failed seeds |",
             "|---|---|---|---|---|---|---|"]
     worst = True
     for (mission, level) in sorted(runs):

@@ -6,10 +6,13 @@
 
 #include "app/autopilot_feeds.h"
 #include "app/driver_script.h"
+#include "app/ghost.h"
 #include "app/replay.h"
 #include "app/replay_file.h"
 #include "app/runner.h"
 #include "engine/core/world.h"
+#include "engine/media/media.h"
+#include "engine/physics/collider.h"
 #include "engine/store/store.h"
 
 namespace {
@@ -412,3 +415,76 @@ TEST(NoisyAutopilot, BrakesLateWandersAndRepeatsForItsSeed) {
 }
 
 }  // namespace
+
+// ---- the ghost ---------------------------------------------------------------------
+
+namespace ghost_tests {
+
+app::Replay run_with_poses(std::vector<std::pair<int, float>> frames_x, double dt) {
+    app::Replay r;
+    int n = 0;
+    for (auto [frames, x] : frames_x)
+        for (int i = 0; i < frames; ++i, ++n) {
+            app::InputFrame f;
+            f.dt = dt;
+            f.vehicle_position = engine::Vec3(x, 0, static_cast<float>(n));
+            r.frames.push_back(f);
+        }
+    return r;
+}
+
+TEST(Ghost, TrackFollowsTheStoredPosesByTime) {
+    app::Replay r = run_with_poses({{60, 2.0f}}, 0.1);
+    app::GhostTrack t = app::GhostTrack::from(r);
+    ASSERT_FALSE(t.empty());
+    EXPECT_NEAR(t.duration(), 6.0, 1e-9);
+    EXPECT_NEAR(t.at(0.1).first.z, 0.0f, 1e-5f);   // the first frame's pose, after its step
+    EXPECT_NEAR(t.at(2.55).first.z, 24.5f, 1e-4f);  // between two frames
+    EXPECT_NEAR(t.at(-1).first.z, 0.0f, 1e-5f);     // held at the ends
+    EXPECT_NEAR(t.at(100).first.z, 59.0f, 1e-5f);
+}
+
+TEST(Ghost, CompletionTimeIsTheRunUpToItsResult) {
+    app::Replay r = run_with_poses({{30, 0.0f}}, 0.5);
+    EXPECT_FALSE(app::completion_seconds(r)) << "a run that did not complete is no best run";
+    r.results.push_back({20, 0, false});
+    EXPECT_FALSE(app::completion_seconds(r));
+    r.results.push_back({24, 0, true});
+    ASSERT_TRUE(app::completion_seconds(r));
+    EXPECT_NEAR(*app::completion_seconds(r), 12.0, 1e-9);
+}
+
+TEST(Ghost, IsATranslucentCopyOfTheMeshesWithNothingElse) {
+    engine::World w;
+    engine::SceneObject& car = w.create_object("Truck");
+    auto& body = car.add_component<engine::MeshRenderer>();
+    body.shared_material = std::make_shared<engine::Material>();
+    body.shared_material->color = engine::Color(0.2f, 0.5f, 0.1f, 1);
+    engine::SceneObject& wheel = w.create_object("Wheel", &car);
+    wheel.transform().set_local_position(engine::Vec3(1, 0, 2));
+    wheel.add_component<engine::MeshRenderer>().mesh = engine::MeshKind::Cylinder;
+    wheel.add_component<engine::BoxCollider>();
+    engine::SceneObject& hidden = w.create_object("Hidden", &car);
+    hidden.add_component<engine::MeshRenderer>();
+    hidden.set_active(false);
+
+    uint64_t before = app::pose_hash(w);
+    engine::SceneObject& g = app::make_ghost(w, car);
+    EXPECT_EQ(app::pose_hash(w), before) << "the ghost stays out of the pose hash";
+    EXPECT_EQ(g.tag, app::kGhostTag);
+    ASSERT_EQ(g.children().size(), 1u) << "inactive parts are not copied";
+    engine::SceneObject& gw = *g.children()[0];
+    EXPECT_EQ(gw.transform().local_position(), engine::Vec3(1, 0, 2));
+    EXPECT_EQ(gw.get_component<engine::Collider>(), nullptr) << "nothing in the level may touch the ghost";
+    auto* gm = g.get_component<engine::MeshRenderer>();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(gm->current_material(), nullptr);
+    EXPECT_FLOAT_EQ(gm->current_material()->color.a, app::kGhostAlpha);
+    EXPECT_FLOAT_EQ(gm->current_material()->color.g, 0.5f);
+    EXPECT_FALSE(gm->cast_shadows);
+    EXPECT_EQ(body.shared_material->color.a, 1.0f) << "the live truck keeps its own look";
+    ASSERT_NE(gw.get_component<engine::MeshRenderer>(), nullptr);
+    EXPECT_EQ(gw.get_component<engine::MeshRenderer>()->mesh, engine::MeshKind::Cylinder);
+}
+
+}  // namespace ghost_tests
