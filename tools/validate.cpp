@@ -10,6 +10,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/register.h"
 #include "tools/level_checks.h"
+#include "tools/lint.h"
 
 namespace tools {
 
@@ -35,11 +36,15 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
     engine::ContentPaths paths{content_root};
     engine::SceneData data = engine::read_scene_file(file, paths);
     std::vector<engine::SceneFault> faults = data.faults;
+    const bool is_prefab = fs::path(file).parent_path().filename() == "prefabs";
+    if (data.usable && is_prefab && data.objects.empty())
+        faults.push_back({file, "", "", "objects", "a prefab needs at least one object; every copy of it would be empty"});
     if (data.usable) {
+        for (auto& f : lint_scene(data)) faults.push_back(std::move(f));
         engine::SceneIds ids;
         // A prefab is placed in scenes that bring the shared asset files; checked on its
         // own it sees all of them, so only names no scene could supply are reported.
-        if (fs::path(file).parent_path().filename() == "prefabs") {
+        if (is_prefab) {
             engine::SceneData pool;
             std::error_code ec;
             std::vector<fs::path> asset_files;

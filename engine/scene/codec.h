@@ -6,12 +6,15 @@
 // enums (number, or name when enum_names() is declared for the enum), Ref<T>,
 // std::vector of any of these, and records that declare `describe_fields`.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -124,6 +127,22 @@ std::string json_kind(const nlohmann::json& j);
 /// The object a component sits on (null for non-components).
 const SceneObject* owner_of_component(const Object& o);
 
+/// True when the number fits `T` (a float past its range or an integer past its width
+/// would otherwise turn into infinity or wrap around).
+template <class T>
+bool json_number_fits(const nlohmann::json& j) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!j.is_number()) return false;
+        double d = j.get<double>();
+        return std::isfinite(d) && std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+    } else {
+        if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+        if (!j.is_number_integer()) return false;
+        int64_t i = j.get<int64_t>();
+        return std::cmp_greater_equal(i, std::numeric_limits<T>::min()) && std::cmp_less_equal(i, std::numeric_limits<T>::max());
+    }
+}
+
 template <class T>
 bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
     auto fail = [&](const char* want) {
@@ -136,12 +155,13 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
     } else if constexpr (std::is_same_v<T, MethodArg>) {
         if (j.is_null()) v = std::monostate{};
         else if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number_integer()) v = j.get<int>();
-        else if (j.is_number()) v = j.get<float>();
+        else if (j.is_number_integer() && json_number_fits<int>(j)) v = j.get<int>();
+        else if (j.is_number() && json_number_fits<float>(j)) v = j.get<float>();
         else if (j.is_string()) v = j.get<std::string>();
         else return fail("null, a bool, a number or a string");
     } else if constexpr (NamedEnum<T>) {
         if (j.is_number_integer()) {
+            if (!json_number_fits<int>(j)) return fail("an enum number");
             v = static_cast<T>(j.get<int>());
         } else if (j.is_string()) {
             for (auto& [e, n] : enum_names(T{}))
@@ -155,13 +175,15 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
             return fail("an enum name or number");
         }
     } else if constexpr (std::is_enum_v<T>) {
-        if (!j.is_number_integer()) return fail("an enum number");
+        if (!j.is_number_integer() || !json_number_fits<int>(j)) return fail("an enum number");
         v = static_cast<T>(j.get<int>());
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer()) return fail("an integer");
+        if (!json_number_fits<T>(j)) return fail("an integer in range");
         v = j.get<T>();
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return fail("a number");
+        if (!json_number_fits<T>(j)) return fail("a number in range");
         v = j.get<T>();
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) return fail("a string");
@@ -170,7 +192,7 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
         constexpr int n = T::length();
         if (!j.is_array() || j.size() != n) return fail(n == 2 ? "[x, y]" : n == 3 ? "[x, y, z]" : "[x, y, z, w]");
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) return fail("numbers");
+            if (!json_number_fits<float>(j[i])) return fail("numbers in range");
             v[i] = j[i].get<float>();
         }
     } else if constexpr (std::is_same_v<T, Quat>) {
@@ -208,7 +230,7 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
         } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
             float c[4] = {1, 1, 1, 1};
             for (size_t i = 0; i < j.size(); ++i) {
-                if (!j[i].is_number()) return fail("numbers");
+                if (!json_number_fits<float>(j[i])) return fail("numbers in range");
                 c[i] = j[i].get<float>();
             }
             v = Color{c[0], c[1], c[2], c[3]};

@@ -13,6 +13,7 @@
 #include "engine/media/audio.h"
 #include "engine/media/media.h"
 #include "engine/scene/codec.h"
+#include "engine/scene/json_read.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -56,51 +57,19 @@ SceneFault fault_at(const std::string& file, const char* kind, const std::string
     return f;
 }
 
-bool read_text(const std::string& path, std::string& out, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        why = "read error";
-        return false;
-    }
-    out = std::move(ss).str();
-    return true;
-}
+bool read_text(const std::string& path, std::string& out, std::string& why) { return read_content_file(path, out, why); }
 
-// Scene files may carry // and /* */ comments.
-bool parse_json(std::string_view text, const std::string& file, json& out, std::vector<SceneFault>& faults) {
-    try {
-        out = json::parse(text.begin(), text.end(), nullptr, true, true);
-        return true;
-    } catch (const json::parse_error& e) {
-        SceneFault f;
-        f.file = file;
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
-        int line = 0, column = 0;
-        size_t at = what.find(" at line ");
-        if (at != std::string::npos && std::sscanf(what.c_str() + at, " at line %d, column %d", &line, &column) == 2) {
-            f.line = line;
-            f.column = column;
-        } else {
-            // Position only as a byte offset: count lines ourselves.
-            size_t byte = std::min(e.byte, text.size());
-            f.line = 1;
-            size_t last_nl = 0;
-            for (size_t i = 0; i + 1 < byte; ++i)
-                if (text[i] == '\n') ++f.line, last_nl = i + 1;
-            f.column = static_cast<int>(byte - last_nl);
-        }
-        size_t colon = what.find(": ", at == std::string::npos ? 0 : at);
-        f.message = "bad JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
-        faults.push_back(std::move(f));
-        return false;
-    }
+bool parse_json(std::string_view text, const std::string& file, json& out, std::vector<SceneFault>& faults,
+                const std::atomic<bool>* cancel = nullptr) {
+    JsonError e;
+    if (parse_json_text(text, out, e, cancel)) return true;
+    SceneFault f;
+    f.file = file;
+    f.line = e.line;
+    f.column = e.column;
+    f.message = std::move(e.message);
+    faults.push_back(std::move(f));
+    return false;
 }
 
 // "Type" -> ("Type", 0), "Type[2]" -> ("Type", 2); false for a malformed key.
@@ -132,14 +101,26 @@ struct Scope {
     }
 };
 
-void rewrite_refs(json& v, const Scope& s) {
-    if (v.is_object()) {
-        auto r = v.find("ref");
-        if (r != v.end() && r->is_string()) *r = s.map(r->get<std::string>());
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (it.key() != "ref") rewrite_refs(*it, s);
-    } else if (v.is_array()) {
-        for (auto& x : v) rewrite_refs(x, s);
+// A loop over a worklist: nesting is bounded at parse time, but a walk that recursed
+// would still cost one stack frame per level.
+void rewrite_refs(json& root, const Scope& s) {
+    if (s.identity()) return;
+    std::vector<json*> todo{&root};
+    while (!todo.empty()) {
+        json& v = *todo.back();
+        todo.pop_back();
+        if (v.is_object()) {
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it.key() == "ref") {
+                    if (it->is_string()) *it = s.map(it->get<std::string>());
+                } else if (it->is_structured()) {
+                    todo.push_back(&*it);
+                }
+            }
+        } else if (v.is_array()) {
+            for (auto& x : v)
+                if (x.is_structured()) todo.push_back(&x);
+        }
     }
 }
 
@@ -178,7 +159,11 @@ void read_asset_sections(json& doc, const std::string& file, const ContentPaths&
 
 class Expander {
 public:
-    Expander(const ContentPaths& paths, SceneData& out) : paths_(paths), out_(out) {}
+    Expander(const ContentPaths& paths, SceneData& out, const std::atomic<bool>* cancel)
+        : paths_(paths), out_(out), cancel_(cancel) {}
+    /// A limit was passed or the read was cancelled: the rest is skipped.
+    bool stopped() const { return over_limit || (cancel_ && cancel_->load(std::memory_order_relaxed)); }
+    bool over_limit = false;
     /// Assets the used prefabs define (the scene's own definitions apply after them).
     std::vector<std::pair<std::string, json>> prefab_assets;
 
@@ -187,7 +172,7 @@ public:
             fault(file, "", "", "objects", "expected an array of objects, got " + json_kind(objects));
             return;
         }
-        for (size_t i = 0; i < objects.size(); ++i) {
+        for (size_t i = 0; i < objects.size() && !stopped(); ++i) {
             json& o = objects[i];
             std::string slot = "objects[" + std::to_string(i) + "]";
             if (!o.is_object()) {
@@ -219,6 +204,10 @@ public:
                     rewrite_refs(*c, scope);
                 }
             }
+            if (out_.objects.size() >= kMaxSceneObjects) {
+                stop(file, full, "more than " + std::to_string(kMaxSceneObjects) + " objects after prefab expansion");
+                return;
+            }
             ObjectEntry entry;
             entry.id = std::move(full);
             entry.file = file;
@@ -237,6 +226,11 @@ private:
     void fault(const std::string& file, const char* kind, const std::string& id, const std::string& field, std::string msg) {
         out_.faults.push_back(fault_at(file, kind, id, field, std::move(msg)));
     }
+    // One fault for the whole scene: past a limit nothing more is read.
+    void stop(const std::string& file, const std::string& id, const std::string& why) {
+        fault(file, "object", id, "", why + "; the scene is not loaded (from " + out_.file + ")");
+        over_limit = true;
+    }
 
     const Prefab& prefab(const std::string& name) {
         auto it = cache_.find(name);
@@ -248,7 +242,7 @@ private:
             p.missing = true;
         } else {
             auto doc = std::make_shared<json>();
-            if (parse_json(text, p.path, *doc, out_.faults)) {
+            if (parse_json(text, p.path, *doc, out_.faults, cancel_)) {
                 if (doc->is_object() && doc->contains("objects")) {
                     read_asset_sections(*doc, p.path, paths_, prefab_assets, out_.faults);
                     p.doc = doc;
@@ -285,8 +279,16 @@ private:
             fault(file, "object", full, "prefab", "\"" + name + "\" is not a prefab name");
             return;
         }
-        if (depth > 16 || std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
+        if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
             fault(file, "object", full, "prefab", "prefab \"" + name + "\" contains itself");
+            return;
+        }
+        if (depth >= kMaxPrefabDepth) {
+            fault(file, "object", full, "prefab", "prefabs nest deeper than " + std::to_string(kMaxPrefabDepth) + " levels");
+            return;
+        }
+        if (++instances_ > kMaxPrefabInstances) {
+            stop(file, full, "more than " + std::to_string(kMaxPrefabInstances) + " prefab instances after expansion");
             return;
         }
         const Prefab& p = prefab(name);
@@ -300,7 +302,11 @@ private:
         }
         json objs = (*p.doc)["objects"];
         if (!objs.is_array() || objs.empty() || !objs[0].is_object()) {
-            fault(p.path, "", "", "objects", "a prefab needs at least one object");
+            // Once per prefab, not once per copy.
+            if (std::find(empty_.begin(), empty_.end(), name) == empty_.end()) {
+                empty_.push_back(name);
+                fault(p.path, "", "", "objects", "a prefab needs at least one object");
+            }
             return;
         }
         std::string root_local = objs[0].contains("id") && objs[0]["id"].is_string() ? objs[0]["id"].get<std::string>() : "@0";
@@ -401,30 +407,67 @@ private:
 
     const ContentPaths& paths_;
     SceneData& out_;
+    const std::atomic<bool>* cancel_;
     std::unordered_map<std::string, Prefab> cache_;
     std::vector<std::string> chain_;
+    std::vector<std::string> empty_;
+    size_t instances_ = 0;
 };
 
+// The one place a fault the checks above missed is caught: the file is refused with
+// the library's message instead of the program stopping.
+// `where` names the file, object and field being read.
+template <class F>
+bool guarded(SceneFault where, std::vector<SceneFault>& faults, F&& work) {
+    try {
+        work();
+        return true;
+    } catch (const json::exception& e) {
+        where.message = std::string("unreadable value: ") + e.what();
+    } catch (const std::length_error& e) {
+        where.message = std::string("too large: ") + e.what();
+    }
+    faults.push_back(std::move(where));
+    return false;
+}
+
+void expand_document(json& doc, SceneData& d, const ContentPaths& paths, const std::atomic<bool>* cancel) {
+    d.usable = true;
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "assets" && it.key() != "asset_files")
+            d.faults.push_back(fault_at(d.file, "", "", it.key(), "unknown key"));
+    read_asset_sections(doc, d.file, paths, d.assets, d.faults);
+    Expander ex(paths, d, cancel);
+    if (auto o = doc.find("objects"); o != doc.end()) ex.expand_list(*o, d.file, Scope{}, 0);
+    if (ex.stopped()) {
+        if (!ex.over_limit) d.faults.push_back(fault_at(d.file, "", "", "", "reading was cancelled"));
+        d.usable = false;
+        d.objects.clear();
+        d.assets.clear();
+        return;
+    }
+    d.assets.insert(d.assets.begin(), std::make_move_iterator(ex.prefab_assets.begin()),
+                    std::make_move_iterator(ex.prefab_assets.end()));
+}
+
 SceneData parse_document(std::string_view text, const std::string& file, const ContentPaths& paths,
-                         std::atomic<float>* progress) {
+                         std::atomic<float>* progress, const std::atomic<bool>* cancel) {
     SceneData d;
     d.file = file;
     json doc;
-    if (!parse_json(text, file, doc, d.faults)) return d;
+    if (!parse_json(text, file, doc, d.faults, cancel)) return d;
     if (progress) progress->store(0.5f);
     if (!doc.is_object()) {
         d.faults.push_back(fault_at(file, "", "", "", "expected an object with \"objects\", got " + json_kind(doc)));
         return d;
     }
-    d.usable = true;
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "assets" && it.key() != "asset_files")
-            d.faults.push_back(fault_at(file, "", "", it.key(), "unknown key"));
-    read_asset_sections(doc, file, paths, d.assets, d.faults);
-    Expander ex(paths, d);
-    if (auto o = doc.find("objects"); o != doc.end()) ex.expand_list(*o, file, Scope{}, 0);
-    d.assets.insert(d.assets.begin(), std::make_move_iterator(ex.prefab_assets.begin()),
-                    std::make_move_iterator(ex.prefab_assets.end()));
+    if (!guarded(fault_at(file, "", "", "", ""), d.faults, [&] { expand_document(doc, d, paths, cancel); })) {
+        d.usable = false;
+        d.objects.clear();
+        d.assets.clear();
+        return d;
+    }
+    if (!d.usable) return d;
     if (progress) progress->store(0.8f);
 
     std::unordered_map<std::string, size_t> first;
@@ -648,7 +691,8 @@ void read_transform(SceneObject& o, const json& t, LoadContext& ctx) {
 
 }  // namespace
 
-SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress) {
+SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress,
+                          const std::atomic<bool>* cancel) {
     std::string text, why;
     if (!read_text(path, text, why)) {
         SceneData d;
@@ -657,11 +701,11 @@ SceneData read_scene_file(const std::string& path, const ContentPaths& paths, st
         return d;
     }
     if (progress) progress->store(0.1f);
-    return parse_document(text, path, paths, progress);
+    return parse_document(text, path, paths, progress, cancel);
 }
 
 SceneData parse_scene_text(std::string_view text, const std::string& file, const ContentPaths& paths) {
-    return parse_document(text, file, paths, nullptr);
+    return parse_document(text, file, paths, nullptr, nullptr);
 }
 
 // ---- ids -------------------------------------------------------------------------
@@ -710,29 +754,13 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     std::vector<uint8_t> state(n, 0);  // 0 not yet, 1 being made, 2 made
 
     w.begin_batch();
-    // Parents first, otherwise in file order.
-    std::function<SceneObject*(size_t)> make = [&](size_t i) -> SceneObject* {
-        if (state[i] == 2) return made[i];
-        if (state[i] == 1) return nullptr;
-        state[i] = 1;
+    // The object itself, once its parent exists.
+    auto make_one = [&](size_t i, SceneObject* parent) {
         ObjectEntry& s = d.objects[i];
         json& o = s.data;
         ctx.kind = "object";
         ctx.file = s.file;
         ctx.id = s.id;
-        SceneObject* parent = nullptr;
-        if (auto p = o.find("parent"); p != o.end() && p->is_string()) {
-            const std::string& pid = p->get_ref<const std::string&>();
-            auto pi = index.find(pid);
-            if (pi == index.end()) {
-                ctx.fault("parent", "no object \"" + pid + "\"");
-            } else {
-                parent = make(pi->second);
-                ctx.file = s.file;
-                ctx.id = s.id;
-                if (!parent) ctx.fault("parent", "the parent chain loops back to this object");
-            }
-        }
         std::string name = s.id;
         if (auto nm = o.find("name"); nm != o.end()) {
             if (nm->is_string()) name = nm->get<std::string>();
@@ -780,13 +808,51 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             }
             ctx.file = s.file;
         }
-        state[i] = 2;
-        return &obj;
     };
-    for (size_t i = 0; i < n; ++i) make(i);
+    // Parents first, otherwise in file order. The chain of parents not yet made is
+    // walked with a list, not by recursion: a file may declare a long chain of parents
+    // after their children.
+    std::vector<size_t> chain;
+    for (size_t first = 0; first < n; ++first) {
+        if (state[first] == 2) continue;
+        chain.assign(1, first);
+        state[first] = 1;
+        SceneObject* top_parent = nullptr;
+        for (;;) {
+            ObjectEntry& s = d.objects[chain.back()];
+            auto p = s.data.find("parent");
+            if (p == s.data.end() || !p->is_string()) break;
+            const std::string& pid = p->get_ref<const std::string&>();
+            ctx.kind = "object";
+            ctx.file = s.file;
+            ctx.id = s.id;
+            auto pi = index.find(pid);
+            if (pi == index.end()) {
+                ctx.fault("parent", "no object \"" + pid + "\"");
+                break;
+            }
+            if (state[pi->second] == 2) {
+                top_parent = made[pi->second];
+                break;
+            }
+            if (state[pi->second] == 1) {
+                ctx.fault("parent", "the parent chain loops back to this object");
+                break;
+            }
+            state[pi->second] = 1;
+            chain.push_back(pi->second);
+        }
+        for (size_t k = chain.size(); k-- > 0;) {
+            size_t i = chain[k];
+            SceneObject* parent = k + 1 == chain.size() ? top_parent : made[chain[k + 1]];
+            guarded(fault_at(d.objects[i].file, "object", d.objects[i].id, "", ""), faults, [&] { make_one(i, parent); });
+            state[i] = 2;
+        }
+    }
 
     ctx.by_id.reserve(n);
     for (auto& [id, i] : index) {
+        if (!made[i]) continue;
         ctx.by_id.emplace(id, made[i]);
         ids.set(*made[i], id);
     }
@@ -809,7 +875,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
                 ctx.fault(ctx.field, "unknown field");
                 continue;
             }
-            f->codec->read(f->address(*p.component), *it, ctx);
+            guarded(fault_at(ctx.file, "object", s.id, ctx.field, ""), faults, [&] { f->codec->read(f->address(*p.component), *it, ctx); });
         }
         settle(*p.component);
     }

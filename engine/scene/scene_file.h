@@ -42,6 +42,8 @@
 // Reading (read_scene_file) touches no World and may run on a loading thread; creating
 // (create_scene_objects) runs on the main thread. Both report faults instead of
 // stopping: a fault names the file, the object and the field, and the rest loads.
+// Files past 16 MB, JSON nested past 256 levels and numbers no double holds are
+// refused with their line; so is a scene past the object or prefab limits below.
 
 #include <atomic>
 #include <memory>
@@ -106,9 +108,17 @@ struct SceneData {
     std::vector<SceneFault> faults;
 };
 
+/// A scene past these after prefab expansion is refused whole, with one fault.
+inline constexpr size_t kMaxSceneObjects = 200000;
+inline constexpr size_t kMaxPrefabInstances = 100000;
+/// Prefabs inside prefabs, this many levels at most.
+inline constexpr int kMaxPrefabDepth = 16;
+
 /// Reads, parses and expands a scene (or prefab) file. Thread-safe; no World needed.
-/// `progress`, when given, is raised from 0 toward 0.85 as the work goes on.
-SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress = nullptr);
+/// `progress`, when given, is raised from 0 toward 0.85 as the work goes on; raising
+/// `cancel` makes it return soon with an unusable result.
+SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress = nullptr,
+                          const std::atomic<bool>* cancel = nullptr);
 SceneData parse_scene_text(std::string_view text, const std::string& file, const ContentPaths& paths);
 
 /// Scene ids of live objects, both ways.

@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/media/media.h"
 #include "engine/platform/install_paths.h"
+#include "engine/scene/json_read.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -36,7 +37,10 @@ bool ends_with(const std::string& s, const char* suffix) {
 
 // ---- AsyncLoad ---------------------------------------------------------------
 
-AsyncLoad::~AsyncLoad() { join(); }
+AsyncLoad::~AsyncLoad() {
+    cancel_.store(true, std::memory_order_relaxed);
+    join();
+}
 
 void AsyncLoad::join() {
     if (worker_.joinable()) worker_.join();
@@ -54,6 +58,9 @@ float AsyncLoad::progress() const {
 SceneManager::SceneManager(World& w) : world_(w) {}
 
 SceneManager::~SceneManager() {
+    // Quitting while a scene loads: the reader stops at its next check instead of
+    // finishing a file nobody will see.
+    for (auto& op : async_) op->cancel_.store(true, std::memory_order_relaxed);
     for (auto& op : async_) op->join();
 }
 
@@ -64,16 +71,11 @@ bool SceneManager::load_build_list(const std::string& content_root, const std::s
         world_.log().error("scene list \"" + path + "\": " + why);
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text, why;
+    if (!read_content_file(path, text, why)) return fail("cannot read the file (" + why + ")");
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(ss.str(), nullptr, true, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return fail(std::string("bad JSON: ") + e.what());
-    }
+    if (JsonError e; !parse_json_text(text, doc, e))
+        return fail("line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message);
     const nlohmann::json* entries = &doc;
     if (doc.is_object() && doc.contains("scenes")) entries = &doc["scenes"];
     if (!entries->is_array() || entries->empty()) return fail("expected {\"scenes\": [...]} with at least one scene");
@@ -190,7 +192,7 @@ std::shared_ptr<AsyncLoad> SceneManager::start_async(int index) {
         // The thread touches only the file and its own AsyncLoad, never the world.
         auto work = [raw, path, paths, prio] {
             apply_thread_priority(prio);
-            raw->data_ = std::make_unique<SceneData>(read_scene_file(path, paths, &raw->read_progress_));
+            raw->data_ = std::make_unique<SceneData>(read_scene_file(path, paths, &raw->read_progress_, &raw->cancel_));
             raw->ready_.store(true, std::memory_order_release);
         };
         if (read_async_loads_at_once) {

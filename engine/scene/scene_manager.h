@@ -63,6 +63,7 @@ private:
     void join();
     std::atomic<float> read_progress_{0.0f};
     std::atomic<bool> ready_{false};
+    std::atomic<bool> cancel_{false};
     bool done_ = false;
     bool succeeded_ = false;
     std::string name_;

@@ -5,11 +5,15 @@
 // the keys bound as statement parameters. The file is created with mode 0600. A
 // committed frame survives the game being killed (synchronous=NORMAL over WAL).
 //
-// A file that cannot be opened, is not a database, fails its integrity check or holds
-// an unknown layout is renamed aside as "<file>.corrupt-<UTC time>" (its -wal and -shm
-// companions likewise, so the fresh file never replays a stale journal), logged as an
-// error, and a fresh store starts. Nothing is ever deleted. When even a fresh file
-// cannot be made, open_store() falls back to a memory store so the game still starts.
+// A file that is not a database, fails its integrity check or holds an unknown layout
+// is renamed aside as "<file>.corrupt-<UTC time>" (its -wal and -shm companions
+// likewise, so the fresh file never replays a stale journal), logged as an error, and a
+// fresh store starts. Nothing is ever deleted.
+//
+// A file that cannot be opened or written just now (disk full, read-only, locked, a
+// directory at the path) is left where it is: the store reads what it can from it,
+// says once in the log why it cannot save, keeps every write in memory and tries again
+// at each commit, so the progress of the session reaches the file once it can.
 
 #include <map>
 #include <memory>
@@ -26,8 +30,9 @@ class Log;
 
 class SqliteStore final : public Store {
 public:
-    /// Opens (or creates) the store at `path`; null when the file cannot be used
-    /// (after moving a bad file aside). Errors go to `log`.
+    /// Opens (or creates) the store at `path`; never null. When the file cannot be
+    /// written now the store still serves what it could read (see writable()).
+    /// Errors go to `log`.
     static std::unique_ptr<SqliteStore> open(const std::string& path, Log& log);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
@@ -39,9 +44,12 @@ public:
     void set_float(const std::string& key, float value) override;
     bool has_key(const std::string& key) const override;
     std::optional<std::map<std::string, Value>> all_values() const override { return values_; }
-    /// Writes the queued values in one transaction. On failure they stay queued (and
-    /// readable) and the next commit tries again.
+    /// Writes the queued values in one transaction (opening the file first if it could
+    /// not be opened before). On failure they stay queued (and readable) and the next
+    /// commit tries again.
     void commit() override;
+    /// False while the file cannot be opened or the last commit failed.
+    bool writable() const { return db_ && !failing_; }
 
     const std::string& path() const { return path_; }
     /// Writes waiting for the next commit.
@@ -49,8 +57,9 @@ public:
 
 private:
     SqliteStore(sqlite3* db, std::string path, Log& log);
-    bool prepare();
-    bool load_all();
+    /// Opens the file for writing (moving it aside if it is not a database). `first`
+    /// also loads its values. False with `why` when it cannot be written now.
+    bool connect(std::string& why, bool first);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
@@ -66,7 +75,7 @@ private:
 std::string default_store_path();
 
 /// The store the game runs with: the SQLite file at `path` (the default path when
-/// empty), or a memory store (logged) when no file can be used.
+/// empty), playing on in memory while it cannot be written.
 std::unique_ptr<Store> open_store(const std::string& path, Log& log);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -237,15 +238,18 @@ TEST(Mixer, NoDeviceIsLoggedOnceAndTheGameGoesOn) {
 }
 
 TEST(Mixer, TheDeviceGetsTheMix) {
-    // One file per process: test runs of other build trees may be mixing at the same time.
-    std::string file = ::testing::TempDir() + "fieldhaul_mix_" + std::to_string(::getpid()) + ".raw";
-    std::remove(file.c_str());
+    // A folder of this run's own: suites running side by side never share the file.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fieldhaul-mix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
+    const std::string file = (dir / "mix.raw").string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     engine::testing::Harness h;
     app::Mixer m(h.log());
     bool opened = m.open();
     unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
     ASSERT_TRUE(opened) << "SDL's disk audio driver did not open";
     auto& s = h.object("S").add_component<engine::AudioSource>();
     s.clip = clip("tone", 441, 5);
@@ -259,13 +263,19 @@ TEST(Mixer, TheDeviceGetsTheMix) {
     // The disk driver writes the device's stream as it is: stereo floats.
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
     std::vector<float> frames(bytes.size() / sizeof(float));
     std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
-    ASSERT_GT(frames.size(), 2u * 4410u);
-    size_t n = frames.size() / 2 - 2000;
-    EXPECT_GT(rms(frames.data() + 4000, n, 2), 0.2f);
-    EXPECT_NEAR(pitch(frames.data() + 4000, n, m.sample_rate(), 2), 441, 10);
-    std::remove(file.c_str());
+    // The device runs from open() on: the silence before play() and after the last
+    // update is longer in slow builds and says nothing about the pitch.
+    const size_t count = frames.size() / 2;
+    size_t first = 0, last = count;
+    while (first < count && std::abs(frames[first * 2]) < 0.05f) ++first;
+    while (last > first && std::abs(frames[(last - 1) * 2]) < 0.05f) --last;
+    ASSERT_GT(last - first, 4410u) << "less than 0.1 s of the tone reached the device";
+    const size_t n = last - first;
+    EXPECT_GT(rms(frames.data() + first * 2, n, 2), 0.2f);
+    EXPECT_NEAR(pitch(frames.data() + first * 2, n, m.sample_rate(), 2), 441, 10);
 }
 
 }  // namespace

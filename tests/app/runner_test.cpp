@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -68,10 +71,22 @@ TEST(Runner, HeadlessWithoutFramesStopsAtTheLimitOrOnQuit) {
     EXPECT_EQ(q.run_headless(), 0);
 }
 
+// A folder of this test program's own (suites running side by side never share a
+// file), removed when it ends.
+const std::string& own_temp() {
+    static const std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "fieldhaul-runner-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        std::atexit([] { std::filesystem::remove_all(own_temp()); });
+        return tmpl + "/";
+    }();
+    return dir;
+}
+
 // A content folder with a scene list and the given scene files.
 std::string make_content(const std::string& name, const std::string& list,
                          const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string root = ::testing::TempDir() + "fieldhaul_app_" + name;
+    std::string root = own_temp() + "app_" + name;
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root + "/scenes");
     std::ofstream(root + "/scenes/build.json") << list;
@@ -171,7 +186,7 @@ TEST(Runner, LevelAndMissionArePresetInTheStore) {
 }
 
 TEST(Runner, TheStoreFileKeepsThePresetForTheNextRun) {
-    std::string path = ::testing::TempDir() + "fieldhaul_runner_store.db";
+    std::string path = own_temp() + "runner_store.db";
     std::remove(path.c_str());
     std::vector<std::string> lines;
     {

@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/scene_object.h"
 #include "engine/platform/install_paths.h"
+#include "engine/scene/json_read.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/testing/harness.h"
 #include "game/register.h"
@@ -229,4 +232,141 @@ TEST(Validate, TheSceneListBringsItsScenes) {
             expected += replace_all(replace_all(l, "@", list), "%", content.root.string()) + "\n";
         EXPECT_EQ(out.str(), expected);
     }
+}
+
+namespace {
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Prefab i holds `fan` copies of prefab i + 1: fan^levels objects if nothing stops it.
+void write_prefab_fan(const Content& c, int levels, int fan) {
+    for (int i = 0; i < levels; ++i) {
+        std::string objs = R"({"id": "root"})";
+        for (int k = 0; k < fan; ++k)
+            objs += ", {\"id\": \"c" + std::to_string(k) + "\", \"prefab\": \"p" + std::to_string(i + 1) + "\", \"parent\": \"root\"}";
+        c.write("prefabs/p" + std::to_string(i) + ".json", "{\"objects\": [" + objs + "]}");
+    }
+    c.write("prefabs/p" + std::to_string(levels) + ".json", R"({"objects": [{"id": "leaf"}]})");
+}
+
+}  // namespace
+
+// Inputs that once stopped a program or quietly went wrong. The validator names each
+// fault; the game loading the same scene logs it and goes on.
+TEST(Validate, BrokenInputsAreRefusedByTheValidatorAndTheGameWithoutACrash) {
+    struct Row {
+        const char* what;
+        std::function<void(const Content&)> extra;  // prefabs and asset files
+        std::string scene;
+        // Fragments of the expected lines ("@" the scene file, "%" the content folder).
+        std::vector<std::string> lines;
+        bool game_logs;  // false for values only the validator lints
+    };
+    const std::vector<Row> rows = {
+        {"number too large for a double", nullptr,
+         "{\"objects\": [\n  {\"id\": \"a\", \"transform\": {\"position\": [1e999, 0, 0]}}]}",
+         {"@:2:", "bad JSON: number overflow parsing '1e999'"}, true},
+        {"number too large in a prefab",
+         [](const Content& c) { c.write("prefabs/big.json", R"({"objects": [{"id": "r", "tag": -1e400}]})"); },
+         R"({"objects": [{"id": "t", "prefab": "big"}]})", {"%/prefabs/big.json:1:", "number overflow"}, true},
+        {"number too large in an asset file",
+         [](const Content& c) {
+             fs::create_directories(c.root / "assets");
+             c.write("assets/common.json", R"({"clips": [{"name": "x", "duration": 2e308}]})");
+         },
+         R"({"asset_files": ["common"], "objects": []})", {"%/assets/common.json:1:", "number overflow"}, true},
+        {"number too large for a float field", nullptr,
+         R"({"objects": [{"id": "a", "transform": {"scale": [1e300, 1, 1]}}]})",
+         {"@: object \"a\", field \"transform.scale\": expected numbers in range"}, true},
+        {"integer too large for its field", nullptr,
+         R"({"objects": [{"id": "a", "components": [{"type": "Text", "font_size": 99999999999}]}]})",
+         {"@: object \"a\", field \"Text.font_size\": expected an integer in range"}, true},
+        {"deep nesting", nullptr,
+         "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Text\", \"text\": " + nested_arrays(100000) + "}]}]}",
+         {"@:1:", "nested deeper than 256 levels"}, true},
+        {"prefabs expanding without end", [](const Content& c) { write_prefab_fan(c, 8, 8); },
+         R"({"objects": [{"id": "t", "prefab": "p0"}]})", {"prefab instances after expansion; the scene is not loaded"}, true},
+        {"prefab without objects", [](const Content& c) { c.write("prefabs/empty.json", R"({"objects": []})"); },
+         R"({"objects": [{"id": "t1", "prefab": "empty"}, {"id": "t2", "prefab": "empty"}]})",
+         {"%/prefabs/empty.json: field \"objects\": a prefab needs at least one object"}, true},
+        {"negative and zero collider sizes", nullptr,
+         R"({"objects": [{"id": "a", "components": [{"type": "BoxCollider", "size": [1, -2, 1]},
+                                                     {"type": "SphereCollider", "radius": 0}]}]})",
+         {"@: object \"a\", field \"BoxCollider.size\": -2.0 is not positive",
+          "@: object \"a\", field \"SphereCollider.radius\": 0.0 is not positive"}, false},
+        {"negative and absurd scales", nullptr,
+         R"({"objects": [{"id": "a", "transform": {"scale": [-1, 1, 1]}}, {"id": "b", "transform": {"scale": [1e30, 1, 1]}}]})",
+         {"@: object \"a\", field \"transform.scale\": -1.0 is not positive",
+          "@: object \"b\", field \"transform.scale\": 1e+30 is absurdly large"}, false},
+        {"a clip of 1e30 s and a huge texture", nullptr,
+         R"({"assets": {"clips": [{"name": "hum", "synth": "tone", "duration": 1e30}],
+                        "textures": [{"name": "sky", "width": 100000, "height": 100000}]}, "objects": []})",
+         {"@: asset \"hum\", field \"duration\": clip of 1e+30 s", "@: asset \"sky\", field \"width\": 100000.0 pixels",
+          "@: asset \"sky\", field \"height\": 100000.0 pixels"}, false},
+    };
+    game::register_types();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Content c;
+        if (r.extra) r.extra(c);
+        c.write("scenes/build.json", R"({"scenes": ["s"]})");
+        const std::string file = c.write("scenes/s.json", r.scene);
+        auto subst = [&](const std::string& l) { return replace_all(replace_all(l, "@", file), "%", c.root.string()); };
+        auto lines = tools::validate_file(file, c.root.string());
+        std::string all;
+        for (auto& l : lines) all += l + "\n";
+        for (auto& want : r.lines) EXPECT_NE(all.find(subst(want)), std::string::npos) << "want: " << subst(want) << "\ngot:\n" << all;
+
+        engine::testing::Harness h;
+        h->log().to_stderr = false;
+        ASSERT_TRUE(h->scenes().load_build_list(c.root.string()));
+        h->scenes().switch_now(0);
+        h.step(2);
+        std::string logged;
+        for (auto& e : h.log().entries())
+            if (e.level == engine::LogLevel::Error) logged += e.text + "\n";
+        if (!r.game_logs) continue;
+        for (auto& want : r.lines) EXPECT_NE(logged.find(subst(want)), std::string::npos) << "want: " << subst(want) << "\nlogged:\n" << logged;
+    }
+}
+
+// A number no double holds in the scene list: the list is refused with its line, and
+// the validator says so instead of stopping.
+TEST(Validate, ABrokenSceneListIsReported) {
+    Content c;
+    c.write("scenes/build.json", "{\"scenes\": [\n\"s\", 1e999]}");
+    std::ostringstream out, err;
+    EXPECT_EQ(tools::validate_command({"--content", c.root.string()}, out, err), 1);
+    EXPECT_NE(out.str().find("line 2"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("number overflow"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("unusable"), std::string::npos);
+}
+
+// A long chain of parents written after their children, and a file past the size limit.
+TEST(Validate, LongParentChainsLoadAndOversizedFilesAreRefused) {
+    Content c;
+    constexpr int kChain = 20000;
+    std::string objs;
+    for (int i = 0; i < kChain; ++i)
+        objs += (i ? ", " : "") + std::string("{\"id\": \"o") + std::to_string(i) + "\"" +
+                (i + 1 < kChain ? ", \"parent\": \"o" + std::to_string(i + 1) + "\"" : std::string()) + "}";
+    c.write("scenes/build.json", R"({"scenes": ["chain", "huge"]})");
+    const std::string chain = c.write("scenes/chain.json", "{\"objects\": [" + objs + "]}");
+    EXPECT_TRUE(tools::validate_file(chain, c.root.string()).empty());
+    engine::testing::Harness h;
+    h->log().to_stderr = false;
+    ASSERT_TRUE(h->scenes().load_build_list(c.root.string()));
+    ASSERT_TRUE(h->scenes().switch_now(0));
+    engine::SceneObject* leaf = h->scenes().ids().find("o0");
+    ASSERT_NE(leaf, nullptr);
+    int depth = 0;
+    for (engine::SceneObject* o = leaf; o->parent(); o = o->parent()) ++depth;
+    EXPECT_EQ(depth, kChain - 1);
+
+    const std::string huge = c.write("scenes/huge.json", "{\"objects\": []" + std::string(engine::kMaxContentFileBytes, ' ') + "}");
+    auto lines = tools::validate_file(huge, c.root.string());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], huge + ": cannot read the file (larger than 16 MB)");
+    EXPECT_FALSE(h->scenes().switch_now(1));
+    EXPECT_EQ(h->scenes().active_scene_index(), 0) << "the running scene stays";
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine/scene/scene_manager.h"
@@ -251,4 +253,62 @@ TEST(SceneLoading, SavingTheRunningSceneKeepsItsIds) {
     nlohmann::json doc = t.scenes().save_active_scene();
     ASSERT_EQ(doc["objects"].size(), 1u);
     EXPECT_EQ(doc["objects"][0]["id"], "g");
+}
+
+namespace {
+
+// A scene that takes a while to expand: prefab i holds eight copies of prefab i + 1.
+void write_slow_scene(const Content& c, const char* file) {
+    for (int i = 0; i < 5; ++i) {
+        std::string objs = R"({"id": "root"})";
+        for (int k = 0; k < 8; ++k)
+            objs += ", {\"id\": \"c" + std::to_string(k) + "\", \"prefab\": \"p" + std::to_string(i + 1) + "\", \"parent\": \"root\"}";
+        c.write("prefabs/p" + std::to_string(i) + ".json", "{\"objects\": [" + objs + "]}");
+    }
+    c.write("prefabs/p5.json", R"({"objects": [{"id": "leaf", "components": [{"type": "Kinds"}]}]})");
+    c.write(std::string("scenes/") + file, R"({"objects": [{"id": "a", "prefab": "p0"}, {"id": "b", "prefab": "p0"}]})");
+}
+
+}  // namespace
+
+TEST(AsyncLoading, ACancelledReadStopsWithNothingToCreate) {
+    register_test_types();
+    Content c;
+    write_slow_scene(c, "slow.json");
+    engine::ContentPaths paths{c.root.string()};
+    std::atomic<bool> cancel{true};
+    engine::SceneData d = engine::read_scene_file(c.path("scenes/slow.json"), paths, nullptr, &cancel);
+    EXPECT_FALSE(d.usable);
+    EXPECT_TRUE(d.objects.empty());
+    ASSERT_FALSE(d.faults.empty());
+    EXPECT_NE(d.faults.back().message.find("cancelled"), std::string::npos);
+    cancel = false;
+    engine::SceneData full = engine::read_scene_file(c.path("scenes/slow.json"), paths, nullptr, &cancel);
+    EXPECT_TRUE(full.usable);
+    EXPECT_EQ(full.objects.size(), 2u * (1 + 8 + 64 + 512 + 4096 + 32768));
+}
+
+// Quitting while a scene loads in the background: the reader stops at its next check,
+// so closing takes a small part of what the whole read would.
+TEST(AsyncLoading, ShuttingDownDuringABackgroundLoadReturnsPromptly) {
+    using clock = std::chrono::steady_clock;
+    register_test_types();
+    Content c;
+    write_slow_scene(c, "gameplay.json");
+    c.write("scenes/build.json", R"({"scenes": ["gameplay"]})");
+    auto t0 = clock::now();
+    engine::read_scene_file(c.path("scenes/gameplay.json"), engine::ContentPaths{c.root.string()});
+    const auto whole = clock::now() - t0;
+
+    auto h = std::make_unique<engine::testing::Harness>();
+    ASSERT_TRUE((*h)->scenes().load_build_list(c.root.string()));
+    auto op = (*h)->scenes().load_scene_async("gameplay");
+    ASSERT_TRUE(op);
+    // Into the expansion (the file is parsed by then), well before its end.
+    ASSERT_TRUE(wait_until([&] { return op->progress() >= 0.5f; }));
+    auto t1 = clock::now();
+    h.reset();
+    const auto closing = clock::now() - t1;
+    EXPECT_LT(closing, whole / 2) << "closing took " << std::chrono::duration<double>(closing).count() << " s of a "
+                                  << std::chrono::duration<double>(whole).count() << " s read";
 }

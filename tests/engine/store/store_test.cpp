@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/store/sqlite_store.h"
+#include "failing_vfs.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -283,19 +285,107 @@ TEST(SqliteStore, AStaleJournalIsMovedAsideWithItsFile) {
     EXPECT_TRUE(found_wal);
 }
 
-TEST(SqliteStore, NoUsablePlaceFallsBackToMemoryAndTheGameGoesOn) {
+// A store holding progress that cannot be written just now: the file stays where it is
+// and as it was, the game plays on with what it read, and the session's writes reach the
+// file once it can be written again.
+TEST(SqliteStore, AFileThatCannotBeWrittenNowKeepsItsProgressAndSavesLater) {
+    struct Case {
+        const char* what;
+        // Makes the trouble; returns what undoes it.
+        std::function<std::function<void()>(const std::string& path, test_vfs::Faults&)> make;
+        bool progress_readable;
+    };
+    const std::vector<Case> cases = {
+        {"disk full", [](const std::string&, test_vfs::Faults& f) { f.full = true; return [&f] { f.full = false; }; }, true},
+        {"read-only file",
+         [](const std::string&, test_vfs::Faults& f) { f.read_only = true; return [&f] { f.read_only = false; }; }, true},
+        {"a directory at the path",
+         [](const std::string& p, test_vfs::Faults&) {
+             fs::rename(p, p + ".away");
+             fs::create_directory(p);
+             return [p] {
+                 fs::remove(p);
+                 fs::rename(p + ".away", p);
+             };
+         },
+         false},
+        {"a file where its folder should be",
+         [](const std::string& p, test_vfs::Faults&) {
+             fs::path dir = fs::path(p).parent_path();
+             fs::rename(dir, dir.string() + ".away");
+             std::ofstream(dir) << "x";
+             return [dir] {
+                 fs::remove(dir);
+                 fs::rename(dir.string() + ".away", dir);
+             };
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        const std::string path = d.file("data/settings.db");
+        {
+            Log log;
+            auto s = SqliteStore::open(path, log);
+            s->set_int("Current_L", 9);
+            s->set_int("TotalEarning", 13050);
+            s->commit();
+        }
+        test_vfs::Faults faults;
+        test_vfs::Scope vfs(faults);
+        auto undo = c.make(path, faults);
+        Log log;
+        log.to_stderr = false;
+        auto s = engine::open_store(path, log);
+        ASSERT_TRUE(s);
+        if (c.progress_readable) {
+            EXPECT_EQ(s->get_int("Current_L"), 9);
+            EXPECT_EQ(s->get_int("TotalEarning"), 13050);
+        }
+        s->set_int("Current_L", 10);
+        s->set_int("TotalEarning", 14000);
+        for (int frame = 0; frame < 5; ++frame) s->commit();
+        EXPECT_EQ(s->get_int("Current_L"), 10) << "the session's values stay in memory";
+        EXPECT_EQ(log.count(LogLevel::Error), 1u) << "said once, not every frame";
+        EXPECT_EQ(log.count(LogLevel::Error, "cannot save now"), 1u);
+        EXPECT_TRUE(corrupt_copies(d, "data/settings.db").empty());
+        undo();
+        EXPECT_EQ(read_on_disk(path, "Current_L"), 9) << "nothing was moved or lost";
+        s->commit();
+        EXPECT_EQ(read_on_disk(path, "Current_L"), 10) << "saved at the next frame once it can";
+        EXPECT_EQ(read_on_disk(path, "TotalEarning"), 14000);
+        EXPECT_EQ(log.count(LogLevel::Info, "writing again"), 1u);
+    }
+}
+
+// A commit that fails in the middle of a session keeps its values and lands later.
+TEST(SqliteStore, AFailedCommitIsRetriedAtTheNextFrame) {
     TempDir d;
-    const std::string blocker = d.file("file");
-    std::ofstream(blocker) << "x";
+    const std::string path = d.file("settings.db");
+    test_vfs::Faults faults;
+    test_vfs::Scope vfs(faults);
     Log log;
     log.to_stderr = false;
-    // A directory cannot be made under a plain file.
-    auto s = engine::open_store(blocker + "/fieldhaul/settings.db", log);
-    ASSERT_TRUE(s);
-    s->set_int("Once", 1);
+    auto s = SqliteStore::open(path, log);
+    ASSERT_TRUE(s->writable());
+    s->set_int("Levels0", 3);
     s->commit();
-    EXPECT_EQ(s->get_int("Once"), 1);
-    EXPECT_GE(log.count(LogLevel::Error, "settings last for this run only"), 1u);
+    faults.full = true;
+    s->set_int("Levels0", 4);
+    s->set_float("Aim_S", 0.5f);
+    s->commit();
+    s->commit();
+    EXPECT_FALSE(s->writable());
+    EXPECT_EQ(s->pending_writes(), 2u);
+    EXPECT_EQ(read_on_disk(path, "Levels0"), 3);
+    EXPECT_EQ(log.count(LogLevel::Error, "cannot save now"), 1u);
+    faults.full = false;
+    s->commit();
+    EXPECT_TRUE(s->writable());
+    EXPECT_EQ(s->pending_writes(), 0u);
+    EXPECT_EQ(read_on_disk(path, "Levels0"), 4);
+    EXPECT_TRUE(corrupt_copies(d, "settings.db").empty());
 }
 
 TEST(SqliteStore, DefaultPathFollowsTheDataDirectoryRules) {
@@ -322,14 +412,32 @@ TEST(SqliteStore, DefaultPathFollowsTheDataDirectoryRules) {
     old_home ? ::setenv("HOME", saved_home.c_str(), 1) : ::unsetenv("HOME");
 }
 
-// A child process writes increasing values, one commit each, and reports each commit
-// through a pipe; it is killed with SIGKILL at a random moment. The file must then hold
-// the last reported value or the one being written, and open cleanly.
+std::string integrity_of(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string out = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A child process plays levels: each result (level reached, cash) is one commit,
+// reported through a pipe; it is killed with SIGKILL at a random moment. The file must
+// then pass its integrity check and hold the last reported result or the one being
+// written, and progress never goes backwards from one kill to the next.
+// FIELDHAUL_KILL_ROUNDS sets the number of kills (the long check runs 200).
 TEST(SqliteStore, KillNineLeavesTheValueOrThePreviousOne) {
     TempDir d;
     const std::string path = d.file("settings.db");
-    std::mt19937 rng(1234);
-    for (int round = 0; round < 40; ++round) {
+    const char* env = std::getenv("FIELDHAUL_KILL_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 40;
+    std::mt19937 rng(env ? static_cast<unsigned>(std::random_device{}()) : 1234u);
+    int32_t reached = 0;
+    for (int round = 0; round < rounds; ++round) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         pid_t pid = ::fork();
@@ -339,12 +447,13 @@ TEST(SqliteStore, KillNineLeavesTheValueOrThePreviousOne) {
             Log log;
             log.to_stderr = false;
             auto s = SqliteStore::open(path, log);
-            if (!s) ::_exit(3);
-            int32_t v = s->get_int("counter", 0);
+            if (!s->writable()) ::_exit(3);
+            int32_t v = s->get_int("Levels0", 0);
             for (;;) {
                 ++v;
-                s->set_int("counter", v);
-                s->set_int("shadow", v);
+                s->set_int("Levels0", v);
+                s->set_int("TotalEarning", v * 150);
+                s->set_int("lv" + std::to_string(v % 15), 1);
                 s->commit();
                 if (::write(fds[1], &v, sizeof v) != sizeof v) ::_exit(4);
             }
@@ -362,13 +471,16 @@ TEST(SqliteStore, KillNineLeavesTheValueOrThePreviousOne) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer died on its own, status " << status;
         ASSERT_GE(last, 1);
 
+        ASSERT_EQ(integrity_of(path), "ok") << "round " << round;
         Log log;
         log.to_stderr = false;
         auto s = SqliteStore::open(path, log);
-        ASSERT_TRUE(s);
-        int32_t v = s->get_int("counter", -1);
+        ASSERT_TRUE(s->writable());
+        int32_t v = s->get_int("Levels0", -1);
         EXPECT_TRUE(v == last || v == last + 1) << "round " << round << ": read " << v << ", last reported " << last;
-        EXPECT_EQ(s->get_int("shadow", -1), v) << "both writes of a commit land together";
+        EXPECT_GE(v, reached) << "progress went backwards in round " << round;
+        reached = std::max(reached, v);
+        EXPECT_EQ(s->get_int("TotalEarning", -1), v * 150) << "both writes of a commit land together";
         EXPECT_EQ(log.count(LogLevel::Error), 0u);
     }
     EXPECT_TRUE(corrupt_copies(d, "settings.db").empty());
