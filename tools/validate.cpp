@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/core/world.h"
 #include "engine/platform/install_paths.h"
+#include "engine/scene/json_read.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "game/register.h"
@@ -69,9 +69,10 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
 
 bool is_scene_list(const std::string& file) {
     if (fs::path(file).filename() == "build.json") return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
+    std::string text, why;
+    nlohmann::json doc;
+    engine::JsonError e;
+    if (!engine::read_content_file(file, text, why) || !engine::parse_json_text(text, doc, e)) return false;
     return doc.is_object() && doc.contains("scenes") && !doc.contains("objects");
 }
 

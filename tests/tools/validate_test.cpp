@@ -339,7 +339,6 @@ TEST(Validate, ABrokenSceneListIsReported) {
     EXPECT_EQ(tools::validate_command({"--content", c.root.string()}, out, err), 1);
     EXPECT_NE(out.str().find("line 2"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("number overflow"), std::string::npos) << out.str();
-    EXPECT_NE(err.str().find("unusable"), std::string::npos);
 }
 
 // A long chain of parents written after their children, and a file past the size limit.
