@@ -74,13 +74,14 @@ TEST(Runner, HeadlessWithoutFramesStopsAtTheLimitOrOnQuit) {
 // A folder of this test program's own (suites running side by side never share a
 // file), removed when it ends.
 const std::string& own_temp() {
-    static const std::string dir = [] {
+    // Never destroyed, so the exit handler can still name it.
+    static const std::string* dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "fieldhaul-runner-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         std::atexit([] { std::filesystem::remove_all(own_temp()); });
-        return tmpl + "/";
+        return new std::string(tmpl + "/");
     }();
-    return dir;
+    return *dir;
 }
 
 // A content folder with a scene list and the given scene files.

@@ -33,9 +33,10 @@ struct Content {
                 fs::copy_file(e.path(), fs::path(paths.root) / sub / e.path().filename(), fs::copy_options::overwrite_existing, ec);
         std::atexit([] { fs::remove_all(instance().paths.root); });
     }
+    // Never destroyed, so the exit handler can still remove the folder.
     static Content& instance() {
-        static Content c;
-        return c;
+        static Content* c = new Content;
+        return *c;
     }
 };
 

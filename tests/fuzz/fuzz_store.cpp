@@ -16,22 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path folder() {
-    static const fs::path dir = [] {
+// Kept for the whole run (never destroyed) so the exit handler can still remove it.
+const fs::path& folder() {
+    static const fs::path* dir = [] {
         // Memory-backed when there is one: the fuzzer writes a file per input.
         fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string tmpl = (base / "fieldhaul-fuzz-store-XXXXXX").string();
-        fs::path d = ::mkdtemp(tmpl.data());
+        auto* d = new fs::path(::mkdtemp(tmpl.data()));
         std::atexit([] { fs::remove_all(folder()); });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    const fs::path dir = folder();
+    const fs::path& dir = folder();
     const std::string path = (dir / "settings.db").string();
     std::error_code ec;
     for (auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
