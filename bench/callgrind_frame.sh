@@ -19,8 +19,9 @@ valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --collect-atstart=n
     --frames "$frames" --store "$out/store.db" >"$out/run.log" 2>&1
 callgrind_annotate --inclusive=yes --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
 total=$(grep 'PROGRAM TOTALS' "$out/incl.txt" | awk '{gsub(",", "", $1); print $1}')
-# Outermost finders only, so nested calls are not counted twice.
-finding=$(grep -E 'World::find_all<|World::find_first<|World::live_list|SceneObject::get_component<|SceneObject::get_components<|SceneObject::get_component_in' "$out/incl.txt" |
+# Finders that call no other finder (get_component_in_parent calls get_component, so it
+# is left out), so nothing is counted twice.
+finding=$(grep -E 'World::find_all<|World::find_first<|World::live_list|SceneObject::get_component<|SceneObject::get_components<|SceneObject::get_component_in_children<|SceneObject::get_components_in_children<' "$out/incl.txt" |
     awk '{gsub(",", "", $1); s += $1} END {print s + 0}')
 echo "level $level, mission $mission: $frames frames"
 awk -v t="$total" -v f="$finding" -v n="$frames" 'BEGIN {

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-int live_detail::next_type_id() {
+int type_id_detail::next_type_id() {
     static std::atomic<int> next{0};
     return next++;
 }
@@ -27,7 +27,7 @@ LiveLists::List& LiveLists::make(int id, Match match) {
 void LiveLists::fill(List& l, int id, Component& c) {
     const uint32_t h = c.handle_index();
     assert(h < slots_.size() && slots_[h].kind && "live list filled with an unregistered component");
-    if (belongs(*slots_[h].kind, id, l, c)) insert(l, {slots_[h].key, &c});
+    if (belongs(*slots_[h].kind, id, l.match, c)) insert(l, {slots_[h].key, &c});
 }
 
 LiveLists::Kind& LiveLists::kind_of(const Component& c) {
@@ -36,11 +36,17 @@ LiveLists::Kind& LiveLists::kind_of(const Component& c) {
     return *k;
 }
 
-bool LiveLists::belongs(Kind& k, int id, const List& l, const Component& c) {
+bool LiveLists::belongs(Kind& k, int id, Match match, const Component& c) {
     const auto i = static_cast<size_t>(id);
     if (i >= k.in.size()) k.in.resize(i + 1, -1);
-    if (k.in[i] < 0) k.in[i] = l.match(c) ? 1 : 0;  // once per pair of types
+    if (k.in[i] < 0) k.in[i] = match(c) ? 1 : 0;  // once per pair of types
     return k.in[i] == 1;
+}
+
+bool LiveLists::is(const Component& c, int id, Match match) {
+    const uint32_t h = c.handle_index();
+    if (h >= slots_.size() || !slots_[h].kind) return match(c);
+    return belongs(*slots_[h].kind, id, match, c);
 }
 
 void LiveLists::added(Component& c, uint64_t key) {
@@ -50,7 +56,7 @@ void LiveLists::added(Component& c, uint64_t key) {
     slots_[h] = {key, &k};
     for (size_t id = 0; id < lists_.size(); ++id)
         if (List* l = lists_[id].get())
-            if (belongs(k, static_cast<int>(id), *l, c)) insert(*l, {key, &c});
+            if (belongs(k, static_cast<int>(id), l->match, c)) insert(*l, {key, &c});
 }
 
 void LiveLists::removed(Component& c) {

@@ -19,23 +19,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/type_id.h"
 
 namespace engine {
 
-namespace live_detail {
-int next_type_id();
-}
-
-/// Small process-wide id per C++ type, for indexing lists and the membership cache.
-template <class T>
-int live_type_id() {
-    static const int id = live_detail::next_type_id();
-    return id;
-}
-
 class LiveLists {
 public:
-    using Match = bool (*)(const Component&);
+    using Match = TypeMatch;
     struct Entry {
         uint64_t key;  // object creation order, then component order
         Component* component;  // null once removed, swept when no one reads
@@ -57,6 +47,9 @@ public:
     /// Puts an existing component into a freshly made list.
     void fill(List& l, int id, Component& c);
 
+    /// Whether a registered component is of type id `id` (cached per concrete type).
+    bool is(const Component& c, int id, Match match);
+
     void added(Component& c, uint64_t key);
     void removed(Component& c);
 
@@ -75,7 +68,7 @@ private:
         Kind* kind = nullptr;
     };
     Kind& kind_of(const Component& c);
-    bool belongs(Kind& k, int id, const List& l, const Component& c);
+    static bool belongs(Kind& k, int id, Match match, const Component& c);
     static void insert(List& l, Entry e);
     static void settle(List& l);
 

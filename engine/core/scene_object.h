@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/schema.h"
 #include "engine/core/transform.h"
+#include "engine/core/type_id.h"
 
 namespace engine {
 
@@ -91,7 +92,7 @@ template <class T>
 T* SceneObject::get_component() const {
     for (auto& c : components_)
         if (c->registered())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = component_cast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -100,7 +101,7 @@ std::vector<T*> SceneObject::get_components() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (c->registered())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = component_cast<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -109,7 +110,7 @@ void SceneObject::collect_in_children(std::vector<T*>& out, bool include_inactiv
     if (!include_inactive && !active_in_hierarchy_) return;
     for (auto& c : components_)
         if (c->registered())
-            if (auto* t = dynamic_cast<T*>(c.get())) {
+            if (auto* t = component_cast<T>(c.get())) {
                 out.push_back(t);
                 if (first_only) return;
             }

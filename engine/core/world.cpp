@@ -79,7 +79,7 @@ void World::register_component(SceneObject& o, Component& c) {
     c.owner_ = &o;
     live_.added(c, uint64_t{o.order_} << 32 | next_component_order_++);
     if (physics_) physics_->on_component_added(c);
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = component_cast<Behaviour>(&c)) {
         behaviours_.push_back(b);
         b->order_ = next_behaviour_order_++;
         const TypeInfo* info = c.type_info();
@@ -103,7 +103,7 @@ void World::wake(SceneObject& o) {
     Ref<SceneObject> self(o);
     for (size_t i = 0; i < o.components_.size(); ++i) {
         if (!self || !o.active_in_hierarchy_) return;
-        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        auto* b = component_cast<Behaviour>(o.components_[i].get());
         if (!b || !b->registered()) continue;
         if (!b->awoken_) {
             b->awoken_ = true;
@@ -136,7 +136,7 @@ void World::on_object_activated(SceneObject& o) {
 
 void World::on_object_deactivated(SceneObject& o) {
     for (size_t i = 0; i < o.components_.size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.components_[i].get()))
+        if (auto* b = component_cast<Behaviour>(o.components_[i].get()))
             if (b->registered()) disable_behaviour(*b, true);
 }
 
@@ -210,7 +210,7 @@ SceneObject* World::instantiate(SceneObject& tmpl, std::optional<Vec3> position,
             std::unique_ptr<Component> nc = info->create();
             Component* raw = nc.get();
             for (auto& f : info->fields) f.codec->copy(f.address(*raw), f.address(*c));
-            if (auto* sb = dynamic_cast<Behaviour*>(c.get())) static_cast<Behaviour*>(raw)->enabled_ = sb->enabled_;
+            if (auto* sb = component_cast<Behaviour>(c.get())) static_cast<Behaviour*>(raw)->enabled_ = sb->enabled_;
             dst.add_component(std::move(nc));
             map[c.get()] = raw;
             comps.emplace_back(c.get(), raw);
@@ -248,7 +248,7 @@ void World::notify_destroy(Behaviour& b) {
 }
 
 void World::unregister_component(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = component_cast<Behaviour>(&c)) {
         scheduler_.drop(*b);
         forget_behaviour(b);
     }
@@ -260,7 +260,7 @@ void World::unregister_component(Component& c) {
 
 void World::remove_component_now(Component& c) {
     if (!c.registered()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = component_cast<Behaviour>(&c)) {
         if (b->enable_notified_) disable_behaviour(*b, true);
         notify_destroy(*b);
     }
@@ -274,7 +274,7 @@ void World::remove_now(SceneObject& o) {
     std::vector<Ref<Behaviour>> subtree;
     std::function<void(SceneObject&)> collect = [&](SceneObject& x) {
         for (auto& c : x.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+            if (auto* b = component_cast<Behaviour>(c.get()))
                 if (b->registered()) subtree.emplace_back(b);
         for (SceneObject* ch : x.children_)
             if (ch->registered()) collect(*ch);
@@ -351,6 +351,11 @@ void World::compact() {
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->registered(); }),
                  cs.end());
     }
+}
+
+bool component_is(const Component& c, int type_id, TypeMatch match) {
+    World* w = c.world();
+    return w && c.registered() ? w->live_.is(c, type_id, match) : match(c);
 }
 
 LiveLists::List& World::live_list(int id, LiveLists::Match match) const {

@@ -143,6 +143,7 @@ private:
     friend class SceneObject;
     friend class Behaviour;
     friend class Component;
+    friend bool component_is(const Component& c, int type_id, TypeMatch match);
 
     void register_component(SceneObject& o, Component& c);
     void on_object_activated(SceneObject& o);    // became active in hierarchy
@@ -160,7 +161,6 @@ private:
     void forget_behaviour(Behaviour* b);
     void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
     LiveLists::List& live_list(int id, LiveLists::Match match) const;
-    template <class T> static bool is_a(const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }
 
     HandleTable handles_;
     Clock clock_;
@@ -173,7 +173,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Assets> assets_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+    std::vector<std::shared_ptr<void>> statics_;  // by type id
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null = removed
     std::vector<Behaviour*> behaviours_;                 // creation order; null = removed
@@ -201,7 +201,7 @@ struct MethodArgHolder {
 template <class T>
 LiveRange<T> World::live(bool include_inactive) const {
     static_assert(std::is_base_of_v<Component, T>, "live lists hold components");
-    return LiveRange<T>(&live_list(live_type_id<T>(), &is_a<T>), include_inactive);
+    return LiveRange<T>(&live_list(type_id<T>(), &matches_type<T>), include_inactive);
 }
 
 template <class T>
@@ -219,7 +219,10 @@ std::vector<T*> World::find_all(bool include_inactive) const {
 
 template <class T>
 T& World::statics() {
-    auto& slot = statics_[typeid(T)];
+    // By type id: game code reads its statics every frame.
+    const auto id = static_cast<size_t>(type_id<T>());
+    if (id >= statics_.size()) statics_.resize(id + 1);
+    auto& slot = statics_[id];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }

@@ -162,3 +162,31 @@ TEST(LiveLists, CallbacksRunningDuringRemovalReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeTests, ByTypeIdAgreeWithTheClassHierarchy) {
+    // Two worlds, so the per-world caches are each asked afresh, and the same concrete
+    // type met through its base and as itself, in both orders.
+    for (int order = 0; order < 2; ++order) {
+        Harness h;
+        auto& o = h.object("o");
+        auto& loud = o.add_component<Loud>();
+        auto& box = o.add_component<engine::BoxCollider>();
+        if (order == 0) EXPECT_EQ(o.get_component<Probe>(), &loud);
+        EXPECT_EQ(o.get_component<Loud>(), &loud);
+        EXPECT_EQ(o.get_component<Probe>(), &loud);
+        EXPECT_EQ(o.get_component<engine::Behaviour>(), &loud);
+        EXPECT_EQ(o.get_component<engine::Collider>(), &box);
+        EXPECT_EQ(o.get_component<engine::SphereCollider>(), nullptr);
+        auto& plain = h.object("plain").add_component<Probe>();
+        EXPECT_EQ(plain.scene_object().get_component<Loud>(), nullptr) << "a base is not its subclass";
+        EXPECT_EQ(plain.scene_object().get_component<Probe>(), &plain);
+        EXPECT_EQ(o.get_components<engine::Component>().size(), 2u);
+    }
+    Loud loose;  // never added to a world: answered by the class hierarchy alone
+    EXPECT_NE(engine::component_cast<Probe>(&loose), nullptr);
+    EXPECT_EQ(engine::component_cast<engine::Collider>(&loose), nullptr);
+}
+
+}  // namespace
