@@ -30,11 +30,11 @@ bool matches_type(const Component& c) {
 /// Whether `c` is a `type_id`; `match` answers the first time a concrete type is asked.
 bool component_is(const Component& c, int type_id, TypeMatch match);
 
-/// `c` as a T, or null.
+/// `c` (not null) as a T, or null.
 template <class T>
 T* component_cast(Component* c) {
     if constexpr (std::is_base_of_v<Component, T>)
-        return c && component_is(*c, type_id<T>(), &matches_type<T>) ? static_cast<T*>(c) : nullptr;
+        return component_is(*c, type_id<T>(), &matches_type<T>) ? static_cast<T*>(c) : nullptr;
     else
         return dynamic_cast<T*>(c);
 }

@@ -173,7 +173,9 @@ TEST(TypeTests, ByTypeIdAgreeWithTheClassHierarchy) {
         auto& o = h.object("o");
         auto& loud = o.add_component<Loud>();
         auto& box = o.add_component<engine::BoxCollider>();
-        if (order == 0) EXPECT_EQ(o.get_component<Probe>(), &loud);
+        if (order == 0) {
+            EXPECT_EQ(o.get_component<Probe>(), &loud);
+        }
         EXPECT_EQ(o.get_component<Loud>(), &loud);
         EXPECT_EQ(o.get_component<Probe>(), &loud);
         EXPECT_EQ(o.get_component<engine::Behaviour>(), &loud);
@@ -182,7 +184,7 @@ TEST(TypeTests, ByTypeIdAgreeWithTheClassHierarchy) {
         auto& plain = h.object("plain").add_component<Probe>();
         EXPECT_EQ(plain.scene_object().get_component<Loud>(), nullptr) << "a base is not its subclass";
         EXPECT_EQ(plain.scene_object().get_component<Probe>(), &plain);
-        EXPECT_EQ(o.get_components<engine::Component>().size(), 2u);
+        EXPECT_EQ(o.get_components<engine::Behaviour>().size(), 1u);
     }
     Loud loose;  // never added to a world: answered by the class hierarchy alone
     EXPECT_NE(engine::component_cast<Probe>(&loose), nullptr);
