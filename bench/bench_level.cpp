@@ -254,14 +254,16 @@ void BM_LevelBareBullet(benchmark::State& state) {
 
 // Roots that belong to the level and its scenery, not the one-of-a-kind machinery
 // (controller, vehicles, camera, HUD, ads, lights and render settings).
-bool duplicable(SceneObject& root) {
-    if (!root.active_in_hierarchy()) return false;
-    for (Component* c : root.get_components_in_children<Component>()) {
+bool duplicable(const SceneObject& o) {
+    if (!o.active_in_hierarchy()) return false;
+    for (auto& c : o.components()) {
         const std::string& t = c->type_name();
         for (const char* single : {"Game_Controller", "VehicleController", "ChaseCamera", "DrivingControls", "AdsManager",
                                    "Canvas", "Camera", "RenderSettings", "Light"})
             if (t == single) return false;
     }
+    for (const SceneObject* ch : o.children())
+        if (ch->active_in_hierarchy() && !duplicable(*ch)) return false;
     return true;
 }
 
