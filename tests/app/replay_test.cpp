@@ -459,7 +459,7 @@ TEST(Ghost, IsATranslucentCopyOfTheMeshesWithNothingElse) {
     engine::SceneObject& car = w.create_object("Truck");
     auto& body = car.add_component<engine::MeshRenderer>();
     body.shared_material = std::make_shared<engine::Material>();
-    body.shared_material->color = engine::Color(0.2f, 0.5f, 0.1f, 1);
+    body.shared_material->color = engine::Color{0.2f, 0.5f, 0.1f, 1};
     engine::SceneObject& wheel = w.create_object("Wheel", &car);
     wheel.transform().set_local_position(engine::Vec3(1, 0, 2));
     wheel.add_component<engine::MeshRenderer>().mesh = engine::MeshKind::Cylinder;
