@@ -6,6 +6,7 @@
 #   bench/callgrind_frame.sh [path/to/fieldhaul]     (LEVEL, MISSION, FRAMES to change)
 #
 # Only Runner::frame is counted (autopilot, behaviours, physics), not the start-up load.
+# KEEP=path keeps the inclusive per-function report there.
 set -eu
 bin=${1:-build/app/fieldhaul}
 level=${LEVEL:-5}
@@ -18,6 +19,7 @@ valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --collect-atstart=n
     "$bin" --headless --scene gameplay --level "$level" --mission "$mission" --autopilot \
     --frames "$frames" --store "$out/store.db" >"$out/run.log" 2>&1
 callgrind_annotate --inclusive=yes --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
+if [ -n "${KEEP:-}" ]; then cp "$out/incl.txt" "$KEEP"; fi
 total=$(grep 'PROGRAM TOTALS' "$out/incl.txt" | awk '{gsub(",", "", $1); print $1}')
 # Finders that call no other finder (get_component_in_parent calls get_component, so it
 # is left out), so nothing is counted twice.

@@ -4,10 +4,11 @@
 // never walk class hierarchies or compare type names.
 
 #include <type_traits>
+#include <typeinfo>
+
+#include "engine/core/component.h"
 
 namespace engine {
-
-class Component;
 
 namespace type_id_detail {
 int next_type_id();
@@ -33,7 +34,11 @@ bool component_is(const Component& c, int type_id, TypeMatch match);
 /// `c` (not null) as a T, or null.
 template <class T>
 T* component_cast(Component* c) {
-    if constexpr (std::is_base_of_v<Component, T>)
+    // Nothing derives from a final type, so its exact type answers: one compare of
+    // type_info addresses (one per type in our statically linked programs).
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+        return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
+    else if constexpr (std::is_base_of_v<Component, T>)
         return component_is(*c, type_id<T>(), &matches_type<T>) ? static_cast<T*>(c) : nullptr;
     else
         return dynamic_cast<T*>(c);

@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <unordered_map>
 
@@ -130,6 +131,7 @@ void World::disable_behaviour(Behaviour& b, bool stop_sequences) {
 }
 
 void World::on_object_activated(SceneObject& o) {
+    if (physics_) physics_->on_object_activated(o);
     if (o.in_batch_) return;  // wakes when the batch closes
     wake(o);
 }
@@ -442,16 +444,44 @@ void World::step(std::optional<double> frame_seconds) {
 // ---- events --------------------------------------------------------------------
 
 namespace {
+// The behaviours an event goes to, held by Ref so a handler may remove any of them.
+// Objects carry a handful: they stay on the stack, and only a crowd goes to the heap.
+class Receivers {
+public:
+    void add_from(const SceneObject& o) {
+        for (auto& c : o.components())
+            if (c->registered())
+                if (Behaviour* b = component_cast<Behaviour>(c.get())) push(b);
+    }
+    template <class F>
+    void each(F&& f) const {
+        for (size_t i = 0; i < count_; ++i) visit(i < kInline ? near_[i] : far_[i - kInline], f);
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    void push(Behaviour* b) {
+        if (count_ < kInline) near_[count_] = Ref<Behaviour>(b);
+        else far_.emplace_back(b);
+        ++count_;
+    }
+    template <class F>
+    static void visit(const Ref<Behaviour>& r, F& f) {
+        if (Behaviour* b = r.get())
+            if (b->enabled() && b->scene_object().active_in_hierarchy()) f(*b);
+    }
+    std::array<Ref<Behaviour>, kInline> near_{};
+    std::vector<Ref<Behaviour>> far_;
+    size_t count_ = 0;
+};
+
 template <class F>
 void for_receivers(Collider& side, F&& f) {
     SceneObject& o = side.scene_object();
-    std::vector<Ref<Behaviour>> rs;
-    for (Behaviour* b : o.get_components<Behaviour>()) rs.emplace_back(b);
-    if (RigidBody* body = side.attached_rigidbody(); body && &body->scene_object() != &o)
-        for (Behaviour* b : body->scene_object().get_components<Behaviour>()) rs.emplace_back(b);
-    for (auto& r : rs)
-        if (Behaviour* b = r.get())
-            if (b->enabled() && b->scene_object().active_in_hierarchy()) f(*b);
+    Receivers rs;
+    rs.add_from(o);
+    if (RigidBody* body = side.attached_rigidbody(); body && &body->scene_object() != &o) rs.add_from(body->scene_object());
+    rs.each(f);
 }
 }  // namespace
 

@@ -11,8 +11,9 @@
 //   - a static solid collider is its own btCollisionObject;
 //   - every trigger is its own btCollisionObject without contact response, posed from
 //     its body after each step. Bullet only finds candidate pairs for triggers (the
-//     dispatcher skips them); overlaps are decided per collider with contactPairTest,
-//     which is exact at the current pose and names the compound child.
+//     dispatcher skips them); overlaps are decided per collider at the post-step pose
+//     by the closest-point algorithms (engine/physics/overlap_tests.h), which name the
+//     compound child.
 // Contacts come from the dispatcher's manifolds (child index per point).
 //
 // Events of a step go out after the whole step is mirrored back, in the order of the
@@ -30,6 +31,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/overlap_tests.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine {
@@ -61,6 +63,7 @@ struct ColliderEntry {
     uint32_t id = 0;  // first-sight order: the stable order of events
     Kind kind = Kind::Box;
     bool dead = false;
+    bool asleep = false;   // on an inactive object: not visited until it wakes
 
     bool live = false;     // built and taking part
     bool rebuild = true;   // shape, object or membership must be built again
@@ -78,6 +81,7 @@ struct ColliderEntry {
     btTransform local = btTransform::getIdentity();  // in the body's mass frame
     int child_index = -1;                            // in the body's compound
     uint64_t moved_step = 0;                         // last step its own object moved or changed
+    uint32_t build = 0;                              // bumped when its shape or object is replaced
 };
 
 struct BodyEntry {
@@ -106,6 +110,7 @@ struct BodyEntry {
     Vec3 written_velocity{0}, written_angular{0};
     bool active_before = false;
     uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
+    uint32_t build = 0;       // bumped when its compound is replaced
     btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
 };
 
@@ -130,7 +135,7 @@ float bullet_damping(float drag, float dt) {
 }
 
 // Skips the narrow phase of trigger pairs during a step: we test them ourselves, per
-// collider. (Overriding needsCollision instead would also blind contactPairTest.)
+// collider, through a dispatcher of our own.
 void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -173,6 +178,7 @@ public:
                                                            config_.get());
         world_->setGravity(to_bt(gravity));
         last_gravity_ = gravity;
+        overlaps_ = std::make_unique<OverlapTests>(*config_);
         gCompoundChildShapePairCallback = child_pair_filter;
         gCompoundCompoundChildShapePairCallback = child_pair_filter;
     }
@@ -182,6 +188,7 @@ public:
         hooks_.clear();
         for (auto& b : bodies_) take_body_out(*b);
         for (auto& c : colliders_) take_object_out(*c);
+        overlaps_.reset();
         world_.reset();
     }
 
@@ -197,6 +204,15 @@ public:
         if (t == &typeid(RigidBody) || t == &typeid(BoxCollider) || t == &typeid(SphereCollider) ||
             t == &typeid(CapsuleCollider))
             added_.emplace_back(&c);
+    }
+    void on_object_activated(SceneObject& o) override {
+        for (auto& c : o.components())
+            if (auto* col = component_cast<Collider>(c.get()))
+                if (ColliderEntry* e = lookup_collider(*col); e && e->asleep) {
+                    e->asleep = false;
+                    awake_.push_back(e);
+                    awake_sorted_ = false;
+                }
     }
 
     // ---- BulletPhysics ----
@@ -239,6 +255,7 @@ private:
     void build_compound(BodyEntry& b);
     void pose_body_triggers(BodyEntry& b);
     void set_attachment(ColliderEntry& e, BodyEntry* body);
+    void leave_body(ColliderEntry& e);
     void take_object_out(ColliderEntry& e);
     void take_body_out(BodyEntry& b);
     void add_body_to_world(BodyEntry& b);
@@ -256,9 +273,15 @@ private:
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<OverlapTests> overlaps_;
 
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // first-sight order
+    // Those visited each step, first-sight order: colliders on inactive objects sleep
+    // here until the world says their object woke, so a level that is not being played
+    // costs nothing.
+    std::vector<ColliderEntry*> awake_;
+    bool awake_sorted_ = true;
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     uint32_t next_id_ = 1;
     uint64_t step_no_ = 0;  // steps begun; moved_step stamps compare against it
@@ -318,6 +341,7 @@ ColliderEntry* Backend::ensure_collider(Collider& c) {
     if (slots_.size() <= i) slots_.resize(i + 1);
     slots_[i] = {c.handle_generation(), e.get(), false};
     colliders_.push_back(std::move(e));
+    awake_.push_back(colliders_.back().get());
     return colliders_.back().get();
 }
 
@@ -401,15 +425,20 @@ void Backend::take_body_out(BodyEntry& b) {
     b.in_world = false;
 }
 
+// A part switched off, re-flagged or moved to another body leaves its body's lists, so
+// the compound is built without it and its trigger is not posed back into the world.
+void Backend::leave_body(ColliderEntry& e) {
+    if (!e.body) return;
+    auto& s = e.body->solids;
+    auto& t = e.body->triggers;
+    if (std::find(s.begin(), s.end(), &e) != s.end()) e.body->parts_dirty = true;
+    s.erase(std::remove(s.begin(), s.end(), &e), s.end());
+    t.erase(std::remove(t.begin(), t.end(), &e), t.end());
+}
+
 void Backend::set_attachment(ColliderEntry& e, BodyEntry* body) {
     if (e.body == body) return;
-    if (e.body) {
-        auto& s = e.body->solids;
-        auto& t = e.body->triggers;
-        if (std::find(s.begin(), s.end(), &e) != s.end()) e.body->parts_dirty = true;
-        s.erase(std::remove(s.begin(), s.end(), &e), s.end());
-        t.erase(std::remove(t.begin(), t.end(), &e), t.end());
-    }
+    leave_body(e);
     e.body = body;
     if (e.live) {
         end_pairs_of(&e);
@@ -482,10 +511,12 @@ void Backend::sync_collider(ColliderEntry& e) {
         if (e.live) {
             end_pairs_of(&e);
             take_object_out(e);
-            if (e.body && !e.trigger) e.body->parts_dirty = true;
+            leave_body(e);
             e.live = false;
             e.rebuild = true;
         }
+        // Only a backend its world tells of activations may stop looking.
+        if (told_of_additions_ && !so.active_in_hierarchy()) e.asleep = true;
         return;
     }
 
@@ -508,7 +539,7 @@ void Backend::sync_collider(ColliderEntry& e) {
     if (e.live && e.trigger != c->is_trigger) {
         end_pairs_of(&e);
         take_object_out(e);
-        if (e.body && !e.trigger) e.body->parts_dirty = true;
+        leave_body(e);
         e.live = false;
         e.rebuild = true;
     }
@@ -538,6 +569,7 @@ void Backend::sync_collider(ColliderEntry& e) {
                 break;
             }
         }
+        ++e.build;
         e.shape->setUserIndex(kColliderTag);
         e.shape->setUserPointer(&e);
         if (e.trigger || !e.body) {
@@ -602,6 +634,7 @@ void Backend::sync_collider(ColliderEntry& e) {
 
 void Backend::build_compound(BodyEntry& b) {
     b.parts_dirty = false;
+    ++b.build;
     auto compound = std::make_unique<btCompoundShape>(false, int(b.solids.size()));
     for (size_t i = 0; i < b.solids.size(); ++i) {
         ColliderEntry* e = b.solids[i];
@@ -618,7 +651,11 @@ void Backend::build_compound(BodyEntry& b) {
     if (b.body) b.body->setCollisionShape(shape);
     b.compound = std::move(compound);
     b.mass = -1;  // inertia follows the new shape
-    if (was_in && b.body) add_body_to_world(b);
+    if (was_in && b.body) {
+        add_body_to_world(b);
+        // A body that lost or gained a part may no longer rest where it slept.
+        if (!b.kinematic) b.body->activate(true);
+    }
 }
 
 void Backend::add_body_to_world(BodyEntry& b) {
@@ -834,8 +871,13 @@ void Backend::sync(World& w, float dt) {
         attach_dirty_ = false;
         for (auto& c : colliders_) c->attach_known = false;
     }
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        if (!colliders_[i]->dead) sync_collider(*colliders_[i]);
+    if (!awake_sorted_) {
+        std::sort(awake_.begin(), awake_.end(), [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; });
+        awake_sorted_ = true;
+    }
+    for (size_t i = 0; i < awake_.size(); ++i)
+        if (!awake_[i]->dead) sync_collider(*awake_[i]);
+    std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     for (size_t i = 0; i < bodies_.size(); ++i)
         if (!bodies_[i]->dead) sync_body(*bodies_[i], dt);
     // Body triggers not yet in the world (new parts of an existing body).
@@ -881,24 +923,6 @@ void Backend::write_back() {
     }
 }
 
-namespace {
-struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* first = nullptr;
-    std::vector<int>* second_children = nullptr;
-    bool any = false;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                             const btCollisionObjectWrapper* w1, int, int i1) override {
-        if (cp.getDistance() >= 0) return 0;
-        any = true;
-        int other = w0->getCollisionObject() == first ? i1 : i0;
-        if (second_children && std::find(second_children->begin(), second_children->end(), other) == second_children->end())
-            second_children->push_back(other);
-        (void)w1;
-        return 0;
-    }
-};
-}  // namespace
-
 void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
     out.clear();
     btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
@@ -938,12 +962,9 @@ void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
                     if (was_pair(trig, s)) add(trig, s);
                 continue;
             }
-            child_hits_.clear();
-            OverlapCallback cb;
-            cb.first = o0;
-            cb.second_children = &child_hits_;
-            world_->contactPairTest(o0, o1, cb);
-            std::sort(child_hits_.begin(), child_hits_.end());
+            OverlapTests::Result hit;
+            hit.b_children = &child_hits_;
+            overlaps_->test({o0, trig->id, trig->build}, {o1, body->id, body->build}, world_->getDispatchInfo(), hit);
             for (int c : child_hits_)
                 if (c >= 0 && c < int(body->solids.size())) add(trig, body->solids[c]);
                 else if (body->solids.size() == 1) add(trig, body->solids[0]);
@@ -955,12 +976,12 @@ void Backend::find_trigger_pairs(std::vector<PairRecord>& out) {
                 if (was_pair(trig, other)) add(trig, other);
                 continue;
             }
-            OverlapCallback cb;
-            cb.first = o0;
-            world_->contactPairTest(o0, o1, cb);
-            if (cb.any) add(trig, other);
+            OverlapTests::Result hit;
+            overlaps_->test({o0, trig->id, trig->build}, {o1, other->id, other->build}, world_->getDispatchInfo(), hit);
+            if (hit.any) add(trig, other);
         }
     }
+    overlaps_->end_step();
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end(), [](auto& x, auto& y) { return x.key == y.key; }), out.end());
 }

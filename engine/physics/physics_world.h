@@ -33,6 +33,9 @@ public:
     /// Called by the world for every component it registers. A backend that has heard
     /// this once relies on it and stops scanning the world for new colliders.
     virtual void on_component_added(class Component&) {}
+    /// Called by the world for every object that became active in hierarchy (inside a
+    /// loading batch too), so a backend may leave inactive objects unvisited.
+    virtual void on_object_activated(class SceneObject&) {}
     Vec3 gravity{0, -9.81f, 0};
 };
 

@@ -205,6 +205,100 @@ TEST(PhysicsEvents, PairsEndSilentlyWhenAColliderStopsTakingPart) {
     }
 }
 
+TEST(PhysicsEvents, CollidersOfAnInactiveLevelTakePartOnceItWakes) {
+    // A level's root switched off for a while (its colliders are left unvisited) and its
+    // zone moved onto a box meanwhile; once the level is on again its zone and its solid
+    // work at once, however they were changed while it was off.
+    enum class Meanwhile { Nothing, ZoneSwitchedOffAndOn, ZoneReparentedUnderAnotherLevel };
+    for (Meanwhile m : {Meanwhile::Nothing, Meanwhile::ZoneSwitchedOffAndOn, Meanwhile::ZoneReparentedUnderAnotherLevel}) {
+        SCOPED_TRACE(int(m));
+        Scene s;
+        SceneObject& level = s.h.object("Level");
+        SceneObject& other_level = s.h.object("OtherLevel");
+        other_level.set_active(false);
+        SceneObject& zone = s.zone("Zone", {20, 0, 0}, Vec3(4));
+        zone.set_parent(&level);
+        SceneObject& wall = s.h.object("Wall", &level);
+        wall.transform().set_position({0, -5, 0});
+        wall.add_component<BoxCollider>().size = Vec3(4, 1, 4);
+        s.record(zone);
+        SceneObject& box = s.slider("Box", {0, 0, 0}, 0);
+        s.h.step(2);
+        level.set_active(false);
+        s.h.step(3);
+        if (m == Meanwhile::ZoneSwitchedOffAndOn) {
+            auto* c = zone.get_component<BoxCollider>();
+            c->enabled = false;
+            s.h.step();
+            c->enabled = true;
+        } else if (m == Meanwhile::ZoneReparentedUnderAnotherLevel) {
+            zone.set_parent(&other_level);
+            s.h.step();
+        }
+        zone.transform().set_position({0, 0, 0});
+        s.h.step(2);
+        EXPECT_THAT(s.log, IsEmpty());
+        level.set_active(true);
+        other_level.set_active(true);
+        s.h.step();
+        EXPECT_THAT(s.log, ElementsAre("Zone:enter:Box"));
+        // The wall is solid again: the box falls onto its top (y = -4.5) and rests there.
+        box.get_component<RigidBody>()->use_gravity = true;
+        s.h.run_for(3);
+        EXPECT_NEAR(box.transform().position().y, -4.25f, 0.05f);
+    }
+}
+
+TEST(PhysicsEvents, SwitchedOffPartOfABodyNoLongerCollides) {
+    // A body of two stacked parts rests on the ground on its lower part; with that part
+    // off it settles onto the upper one, and with the part back it stands up again.
+    for (bool deactivate_object : {false, true}) {
+        SCOPED_TRACE(deactivate_object);
+        Scene s;
+        s.ground();
+        SceneObject& stack = s.h.object("Stack");
+        stack.transform().set_position({0, 1.5f, 0});
+        stack.add_component<RigidBody>().freeze_rotation = true;
+        SceneObject& top = s.h.object("Top", &stack);
+        top.add_component<BoxCollider>();
+        SceneObject& bottom = s.h.object("Bottom", &stack);
+        bottom.transform().set_local_position({0, -1, 0});
+        bottom.add_component<BoxCollider>();
+        s.h.run_for(2);
+        ASSERT_NEAR(stack.transform().position().y, 1.5f, 0.03f);
+        if (deactivate_object) bottom.set_active(false);
+        else bottom.get_component<BoxCollider>()->enabled = false;
+        s.h.run_for(2);
+        EXPECT_NEAR(stack.transform().position().y, 0.5f, 0.03f);
+    }
+}
+
+TEST(PhysicsEvents, EveryBehaviourOfACrowdedObjectHearsAndOneSwitchedOffDoesNot) {
+    // Twelve receivers on one zone (more than are held without the heap); the third
+    // switches the tenth off while the event goes round, so the tenth hears nothing.
+    struct Remover : Recorder {
+        Ref<Behaviour> victim;
+        void on_trigger_enter(Collider& c) override {
+            Recorder::on_trigger_enter(c);
+            if (Behaviour* v = victim.get()) v->set_enabled(false);
+        }
+    };
+    Scene s;
+    SceneObject& zone = s.zone("Zone", {0, 0, 0}, Vec3(4));
+    std::vector<Recorder*> rs;
+    for (int i = 0; i < 12; ++i) rs.push_back(i == 2 ? &zone.add_component<Remover>() : &zone.add_component<Recorder>());
+    std::vector<std::vector<std::string>> heard(rs.size());
+    for (size_t i = 0; i < rs.size(); ++i) rs[i]->out = &heard[i];
+    static_cast<Remover*>(rs[2])->victim = rs[9];
+    s.slider("Box", {0, 0, 0}, 0);
+    s.h.step();
+    for (size_t i = 0; i < rs.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 9) EXPECT_THAT(heard[i], IsEmpty());
+        else EXPECT_THAT(heard[i], ElementsAre("Zone:enter:Box"));
+    }
+}
+
 TEST(PhysicsEvents, ContactEntersOnceWithTheOtherBodyObject) {
     Scene s;
     SceneObject& ground = s.ground();

@@ -1,0 +1,116 @@
+// The kept-algorithm overlap tests against Bullet's own one-off contactPairTest: the
+// same answer (and the same compound children) at every pose of a sweep, including
+// after a shape is replaced under the same pair.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/overlap_tests.h"
+
+using engine::OverlapTests;
+
+namespace {
+
+struct OneOff final : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* first = nullptr;
+    bool any = false;
+    std::vector<int> children;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper*, int, int i1) override {
+        if (cp.getDistance() >= 0) return 0;
+        any = true;
+        int other = w0->getCollisionObject() == first ? i1 : i0;
+        if (std::find(children.begin(), children.end(), other) == children.end()) children.push_back(other);
+        return 0;
+    }
+};
+
+struct Bench {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+
+    template <class S, class... A>
+    S* shape(A&&... a) {
+        auto s = std::make_unique<S>(std::forward<A>(a)...);
+        S* p = s.get();
+        shapes.push_back(std::move(s));
+        return p;
+    }
+    btCompoundShape* cart(bool with_sphere) {
+        auto* c = shape<btCompoundShape>(false);
+        c->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-1, 0, 0)), shape<btBoxShape>(btVector3(0.4f, 0.4f, 0.4f)));
+        c->addChildShape(btTransform(btQuaternion(btVector3(0, 1, 0), 0.5f), btVector3(1, 0, 0)), shape<btBoxShape>(btVector3(0.3f, 0.6f, 0.3f)));
+        if (with_sphere) c->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.8f, 0)), shape<btSphereShape>(0.35f));
+        return c;
+    }
+};
+
+struct PairCase {
+    const char* what;
+    int trigger;  // 0 box, 1 sphere, 2 capsule
+    int other;    // 0 box, 1 sphere, 2 compound
+};
+
+TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
+    const PairCase cases[] = {
+        {"box / box", 0, 0},         {"box / sphere", 0, 1},         {"box / compound", 0, 2},
+        {"sphere / box", 1, 0},      {"sphere / compound", 1, 2},    {"capsule / compound", 2, 2},
+        {"capsule / sphere", 2, 1},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        btCollisionShape* ts = c.trigger == 0   ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)))
+                               : c.trigger == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.5f))
+                                                : static_cast<btCollisionShape*>(b.shape<btCapsuleShape>(0.3f, 1.0f));
+        btCollisionShape* os = c.other == 0   ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.7f, 0.2f, 0.7f)))
+                               : c.other == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.6f))
+                                              : static_cast<btCollisionShape*>(b.cart(false));
+        btCollisionObject trigger, other;
+        trigger.setCollisionShape(ts);
+        trigger.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        other.setCollisionShape(os);
+        b.world.addCollisionObject(&trigger);
+        b.world.addCollisionObject(&other);
+        OverlapTests tests(b.config);
+        OverlapTests::Side ta{&trigger, 1, 0}, ob{&other, 2, 0};
+        int overlapping = 0, apart = 0;
+        std::vector<int> children;
+        for (int i = 0; i <= 160; ++i) {
+            float x = -4.0f + 0.05f * i;
+            trigger.setWorldTransform(btTransform(btQuaternion(btVector3(0, 0, 1), 0.01f * i), btVector3(x, 0.1f, 0.05f)));
+            if (i == 80 && c.other == 2) {
+                // The body's parts change: a new compound with a third child, same object.
+                other.setCollisionShape(b.cart(true));
+                ob.build += 1;
+            }
+            OneOff expect;
+            expect.first = &trigger;
+            b.world.contactPairTest(&trigger, &other, expect);
+            std::sort(expect.children.begin(), expect.children.end());
+            OverlapTests::Result got;
+            got.b_children = &children;
+            tests.test(ta, ob, b.world.getDispatchInfo(), got);
+            tests.end_step();
+            ASSERT_EQ(got.any, expect.any) << "x " << x;
+            if (c.other == 2) EXPECT_EQ(children, expect.children) << "x " << x;
+            (expect.any ? overlapping : apart) += 1;
+        }
+        // The sweep crosses the shapes: both answers occur.
+        EXPECT_GT(overlapping, 5);
+        EXPECT_GT(apart, 5);
+        EXPECT_EQ(tests.cached(), 1u);
+        tests.end_step();  // not tested since: let go
+        EXPECT_EQ(tests.cached(), 0u);
+        b.world.removeCollisionObject(&trigger);
+        b.world.removeCollisionObject(&other);
+    }
+}
+
+}  // namespace
