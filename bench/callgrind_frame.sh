@@ -18,13 +18,17 @@ valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --collect-atstart=n
     --toggle-collect='app::Runner::frame(*' \
     "$bin" --headless --scene gameplay --level "$level" --mission "$mission" --autopilot \
     --frames "$frames" --store "$out/store.db" >"$out/run.log" 2>&1
-callgrind_annotate --inclusive=yes --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
+callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
 if [ -n "${KEEP:-}" ]; then cp "$out/incl.txt" "$KEEP"; fi
 total=$(grep 'PROGRAM TOTALS' "$out/incl.txt" | awk '{gsub(",", "", $1); print $1}')
 # Finders that call no other finder (get_component_in_parent calls get_component, so it
-# is left out), so nothing is counted twice.
+# is left out), so nothing is counted twice. A function is listed once per source file
+# its instructions come from (inlined headers, two spellings of the same path); its
+# inclusive cost is the largest of its rows.
 finding=$(grep -E 'World::find_all<|World::find_first<|World::live_list|SceneObject::get_component<|SceneObject::get_components<|SceneObject::get_component_in_children<|SceneObject::get_components_in_children<' "$out/incl.txt" |
-    awk '{gsub(",", "", $1); s += $1} END {print s + 0}')
+    awk '{ n = $1; gsub(",", "", n); line = $0; sub(/^[^:]*:/, "", line); sub(/ \[[^]]*\]$/, "", line)
+           if (!(line in best) || best[line] < n + 0) best[line] = n + 0 }
+         END { s = 0; for (f in best) s += best[f]; print s }')
 echo "level $level, mission $mission: $frames frames"
 awk -v t="$total" -v f="$finding" -v n="$frames" 'BEGIN {
     printf "instructions per frame:       %.0f\n", t / n

@@ -1,6 +1,7 @@
 #include "engine/physics/overlap_tests.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -24,9 +25,74 @@ private:
     OverlapTests::Result& out_;
 };
 
+// Two boxes, where the answer is plain without running the general algorithm: well
+// apart along one of their face normals, or sharing a point well inside both. Bullet
+// rounds a box's edges by its collision margin, so "inside" uses each box shrunk to the
+// largest box its rounded shape surely holds, less a few millimetres; anything closer
+// to touching is left to the algorithm, so the answer never differs from it.
+enum class BoxVerdict { Apart, Overlap, Unsure };
+
+struct Box {
+    btVector3 centre;
+    btMatrix3x3 axes;  // columns: the box's axes in world space
+    btVector3 half;
+    btScalar margin;
+    static Box of(const btCollisionObject& o) {
+        const auto& shape = static_cast<const btBoxShape&>(*o.getCollisionShape());
+        const btTransform& t = o.getWorldTransform();
+        return {t.getOrigin(), t.getBasis(), shape.getHalfExtentsWithMargin(), shape.getMargin()};
+    }
+    // Half the box's extent along unit direction `u`.
+    double reach(const btVector3& u) const {
+        double r = 0;
+        for (int i = 0; i < 3; ++i) r += double(half[i]) * std::abs(double(u.dot(axes.getColumn(i))));
+        return r;
+    }
+    // The point of the shrunk box nearest `p`, and whether `p` lies inside it.
+    btVector3 clamp(const btVector3& p, const btVector3& shrunk) const {
+        btVector3 local = axes.transpose() * (p - centre);
+        for (int i = 0; i < 3; ++i) local[i] = std::clamp(local[i], -shrunk[i], shrunk[i]);
+        return centre + axes * local;
+    }
+    bool holds(const btVector3& p, const btVector3& shrunk) const {
+        btVector3 local = axes.transpose() * (p - centre);
+        for (int i = 0; i < 3; ++i)
+            if (!(std::abs(local[i]) < shrunk[i])) return false;
+        return true;
+    }
+};
+
+constexpr double kSureApart = 0.01;         // metres between the boxes along a face normal
+constexpr btScalar kSureInside = 0.005f;    // metres inside both rounded shapes
+constexpr btScalar kRoundedCore = 0.4227f;  // 1 - 1/sqrt(3): a margin's sphere holds a cube this much smaller
+
+BoxVerdict box_verdict(const btCollisionObject& oa, const btCollisionObject& ob) {
+    const Box a = Box::of(oa), b = Box::of(ob);
+    const btVector3 d = b.centre - a.centre;
+    for (const Box* owner : {&a, &b})
+        for (int i = 0; i < 3; ++i) {
+            const btVector3 u = owner->axes.getColumn(i);
+            if (std::abs(double(u.dot(d))) - a.reach(u) - b.reach(u) > kSureApart) return BoxVerdict::Apart;
+        }
+    const btVector3 sa = a.half - btVector3(1, 1, 1) * (kRoundedCore * a.margin + kSureInside);
+    const btVector3 sb = b.half - btVector3(1, 1, 1) * (kRoundedCore * b.margin + kSureInside);
+    if (sa[sa.minAxis()] <= 0 || sb[sb.minAxis()] <= 0) return BoxVerdict::Unsure;
+    if (a.holds(b.clamp(a.centre, sb), sa) || b.holds(a.clamp(b.centre, sa), sb)) return BoxVerdict::Overlap;
+    return BoxVerdict::Unsure;
+}
+
 }  // namespace
 
 void OverlapTests::test(const Side& a, const Side& b, const btDispatcherInfo& info, Result& out) {
+    if (a.object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        b.object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        if (out.b_children) out.b_children->clear();
+        BoxVerdict v = box_verdict(*a.object, *b.object);
+        if (v != BoxVerdict::Unsure) {
+            out.any = v == BoxVerdict::Overlap;
+            return;
+        }
+    }
     btCollisionObjectWrapper wa(nullptr, a.object->getCollisionShape(), a.object, a.object->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper wb(nullptr, b.object->getCollisionShape(), b.object, b.object->getWorldTransform(), -1, -1);
     Cached& c = pairs_[(uint64_t(a.id) << 32) | b.id];

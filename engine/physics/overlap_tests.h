@@ -1,8 +1,11 @@
 #pragma once
 // Overlap tests of trigger pairs with the collision algorithm of each pair kept from one
-// step to the next. A test gives exactly what btCollisionWorld::contactPairTest gives
-// (the closest-point algorithms report points without keeping any), without building
-// and freeing the algorithm, its manifolds and a compound's child algorithms each time.
+// step to the next. A test gives what btCollisionWorld::contactPairTest gives (the
+// closest-point algorithms report points without keeping any), without building and
+// freeing the algorithm, its manifolds and a compound's child algorithms each time.
+// Two boxes plainly apart or plainly inside each other (a wheel marker in the ground,
+// a zone far off) are answered by their faces alone; near touching, the algorithm
+// decides.
 //
 // The algorithms live in a dispatcher of their own, so their manifolds never join the
 // dynamics world's list (whose order the solver follows).

@@ -53,25 +53,36 @@ struct Bench {
 
 struct PairCase {
     const char* what;
-    int trigger;  // 0 box, 1 sphere, 2 capsule
-    int other;    // 0 box, 1 sphere, 2 compound
+    int trigger;  // 0 box, 1 sphere, 2 capsule, 3 flat marker
+    int other;    // 0 box, 1 sphere, 2 compound, 3 ground
+    btVector3 start, step;  // the trigger's path, 160 steps
 };
 
 TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
+    const btVector3 across(-4, 0.1f, 0.05f), along_x(0.05f, 0, 0);
     const PairCase cases[] = {
-        {"box / box", 0, 0},         {"box / sphere", 0, 1},         {"box / compound", 0, 2},
-        {"sphere / box", 1, 0},      {"sphere / compound", 1, 2},    {"capsule / compound", 2, 2},
-        {"capsule / sphere", 2, 1},
+        {"box / box", 0, 0, across, along_x},
+        {"box / sphere", 0, 1, across, along_x},
+        {"box / compound", 0, 2, across, along_x},
+        {"sphere / box", 1, 0, across, along_x},
+        {"sphere / compound", 1, 2, across, along_x},
+        {"capsule / compound", 2, 2, across, along_x},
+        {"capsule / sphere", 2, 1, across, along_x},
+        // A wheel marker sinking through the ground's top face, and sliding off its edge.
+        {"marker down into the ground", 3, 3, btVector3(3, 0.6f, -2), btVector3(0, -0.005f, 0.01f)},
+        {"marker off the ground's edge", 3, 3, btVector3(9.2f, -0.02f, 1), btVector3(0.02f, 0, 0)},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
         btCollisionShape* ts = c.trigger == 0   ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)))
                                : c.trigger == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.5f))
-                                                : static_cast<btCollisionShape*>(b.shape<btCapsuleShape>(0.3f, 1.0f));
+                               : c.trigger == 2 ? static_cast<btCollisionShape*>(b.shape<btCapsuleShape>(0.3f, 1.0f))
+                                                : static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.25f, 0.1f, 0.25f)));
         btCollisionShape* os = c.other == 0   ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.7f, 0.2f, 0.7f)))
                                : c.other == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.6f))
-                                              : static_cast<btCollisionShape*>(b.cart(false));
+                               : c.other == 2 ? static_cast<btCollisionShape*>(b.cart(false))
+                                              : static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(10, 0.5f, 10)));
         btCollisionObject trigger, other;
         trigger.setCollisionShape(ts);
         trigger.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -82,9 +93,11 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         OverlapTests::Side ta{&trigger, 1, 0}, ob{&other, 2, 0};
         int overlapping = 0, apart = 0;
         std::vector<int> children;
+        if (c.other == 3) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0, -0.5f, 0)));
         for (int i = 0; i <= 160; ++i) {
-            float x = -4.0f + 0.05f * i;
-            trigger.setWorldTransform(btTransform(btQuaternion(btVector3(0, 0, 1), 0.01f * i), btVector3(x, 0.1f, 0.05f)));
+            btVector3 at = c.start + c.step * btScalar(i);
+            float x = at.x();
+            trigger.setWorldTransform(btTransform(btQuaternion(btVector3(0.2f, 1, 1).normalized(), 0.01f * i), at));
             if (i == 80 && c.other == 2) {
                 // The body's parts change: a new compound with a third child, same object.
                 other.setCollisionShape(b.cart(true));
@@ -99,14 +112,18 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
             tests.test(ta, ob, b.world.getDispatchInfo(), got);
             tests.end_step();
             ASSERT_EQ(got.any, expect.any) << "x " << x;
-            if (c.other == 2) EXPECT_EQ(children, expect.children) << "x " << x;
+            if (c.other == 2) {
+                EXPECT_EQ(children, expect.children) << "x " << x;
+            }
             (expect.any ? overlapping : apart) += 1;
         }
         // The sweep crosses the shapes: both answers occur.
         EXPECT_GT(overlapping, 5);
         EXPECT_GT(apart, 5);
-        EXPECT_EQ(tests.cached(), 1u);
-        tests.end_step();  // not tested since: let go
+        // At most the one pair's algorithm is kept (two boxes plainly apart need none),
+        // and it is let go once the pair is no longer tested.
+        EXPECT_LE(tests.cached(), 1u);
+        tests.end_step();
         EXPECT_EQ(tests.cached(), 0u);
         b.world.removeCollisionObject(&trigger);
         b.world.removeCollisionObject(&other);
