@@ -416,18 +416,22 @@ private:
 
 // The one place a fault the checks above missed is caught: the file is refused with
 // the library's message instead of the program stopping.
-// `where` names the file, object and field being read.
-template <class F>
-bool guarded(SceneFault where, std::vector<SceneFault>& faults, F&& work) {
+// `where` names the file, object and field being read; it is only asked once something
+// went wrong, so reading thousands of fields builds no fault records.
+template <class W, class F>
+bool guarded(W&& where, std::vector<SceneFault>& faults, F&& work) {
+    std::string message;
     try {
         work();
         return true;
     } catch (const json::exception& e) {
-        where.message = std::string("unreadable value: ") + e.what();
+        message = std::string("unreadable value: ") + e.what();
     } catch (const std::length_error& e) {
-        where.message = std::string("too large: ") + e.what();
+        message = std::string("too large: ") + e.what();
     }
-    faults.push_back(std::move(where));
+    SceneFault f = where();
+    f.message = std::move(message);
+    faults.push_back(std::move(f));
     return false;
 }
 
@@ -461,7 +465,7 @@ SceneData parse_document(std::string_view text, const std::string& file, const C
         d.faults.push_back(fault_at(file, "", "", "", "expected an object with \"objects\", got " + json_kind(doc)));
         return d;
     }
-    if (!guarded(fault_at(file, "", "", "", ""), d.faults, [&] { expand_document(doc, d, paths, cancel); })) {
+    if (!guarded([&] { return fault_at(file, "", "", "", ""); }, d.faults, [&] { expand_document(doc, d, paths, cancel); })) {
         d.usable = false;
         d.objects.clear();
         d.assets.clear();
@@ -661,9 +665,9 @@ std::vector<std::shared_ptr<Asset>> define_assets(World& w, SceneData& d, std::v
 
 // Setters that keep their invariants; the codec writes members directly.
 void settle(Component& c) {
-    if (auto* a = dynamic_cast<AudioSource*>(&c)) a->set_volume(a->volume());
-    else if (auto* i = dynamic_cast<Image*>(&c)) i->set_fill_amount(i->fill_amount());
-    else if (auto* s = dynamic_cast<Slider*>(&c)) s->set_value_silently(s->value());
+    if (auto* a = component_cast<AudioSource>(&c)) a->set_volume(a->volume());
+    else if (auto* i = component_cast<Image>(&c)) i->set_fill_amount(i->fill_amount());
+    else if (auto* s = component_cast<Slider>(&c)) s->set_value_silently(s->value());
 }
 
 void read_transform(SceneObject& o, const json& t, LoadContext& ctx) {
@@ -845,7 +849,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         for (size_t k = chain.size(); k-- > 0;) {
             size_t i = chain[k];
             SceneObject* parent = k + 1 == chain.size() ? top_parent : made[chain[k + 1]];
-            guarded(fault_at(d.objects[i].file, "object", d.objects[i].id, "", ""), faults, [&] { make_one(i, parent); });
+            guarded([&] { return fault_at(d.objects[i].file, "object", d.objects[i].id, "", ""); }, faults, [&] { make_one(i, parent); });
             state[i] = 2;
         }
     }
@@ -875,7 +879,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
                 ctx.fault(ctx.field, "unknown field");
                 continue;
             }
-            guarded(fault_at(ctx.file, "object", s.id, ctx.field, ""), faults, [&] { f->codec->read(f->address(*p.component), *it, ctx); });
+            guarded([&] { return fault_at(ctx.file, "object", s.id, ctx.field, ""); }, faults, [&] { f->codec->read(f->address(*p.component), *it, ctx); });
         }
         settle(*p.component);
     }
