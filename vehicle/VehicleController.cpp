@@ -7,6 +7,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/bullet_backend.h"
+#include "vehicle/ground_ray.h"
 
 namespace vehicle {
 
@@ -17,33 +18,24 @@ namespace {
 constexpr float kMsToKmh = 3.6f;
 /// Below this speed (km/h) the vehicle counts as standing.
 constexpr float kStandingKmh = 0.5f;
-/// Below this forward speed (km/h) the brake pedal drives backwards instead.
-constexpr float kReverseBelowKmh = 1.0f;
+/// Below this forward speed (km/h) the brake pedal drives backwards instead: only once
+/// the vehicle stands, so a driver braking to a stop never gets reverse drive while
+/// still creeping forward (and then forward drive while creeping back).
+constexpr float kReverseBelowKmh = kStandingKmh;
 
 // Wheel rays see solids only: a ray ending in a trigger zone must not read as "no ground",
-// and the truck's own chassis never counts as ground.
+// and the vehicle's own chassis never counts as ground. Boxes are met exactly (see
+// ground_ray.h), so a vehicle at rest rests.
 class SolidRaycaster final : public btVehicleRaycaster {
 public:
     SolidRaycaster(btDynamicsWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Callback final : btCollisionWorld::ClosestRayResultCallback {
-            using ClosestRayResultCallback::ClosestRayResultCallback;
-            const btCollisionObject* self = nullptr;
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                if (proxy->m_clientObject == self) return false;
-                return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
-            }
-        };
-        Callback cb(from, to);
-        cb.self = self_;
-        cb.m_collisionFilterGroup = engine::bullet_group::Dynamic;
-        cb.m_collisionFilterMask = engine::bullet_group::Solids;
-        world_.rayTest(from, to, cb);
-        if (!cb.hasHit() || !cb.m_collisionObject->hasContactResponse()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+        std::optional<GroundHit> hit = cast_ground_ray(world_, from, to, self_, engine::bullet_group::Solids);
+        if (!hit) return nullptr;
+        result.m_hitPointInWorld = hit->point;
+        result.m_hitNormalInWorld = hit->normal;
+        result.m_distFraction = hit->fraction;
+        return const_cast<btCollisionObject*>(hit->object);
     }
 
 private:

@@ -82,6 +82,48 @@ TEST(Driving, TruckSettlesUprightOnFourWheels) {
     EXPECT_GT(t.truck->transform().up().y, 0.999f);
 }
 
+TEST(Driving, ATruckAtRestStandsStillAtItsRideHeightOnAnyGroundBox) {
+    // The wheel rays meet a box exactly whatever its size: on a wide ground box an
+    // approximate ray test lands decimetres off from step to step and the truck bounces.
+    struct Case {
+        const char* name;
+        Vec3 size, scale, position;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"small", Vec3(40, 1, 40), Vec3(1), Vec3(0, -0.5f, 0), 0},
+        {"3 km", Vec3(3000, 1, 3000), Vec3(1), Vec3(0, -0.5f, 0), 0},
+        {"scaled thin slab", Vec3(1, 0.2f, 1), Vec3(520, 1, 520), Vec3(0, -0.1f, 100), 0},
+        {"turned and raised", Vec3(800, 2, 800), Vec3(1), Vec3(30, 4, -20), 37},
+    };
+    float height[std::size(cases)] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Harness h{{.physics = true}};
+        SceneObject& g = h.object("Ground");
+        g.transform().set_position(c.position);
+        g.transform().set_rotation(glm::angleAxis(glm::radians(c.yaw), Vec3(0, 1, 0)));
+        g.transform().set_local_scale(c.scale);
+        g.add_component<BoxCollider>().size = c.size;
+        const float top = c.position.y + c.size.y * c.scale.y / 2;
+        SceneObject& truck = vehicle::build_truck(h.world(), {.position = {0, top + 1.2f, 0}});
+        auto* rb = truck.get_component<RigidBody>();
+        h.run_for(4);
+        const Vec3 start = truck.transform().position();
+        float fastest = 0;
+        for (int k = 0; k < 300; ++k) {
+            h.step();
+            fastest = std::max(fastest, glm::length(rb->velocity) + glm::length(rb->angular_velocity));
+        }
+        EXPECT_EQ(truck.get_component<VehicleController>()->wheels_on_ground(), 4);
+        EXPECT_LT(fastest, 0.002f);
+        EXPECT_LT(glm::length(truck.transform().position() - start), 0.001f);
+        height[i] = truck.transform().position().y - top;
+        EXPECT_NEAR(height[i], height[0], 0.002f) << "ride height differs from the small box's";
+    }
+}
+
 TEST(Driving, ThrottleDrivesForward) {
     Track t;
     t.vc->throttle_input = 1;

@@ -108,7 +108,7 @@ def _levels():
                  "square pockets", [("load", p1), ("final", p2, 3)],
                  [("barrier", -9, 30), ("drum", 9, 75)], [("tent", -13, 120), ("sentry", 16, 120)], w1 + w2))
     # 1: supply truck, a parallel bay.
-    p1, k1, w1 = parallel(1, 45)
+    p1, k1, w1 = parallel(1, 55)
     p2, w2 = pocket(-1, 100, 90)
     out.append(L("B", "Take the supply truck out and park it between the two trucks at the kerb, then at camp.",
                  "parallel", [("stage", p1), ("final", p2, 2)],
@@ -247,7 +247,7 @@ def _levels():
     p4, w4 = pocket(-1, 175, 90)
     out.append(L("C", "Four stops before dark: the yard, a pocket, the kerb and the final bay.",
                  "four kinds", [("load", p1), ("stage", p2), ("point", p3), ("final", p4, 3)],
-                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3 + w4, k3, start_yaw=-15))
+                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3 + w4, k3, start_yaw=-25))
     # 21: airfield
     p1, w1 = pocket(-1, 40, 90)
     p2, w2 = pocket(1, 100, 90)
@@ -287,31 +287,31 @@ LEVELS = _levels()
 # from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
 # fifteen levels from 1.8 to 1.3 (the shared 10-14 take mission 1's easier margin).
 AUTOPILOT_SECONDS = {
-    0: 56.3,
-    1: 126.5,
-    2: 97.4,
-    3: 106.3,
-    4: 30.8,
-    5: 157.3,
-    6: 259.7,
-    7: 71.8,
-    8: 91.0,
-    9: 100.3,
-    10: 133.4,
-    11: 109.4,
-    12: 106.1,
-    13: 82.0,
-    14: 387.0,
-    15: 150.4,
-    16: 160.8,
-    17: 109.3,
-    18: 88.9,
-    19: 103.9,
-    20: 348.7,
-    21: 54.7,
-    22: 119.4,
-    23: 79.7,
-    24: 194.6,
+    0: 62.5,
+    1: 178.2,
+    2: 108.0,
+    3: 113.6,
+    4: 36.5,
+    5: 192.4,
+    6: 154.3,
+    7: 82.8,
+    8: 100.9,
+    9: 104.7,
+    10: 123.9,
+    11: 121.2,
+    12: 111.0,
+    13: 90.9,
+    14: 482.2,
+    15: 104.0,
+    16: 197.7,
+    17: 125.7,
+    18: 104.6,
+    19: 107.4,
+    20: 355.2,
+    21: 62.9,
+    22: 281.1,
+    23: 92.2,
+    24: 391.3,
 }
 
 

@@ -15,7 +15,7 @@ REVEAL_SIZE = (6.5, 3.0, 13.0)
 
 # ---- vehicles -----------------------------------------------------------------------------
 
-def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo):
+def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo, engine, brake, steer):
     """An army vehicle: RigidBody + raycast VehicleController, one body box on the root
     (tagged "Player", so hazards and reveal volumes see the vehicle), four wheel markers,
     lights for MyLights/Blinking, a crash sound for PlayerScript and a reversing view.
@@ -25,7 +25,10 @@ def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo)
     o = _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat, cargo)
     for c in o[0]["components"]:
         if c["type"] == "VehicleController":
-            c["drive_priority"] = 1  # a truck out beside the plane or the forklift is the one driven
+            # Drive, brakes and lock measured in the handling test against published
+            # figures for a 2.5 t army truck; a truck out beside the plane or the
+            # forklift is the one driven.
+            c.update({"engine_force": engine, "brake_force": brake, "max_steer_angle": steer, "drive_priority": 1})
     # The origin sits 0.2 m ahead of the rear axle: a driver that stops as soon as the
     # origin is inside a bay then has the rear wheels inside too (the front ones are
     # ahead, well inside an 11 m bay). Only the root's own values and its direct
@@ -529,7 +532,7 @@ def forklift():
     r = "forklift"
     track, front, rear, radius = 0.48, 0.5, -1.1, 0.32
     vc = {"type": "VehicleController", "mass": 3600, "top_speed": 18, "base_top_speed": 18, "reverse_top_speed": 12,
-          "engine_force": 9000, "reverse_power": 0.8, "brake_force": 6500, "handbrake_force": 8000,
+          "engine_force": 9000, "reverse_power": 0.8, "brake_force": 3500, "handbrake_force": 8000,
           "rolling_resistance": 2500, "max_steer_angle": 65, "high_speed_steer": 0.6, "steer_speed": 150,
           "steer_axle": 1, "drive": 2, "wheel_radius": radius, "wheel_width": 0.25, "track_half_width": track,
           "axle_height": 0.5, "front_axle": front, "rear_axle": rear, "suspension_rest_length": 0.25,
@@ -596,8 +599,10 @@ def pallet():
 def build():
     out = {"content/assets/common.json": assets.common()}
     pf = {
-        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True),
-        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False),
+        "truck": vehicle("Army Truck", 2.5, 6.8, 1.0, 1.9, -1.7, 4000, 60, "Olive", cargo=True,
+                         engine=5300, brake=6000, steer=32),
+        "supply_truck": vehicle("Supply Truck", 2.2, 5.2, 0.9, 1.5, -1.4, 2200, 70, "Khaki", cargo=False,
+                                engine=2900, brake=3300, steer=29),
         "soldier": soldier(), "menu_soldier": menu_soldier(), "civilian": civilian(), "sentry": sentry(),
         "loading_zone": loading_zone(), "stage_goal": stage_goal(), "pointer_goal": pointer_goal(),
         "final_goal": final_goal(), "fuel_stop": fuel_stop(), "checkpoint": checkpoint(),

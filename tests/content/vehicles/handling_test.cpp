@@ -10,8 +10,7 @@
 //                                                 not when empty
 //
 // Each row of the table below is one vehicle; every figure it names is measured afresh.
-// The trucks keep the acceleration and brakes the levels' time limits were set with, so
-// their rows hold only the figures those meet.
+// Every vehicle also stands still when left alone on the flat: no creeping, no jitter.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +126,28 @@ float turning_circle(Rig& r, const Spec& s) {
     return widest;
 }
 
+struct Rest {
+    float drift = 0;      // m the body moved
+    float top_speed = 0;  // m/s, fastest
+    float top_spin = 0;   // rad/s, fastest
+};
+
+/// Leaves the settled vehicle alone for a while with no input at all.
+Rest left_alone(Rig& r, float seconds) {
+    auto* rb = r.root().get_component<engine::RigidBody>();
+    Rest out;
+    // The heaviest (the plane) take three seconds to come to rest on their springs.
+    r.h.run_for(3);
+    const Vec3 start = r.root().transform().position();
+    for (float t = 0; t < seconds; t += kDt) {
+        r.h.step();
+        out.drift = std::max(out.drift, glm::length(r.root().transform().position() - start));
+        out.top_speed = std::max(out.top_speed, glm::length(rb->velocity));
+        out.top_spin = std::max(out.top_spin, glm::length(rb->angular_velocity));
+    }
+    return out;
+}
+
 struct Tip {
     bool tipped = false;
     float peak_g = 0;     // highest sideways acceleration while upright
@@ -158,8 +179,8 @@ Tip hard_turn(Rig& r, float kmh, float seconds = 8) {
 
 const std::vector<Spec>& specs() {
     static const std::vector<Spec> s = {
-        {"truck", {70, 20}, std::nullopt, std::nullopt, 50, std::nullopt, Range{14, 20}, std::nullopt},
-        {"supply_truck", {70, 20}, std::nullopt, std::nullopt, 50, std::nullopt, std::nullopt, std::nullopt},
+        {"truck", {70, 20}, std::nullopt, Range{8, 15}, 50, Range{12, 22}, Range{14, 20}, std::nullopt},
+        {"supply_truck", {70, 20}, std::nullopt, Range{8, 15}, 50, Range{12, 22}, Range{14, 20}, std::nullopt},
         {"forklift", {}, Range{16, 20}, std::nullopt, 15, Range{1.5f, 3}, Range{4, 5.5f}, std::nullopt},
         {"cargo_plane", {}, Range{30, 40}, std::nullopt, 0, std::nullopt, Range{30, 60}, Vec3(-15, 3.6f, 1)},
     };
@@ -172,6 +193,15 @@ TEST(Handling, EveryVehicleMeetsThePublishedFiguresOfItsKind) {
     for (const Spec& s : specs()) {
         SCOPED_TRACE(s.prefab);
         std::printf("%s:\n", s.prefab);
+        {
+            Rig r({{s.prefab}});
+            Rest rest = left_alone(r, 10);
+            std::printf("  standing 10 s: drift %.4f m, fastest %.4f m/s, %.4f rad/s\n", rest.drift, rest.top_speed,
+                        rest.top_spin);
+            EXPECT_LT(rest.drift, 0.005f) << "creeps at rest";
+            EXPECT_LT(rest.top_speed, 0.01f) << "jitters at rest";
+            EXPECT_LT(rest.top_spin, 0.01f) << "rocks at rest";
+        }
         {
             for (float cap : s.caps) {
                 Rig r({{s.prefab}});
