@@ -528,16 +528,20 @@ def forklift():
     steering for a tight circle, 18 km/h; all four wheels drive (with only the front pair
     driven the raycast tyres push it wide of the tight circle). The fork carriage (ForkliftMast.forks) holds
     the backrest and two tines as solid parts of the forklift's body: they lift a pallet
-    by contact, and a pallet can slide off them. Wheel markers at the wheels."""
+    by contact, and a pallet can slide off them. Wheel markers at the wheels.
+
+    Its brakes stop it from 15 km/h in under 2 m, harder than wooden pallets grip steel
+    tines, so a hard stop throws the load; cornering rolls the body in full, so a load
+    raised high tips it in a hard turn while an empty one keeps its wheels."""
     r = "forklift"
     track, front, rear, radius = 0.48, 0.5, -1.1, 0.32
     vc = {"type": "VehicleController", "mass": 3600, "top_speed": 18, "base_top_speed": 18, "reverse_top_speed": 12,
-          "engine_force": 9000, "reverse_power": 0.8, "brake_force": 3500, "handbrake_force": 8000,
+          "engine_force": 9000, "reverse_power": 0.8, "brake_force": 4500, "handbrake_force": 8000,
           "rolling_resistance": 2500, "max_steer_angle": 65, "high_speed_steer": 0.6, "steer_speed": 150,
           "steer_axle": 1, "drive": 2, "wheel_radius": radius, "wheel_width": 0.25, "track_half_width": track,
           "axle_height": 0.5, "front_axle": front, "rear_axle": rear, "suspension_rest_length": 0.25,
           "suspension_travel": 0.12, "suspension_stiffness": 60, "suspension_damping": 6, "suspension_compression": 4,
-          "friction_slip": 1.0, "roll_influence": 0.5, "drive_priority": 0}
+          "friction_slip": 1.0, "roll_influence": 1.0, "drive_priority": 0}
     o = [obj(r, "Forklift", tag="Player", active=False, comps=[
         {"type": "RigidBody", "mass": 3600, "angular_drag": 0.3, "center_of_mass": [0, 0.55, -0.45]},
         solid_box((1.1, 1.1, 2.5), (0, 0.8, -0.3)),

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <optional>
+
 #include "game/objectives/MyParking.h"
 #include "game/objectives/WheelMarkers.h"
 #include "vehicle_rig.h"
@@ -11,6 +15,10 @@ using namespace vehicle_rig;
 using vehicle::VehicleController;
 
 namespace {
+
+/// The middle of the tines ahead of the forklift's origin, m (carriage 1.12, tines 1.1 m
+/// long from its face).
+constexpr float kTineMiddle = 1.7f;
 
 /// A MyParking zone of the given floor size at (x, z); its goNext shows when it counts.
 struct Zone {
@@ -88,5 +96,150 @@ TEST(Zones, ThePlaneAndTheForkliftParkWithAllFourMarkersInABayTheirSize) {
         }
         EXPECT_TRUE(zone.counted());
         EXPECT_TRUE(vc.frozen()) << "the zone holds the vehicle it counted";
+    }
+}
+
+namespace {
+
+/// The forklift with a pallet on its lowered tines, lifted to `lift` m.
+struct Loaded {
+    Rig r;
+    explicit Loaded(float lift)
+        : r({{"forklift"}, {"pallet", Vec3(10, 0.02f, -1400)}}) {
+        // Slid onto the lowered tines once the forklift stands on its wheels.
+        pallet().transform().set_position(r.root().transform().transform_point(Vec3(0, 0, kTineMiddle)) * Vec3(1, 0, 1) +
+                                          Vec3(0, 0.01f, 0));
+        pallet().transform().set_rotation(r.root().transform().rotation());
+        r.h.run_for(0.5f);
+        vehicle::ForkliftMast& mast = *r.mast();
+        mast.lift_input = 1;
+        for (float t = 0; t < 6 && mast.height() < lift; t += kDt) r.h.step();
+        mast.lift_input = 0;
+        r.h.run_for(1);
+    }
+    SceneObject& pallet() { return r.root(1); }
+    /// Where the pallet sits on the tines: its offset from the carriage, forklift local.
+    Vec3 on_tines() {
+        SceneObject& carriage = *r.mast()->forks.get();
+        return r.root().transform().inverse_transform_point(pallet().transform().position()) -
+               carriage.transform().local_position();
+    }
+    /// Drives at full throttle to the forklift's top speed, then holds `brake` (or the
+    /// throttle, with none) and `steer` for 3 s.
+    void run_and(float brake, float steer) {
+        VehicleController& vc = r.vc();
+        vc.throttle_input = 1;
+        for (float t = 0; t < 10 && vc.forward_speed() < vc.top_speed - 0.5f; t += kDt) r.h.step();
+        vc.throttle_input = brake > 0 ? 0.0f : 1.0f;
+        vc.brake_input = brake;
+        vc.steer_input = steer;
+        r.h.run_for(3);
+        vc.clear_inputs();
+    }
+};
+
+}  // namespace
+
+TEST(Forklift, ALiftedPalletRidesAGentleRunAndSlidesOffUnderAHardStopOrTurn) {
+    struct Case {
+        const char* name;
+        float brake, steer;
+        bool stays;
+    };
+    for (const Case& c : {Case{"straight on", 0, 0, true}, Case{"gentle stop", 0.3f, 0, true},
+                          Case{"gentle curve", 0, 0.15f, true}, Case{"hard stop", 1, 0, false},
+                          Case{"hard turn", 0, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        Loaded l(0.4f);
+        const Vec3 before = l.on_tines();
+        ASSERT_GT(l.pallet().transform().position().y, 0.2f) << "the tines lift the pallet";
+        l.run_and(c.brake, c.steer);
+        const Vec3 moved = l.on_tines() - before;
+        std::printf("%s: pallet moved %.2f m across, %.2f m along the tines, now %.2f m up\n", c.name, moved.x, moved.z,
+                    l.pallet().transform().position().y);
+        const bool stays = std::hypot(moved.x, moved.z) < 0.3f && l.pallet().transform().position().y > 0.2f;
+        EXPECT_EQ(stays, c.stays);
+    }
+}
+
+TEST(Forklift, TipsWithALoadRaisedHighAtSpeedButNotEmpty) {
+    struct Case {
+        const char* name;
+        bool loaded;
+        float lift;
+        bool tips;
+    };
+    for (const Case& c : {Case{"empty, forks low", false, 0, false}, Case{"empty, forks high", false, 3, false},
+                          Case{"loaded, forks low", true, 0.3f, false}, Case{"loaded, forks high", true, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<Loaded> l;
+        std::optional<Rig> bare;
+        Rig* r = nullptr;
+        if (c.loaded) {
+            l.emplace(c.lift);
+            r = &l->r;
+        } else {
+            bare.emplace(std::vector<Placed>{{"forklift"}});
+            bare->mast()->set_height(c.lift);
+            r = &*bare;
+        }
+        VehicleController& vc = r->vc();
+        vc.throttle_input = 1;
+        for (float t = 0; t < 10 && vc.forward_speed() < vc.top_speed - 0.5f; t += kDt) r->h.step();
+        vc.steer_input = 1;
+        bool tipped = false;
+        for (float t = 0; t < 4 && !tipped; t += kDt) {
+            r->h.step();
+            tipped = !upright(r->root());
+        }
+        std::printf("%s: full lock at top speed: %s\n", c.name, tipped ? "tipped" : "stayed upright");
+        EXPECT_EQ(tipped, c.tips);
+    }
+}
+
+TEST(Forklift, ForkKeysButtonsAndShouldersRaiseAndLowerTheForksAtHalfAMetreASecond) {
+    using engine::Key;
+    using engine::PadButton;
+    struct Case {
+        const char* name;
+        std::function<void(engine::Input&, vehicle::ForkControls&, bool up, bool held)> press;
+    };
+    const Case cases[] = {
+        {"PageUp / PageDown", [](engine::Input& in, vehicle::ForkControls&, bool up, bool held) {
+             in.set_key(up ? Key::PageUp : Key::PageDown, held);
+         }},
+        {"R / F", [](engine::Input& in, vehicle::ForkControls&, bool up, bool held) {
+             in.set_key(up ? Key::R : Key::F, held);
+         }},
+        {"shoulders", [](engine::Input& in, vehicle::ForkControls&, bool up, bool held) {
+             in.gamepad_connected = true;
+             in.set_pad(up ? PadButton::RightShoulder : PadButton::LeftShoulder, held);
+         }},
+        {"on-screen UP / DOWN", [](engine::Input&, vehicle::ForkControls& fc, bool up, bool held) {
+             if (up) held ? fc.UpPress() : fc.UpRelease();
+             else held ? fc.DownPress() : fc.DownRelease();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r({{"forklift"}});
+        auto& fc = r.h.object("Forklift Buttons").add_component<vehicle::ForkControls>();
+        engine::Input& in = r.h->input();
+        vehicle::ForkliftMast& mast = *r.mast();
+        c.press(in, fc, true, true);
+        r.h.run_for(1);
+        EXPECT_NEAR(mast.height(), 0.5f, 0.05f);
+        c.press(in, fc, true, false);
+        r.h.run_for(0.5f);
+        EXPECT_NEAR(mast.height(), 0.5f, 0.05f) << "holds when let go";
+        c.press(in, fc, true, true);
+        r.h.run_for(7);
+        EXPECT_FLOAT_EQ(mast.height(), 3) << "stops at the top";
+        c.press(in, fc, true, false);
+        c.press(in, fc, false, true);
+        r.h.run_for(2);
+        EXPECT_NEAR(mast.height(), 2, 0.05f);
+        r.h.run_for(5);
+        EXPECT_FLOAT_EQ(mast.height(), 0) << "stops at the bottom";
     }
 }
