@@ -6,6 +6,9 @@
 namespace engine {
 
 Vec3 quat_to_euler(Quat q) {
+    // Most objects are not rotated: the same angles as below give (-0, 0, 0) for them,
+    // without the matrix and three inverse trigonometric calls.
+    if (q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0) return Vec3(-0.0f, 0.0f, 0.0f);
     // Inverse of qy * qx * qz: read pitch from the rotated forward's y component.
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // Columns: m[0] right, m[1] up, m[2] forward.

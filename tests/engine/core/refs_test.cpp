@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/testing/harness.h"
 #include "engine/scene/scene_manager.h"
 #include "probe.h"
@@ -139,6 +141,17 @@ TEST(Transforms, EulerRoundTrip) {
         Vec3 back = engine::quat_to_euler(engine::euler_to_quat(e));
         auto q1 = engine::euler_to_quat(e), q2 = engine::euler_to_quat(back);
         EXPECT_NEAR(std::abs(glm::dot(q1, q2)), 1.0f, 1e-5) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+TEST(Transforms, UnrotatedEulerAnglesAreTheGeneralAnswerToTheBit) {
+    // The shortcut for an unrotated object must give what the general path gives for
+    // the same rotation (reached here through a quaternion that is not yet normalised).
+    Vec3 shortcut = engine::quat_to_euler(engine::quat_identity());
+    Vec3 general = engine::quat_to_euler(engine::Quat(2, 0, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shortcut[i], 0.0f);
+        EXPECT_EQ(std::signbit(shortcut[i]), std::signbit(general[i])) << i;
     }
 }
 
