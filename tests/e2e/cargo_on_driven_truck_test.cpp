@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/level/Game_Controller.h"
+#include "shipped_game.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -20,18 +21,7 @@ bool is_inside(const engine::SceneObject* o, const engine::SceneObject& root) {
 TEST(CargoOnTheDrivenTruck, TheLoadingStepShowsItsCargoOnTheTruckBeingDriven) {
     for (int level = 0; level < 15; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        app::RunnerSettings s;
-        s.options.headless = true;
-        s.options.scene = "gameplay";
-        s.options.level = level;
-        s.options.mission = 0;
-        s.content_dir = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
-        s.log_to_stderr = false;
-        s.store = std::make_unique<engine::MemoryStore>();
-        s.store->set_int("T_Once", 1);  // no tutorial pages
-        s.progress_every = 0;
-        s.print = [](const std::string&) {};
-        app::Runner r(std::move(s));
+        app::Runner r(e2e::level_settings(level, 0));
         ASSERT_TRUE(r.start());
         r.frame();
         r.frame();

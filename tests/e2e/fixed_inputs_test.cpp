@@ -10,6 +10,7 @@
 #include "engine/store/store.h"
 #include "game/level/Game_Controller.h"
 #include "engine/physics/rigid_body.h"
+#include "shipped_game.h"
 
 namespace {
 
@@ -48,18 +49,8 @@ TEST(FixedInputs, NoBayIsReachedByThrottleAndAFixedWheel) {
         const int level = index <= 14 ? index : index - 10;
         for (float steer : steers) {
             SCOPED_TRACE("level index " + std::to_string(index) + ", steer " + std::to_string(steer));
-            app::RunnerSettings s;
-            s.options.headless = true;
+            app::RunnerSettings s = e2e::level_settings(level, mission);
             s.options.autopilot = true;
-            s.options.scene = "gameplay";
-            s.options.level = level;
-            s.options.mission = mission;
-            s.content_dir = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
-            s.log_to_stderr = false;
-            s.store = std::make_unique<engine::MemoryStore>();
-            s.store->set_int("T_Once", 1);  // no tutorial pages
-            s.progress_every = 0;
-            s.print = [](const std::string&) {};
             s.autopilot = std::make_unique<FixedInputs>(steer);
             app::Runner r(std::move(s));
             ASSERT_TRUE(r.start());

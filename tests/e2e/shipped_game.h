@@ -24,6 +24,23 @@ inline std::string content_dir() { return std::string(FIELDHAUL_SOURCE_DIR) + "/
 
 constexpr int kFps = 60;
 
+/// Settings for a quiet headless run straight into one level of a mission, with a memory
+/// store that has seen the tutorial.
+inline app::RunnerSettings level_settings(int level, int mission) {
+    app::RunnerSettings s;
+    s.options.headless = true;
+    s.options.scene = "gameplay";
+    s.options.level = level;
+    s.options.mission = mission;
+    s.content_dir = content_dir();
+    s.log_to_stderr = false;
+    s.store = std::make_unique<engine::MemoryStore>();
+    s.store->set_int("T_Once", 1);  // no tutorial pages
+    s.progress_every = 0;
+    s.print = [](const std::string&) {};
+    return s;
+}
+
 struct Game {
     std::vector<std::string> lines;
     std::unique_ptr<app::Runner> runner;
