@@ -89,4 +89,43 @@ std::optional<Guidance> level_guidance(engine::World& world, float w, float h, c
     return guidance_for(world, *v->object, *cam, w, h, safe_area(ad_rects(world, w, h), w, h));
 }
 
+std::vector<Rect> hud_rects(const std::vector<UiNode>& nodes, float w, float h) {
+    std::vector<Rect> out;
+    const float screen = w * h;
+    for (const UiNode& n : nodes) {
+        if (n.backdrop) continue;
+        engine::Vec2 s = n.rect.size();
+        if (s.x <= 0 || s.y <= 0) continue;
+        bool words = n.text && !n.text->text.empty() && n.text->color.a > 0.05f;
+        bool picture = n.image && n.image->color.a > 0.05f && s.x * s.y < 0.25f * screen;
+        if (words || picture || n.button || n.slider) out.push_back(n.rect);
+    }
+    return out;
+}
+
+Rect guidance_box(engine::Vec2 tip, engine::Vec2 dir, float u) {
+    // As drawn: the arrow 34 units long and 40 wide with a 4-unit rim, the distance
+    // centred 60 units behind the tip.
+    engine::Vec2 nrm(-dir.y, dir.x);
+    engine::Vec2 base = tip - dir * (38 * u), label = tip - dir * (60 * u);
+    engine::Vec2 pts[] = {tip + dir * (4 * u), base + nrm * (24 * u), base - nrm * (24 * u), label + engine::Vec2(-40 * u, -16 * u),
+                          label + engine::Vec2(40 * u, 16 * u)};
+    Rect r{pts[0], pts[0]};
+    for (engine::Vec2 p : pts) r.min = glm::min(r.min, p), r.max = glm::max(r.max, p);
+    return r;
+}
+
+engine::Vec2 clear_spot(engine::Vec2 from, engine::Vec2 to, float step, const std::vector<Rect>& keep,
+                        const std::function<Rect(engine::Vec2)>& box) {
+    float len = glm::length(to - from);
+    if (!(step > 0) || !std::isfinite(len)) return from;
+    engine::Vec2 d = len > 1e-4f ? (to - from) / len : engine::Vec2(0);
+    for (float t = 0; t <= len; t += step) {
+        engine::Vec2 p = from + d * t;
+        Rect b = box(p);
+        if (std::none_of(keep.begin(), keep.end(), [&](const Rect& k) { return overlaps(b, k); })) return p;
+    }
+    return from;
+}
+
 }  // namespace app

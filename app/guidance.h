@@ -5,6 +5,7 @@
 // markers are inside it, so the player sees the last wheel still out of the bay.
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "app/ui_layout.h"
@@ -40,5 +41,19 @@ std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneOb
 /// Guidance while a level is being played (no result yet, no panel up): the level's
 /// vehicle and the camera the frame draws with. Nothing otherwise.
 std::optional<Guidance> level_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+
+/// What the HUD must keep readable and reachable under the guidance: every visible
+/// button, slider, word and picture, leaving out panels' backdrops and pictures that
+/// fill most of the screen.
+std::vector<Rect> hud_rects(const std::vector<UiNode>& nodes, float w, float h);
+
+/// What the edge arrow and its distance cover, the arrow's tip at `tip` pointing along
+/// `dir` (unit), at `u` pixels per UI unit.
+Rect guidance_box(engine::Vec2 tip, engine::Vec2 dir, float u);
+
+/// The first point from `from` toward `to`, in steps of `step` pixels, where `box` of it
+/// overlaps none of `keep`; `from` itself when there is none on the way.
+engine::Vec2 clear_spot(engine::Vec2 from, engine::Vec2 to, float step, const std::vector<Rect>& keep,
+                        const std::function<Rect(engine::Vec2)>& box);
 
 }  // namespace app

@@ -176,4 +176,28 @@ MeshData make_mesh(engine::MeshKind kind) {
     return b.m;
 }
 
+bool has_coarse_mesh(engine::MeshKind kind) {
+    switch (kind) {
+        case engine::MeshKind::Cylinder:
+        case engine::MeshKind::Sphere:
+        case engine::MeshKind::Capsule:
+        case engine::MeshKind::Cone:
+        case engine::MeshKind::Tyre: return true;
+        default: return false;
+    }
+}
+
+MeshData make_coarse_mesh(engine::MeshKind kind) {
+    Builder b;
+    switch (kind) {
+        case engine::MeshKind::Cylinder: cylinder(b, 12); break;
+        case engine::MeshKind::Sphere: sphere(b, 0.5f, 0, 16, 8); break;
+        case engine::MeshKind::Capsule: sphere(b, 0.5f, 0.5f, 12, 6); break;
+        case engine::MeshKind::Cone: cone(b, 12); break;
+        case engine::MeshKind::Tyre: tyre(b, 6); break;
+        default: return make_mesh(kind);
+    }
+    return b.m;
+}
+
 }  // namespace app

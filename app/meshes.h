@@ -29,5 +29,10 @@ struct MeshData {
 };
 
 MeshData make_mesh(engine::MeshKind kind);
+/// The same shape with fewer segments round its curves, for things drawn a few pixels
+/// wide; kinds without curves come out as make_mesh gives them.
+MeshData make_coarse_mesh(engine::MeshKind kind);
+/// Whether make_coarse_mesh(kind) has fewer triangles than make_mesh(kind).
+bool has_coarse_mesh(engine::MeshKind kind);
 
 }  // namespace app

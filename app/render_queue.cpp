@@ -44,6 +44,18 @@ float mesh_bound_radius(engine::MeshKind kind) {
     }
 }
 
+Aabb world_bounds(engine::MeshKind kind, const engine::Mat4& model) {
+    // Every kind fits the unit cube about its origin, except the capsule (twice as tall)
+    // and the plane (flat).
+    Vec3 half = kind == engine::MeshKind::Capsule ? Vec3(0.5f, 1.0f, 0.5f)
+                : kind == engine::MeshKind::Plane ? Vec3(0.5f, 0.0f, 0.5f)
+                                                  : Vec3(0.5f);
+    Vec3 c(model[3]);
+    Vec3 e(0);
+    for (int col = 0; col < 3; ++col) e += glm::abs(Vec3(model[col])) * half[col];
+    return {c - e, c + e};
+}
+
 DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const Mat4& model, Vec3 eye) {
     DrawItem it;
     it.mesh = mesh;
@@ -54,28 +66,42 @@ DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, cons
     it.radius = mesh_bound_radius(mesh) * scale;
     it.dist = std::max(0.0f, glm::length(it.centre - eye) - it.radius);
     it.mirrored = glm::determinant(glm::mat3(model)) < 0;
+    Aabb b = world_bounds(mesh, model);
+    it.top = b.max.y;
+    it.floor = b.max.y - b.min.y < 0.2f && std::max(b.max.x - b.min.x, b.max.z - b.min.z) > 2.0f;
     return it;
 }
 
 std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
-    auto key = [](const DrawItem& a) { return std::make_tuple(a.mesh, reinterpret_cast<uintptr_t>(a.material), a.mirrored); };
+    auto key = [](const DrawItem& a) {
+        return std::make_tuple(a.floor, a.mesh, a.coarse, reinterpret_cast<uintptr_t>(a.material), a.mirrored);
+    };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         auto ka = key(a), kb = key(b);
         return ka != kb ? ka < kb : a.dist < b.dist;
     });
     std::vector<Batch> out;
-    std::vector<float> nearest;
+    std::vector<float> nearest, top;
+    std::vector<bool> floor;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
-            out.push_back({it.mesh, it.material, it.mirrored, i, 0});
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.coarse});
             nearest.push_back(it.dist);
+            top.push_back(it.top);
+            floor.push_back(it.floor);
         }
         ++out.back().count;
+        top.back() = std::max(top.back(), it.top);
     }
     std::vector<size_t> order(out.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nearest[a] < nearest[b]; });
+    // Floors last, the highest first (markings, roads, then the ground): what stands on
+    // them has filled the depth buffer, so their hidden pixels are never shaded.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (floor[a] != floor[b]) return !floor[a];
+        return floor[a] ? top[a] > top[b] : nearest[a] < nearest[b];
+    });
     std::vector<Batch> sorted;
     sorted.reserve(out.size());
     for (size_t i : order) sorted.push_back(out[i]);

@@ -3,7 +3,8 @@
 // bounds, culled against the view (or the shadow's light box), then grouped into
 // batches of one mesh and one material, each drawn as one instanced call.
 //   - opaque batches go nearest first, so hidden pixels fail the depth test early;
-//     inside a batch the instances run near to far too
+//     inside a batch the instances run near to far too; floors go after the rest
+//     (see make_batches)
 //   - mirrored objects (negative scale) get batches of their own: they wind the other way
 
 #include <vector>
@@ -22,6 +23,11 @@ struct DrawItem {
     /// From the eye to the nearest point of the bounds (0 when the eye is inside).
     float dist = 0;
     bool mirrored = false;
+    /// Drawn with the mesh's coarse variant (app/meshes.h): it is only a few pixels wide.
+    bool coarse = false;
+    /// Flat and wide (ground, road, markings): drawn after what stands on it.
+    bool floor = false;
+    float top = 0;  // highest point of the bounds
 };
 
 struct Batch {
@@ -29,7 +35,15 @@ struct Batch {
     const engine::Material* material = nullptr;
     bool mirrored = false;
     int first = 0, count = 0;
+    bool coarse = false;
 };
+
+struct Aabb {
+    engine::Vec3 min{0}, max{0};
+};
+
+/// World bounds of a procedural mesh kind at a world matrix.
+Aabb world_bounds(engine::MeshKind kind, const engine::Mat4& model);
 
 /// The six planes of a view-projection, pointing inward.
 class Frustum {
@@ -47,6 +61,13 @@ float mesh_bound_radius(engine::MeshKind kind);
 
 /// An item for a mesh at a world matrix, seen from `eye`.
 DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const engine::Mat4& model, engine::Vec3 eye);
+
+/// Bounds at most this many pixels across (radius) take the coarse mesh.
+inline constexpr float kCoarseBelowPixels = 24.0f;
+/// Whether an item whose bounds are `radius` metres, `dist` metres from the eye, is
+/// small enough on screen for the coarse mesh; `px_per_m` is the pixels a metre spans
+/// one metre from the eye.
+inline bool looks_small(float radius, float dist, float px_per_m) { return radius * px_per_m < kCoarseBelowPixels * dist; }
 
 /// Sorts `items` into batches (see above) and returns them in drawing order.
 std::vector<Batch> make_batches(std::vector<DrawItem>& items);

@@ -41,6 +41,7 @@ in vec3 v_shadow;
 out vec4 frag;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
+uniform int u_textured;
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_texel;
 uniform vec3 u_emission;
@@ -60,8 +61,9 @@ uniform float u_pt_cone[PT_COUNT + 1];
 uniform int u_fog;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
-// How much of the first directional light reaches this point: four filtered lookups,
-// each a 2 x 2 comparison, give soft edges a few centimetres wide.
+// How much of the first directional light reaches this point: one filtered lookup, a
+// 2 x 2 comparison, gives soft edges a few centimetres wide. Shade keeps part of the
+// sun (the sky's light on a clear day), so a bay line in a truck's shadow still reads.
 float sunlit() {
 #if SHADOW
     if (v_shadow.z >= 1.0) return 1.0;
@@ -69,26 +71,35 @@ float sunlit() {
     // Fade out toward the box's rim, so shadows do not pop in as the box moves on.
     vec2 c = abs(v_shadow.xy * 2.0 - 1.0);
     float rim = smoothstep(0.8, 1.0, max(c.x, c.y));
-    return mix(s, 1.0, rim);
+    return 0.3 + 0.7 * mix(s, 1.0, rim);
 #else
     return 1.0;
 #endif
 }
+// Software GL spends more on pow and exp than on the rest of the lighting: cheap
+// curves of the same shape instead (Schlick's for the highlight, a series for the fog).
+float highlight(float x, float p) { return x / (p - p * x + x + 1e-4); }
+float fog_keep(float y) { return 1.0 / (1.0 + y + 0.5 * y * y + 0.1667 * y * y * y); }
 void main() {
-    vec4 base = u_color * texture(u_tex, v_uv);
+    // Plain materials skip the lookup (the branch is the same for a whole draw).
+    vec4 base = u_color;
+    if (u_textured == 1) base *= texture(u_tex, v_uv);
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(u_eye - v_world);
     // Sky above, ground bounce below.
     vec3 light = u_ambient * (0.8 + 0.2 * n.y);
     vec3 specular = vec3(0.0);
+    // Looked up once, outside the loop: inside it the lookup ran under a branch for
+    // every light.
+    float sun = sunlit();
     for (int i = 0; i < DIR_COUNT; ++i) {
         vec3 l = -u_dir_dir[i];
         float d = max(dot(n, l), 0.0);
-        float lit = i == 0 && d > 0.0 ? sunlit() : 1.0;
+        float lit = i == 0 ? sun : 1.0;
         light += u_dir_col[i] * d * lit;
         vec3 h = normalize(l + v);
-        specular += u_dir_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * step(0.0001, d) * lit;
+        specular += u_dir_col[i] * highlight(max(dot(n, h), 0.0), u_spec_power) * step(0.0001, d) * lit;
     }
     for (int i = 0; i < PT_COUNT; ++i) {
         vec3 to = u_pt_pos[i] - v_world;
@@ -100,12 +111,12 @@ void main() {
         float d = max(dot(n, l), 0.0);
         light += u_pt_col[i] * d * att;
         vec3 h = normalize(l + v);
-        specular += u_pt_col[i] * pow(max(dot(n, h), 0.0), u_spec_power) * att * step(0.0001, d);
+        specular += u_pt_col[i] * highlight(max(dot(n, h), 0.0), u_spec_power) * att * step(0.0001, d);
     }
     vec3 c = base.rgb * light + specular * u_spec_strength + u_emission;
     if (u_fog == 1) {
         float f = u_fog_density * length(u_eye - v_world);
-        c = mix(u_fog_color, c, exp(-f * f));
+        c = mix(u_fog_color, c, fog_keep(f * f));
     }
     frag = vec4(c, base.a);
 }

@@ -9,8 +9,10 @@
 #include "app/gl_util.h"
 #include "app/meshes.h"
 #include "app/render_shaders.h"
+#include "app/see_through.h"
 #include "app/textures.h"
 #include "app/ui_draw.h"
+#include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/media/assets.h"
 #include "glm/gtc/type_ptr.hpp"
@@ -43,6 +45,12 @@ void push_instance(std::vector<float>& out, const Mat4& model) {
     out.insert(out.end(), n, n + 9);
 }
 
+bool part_of(const engine::SceneObject& o, const engine::SceneObject& root) {
+    for (const engine::SceneObject* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 }  // namespace
 
 struct Renderer::Lights {
@@ -73,11 +81,12 @@ Renderer::Renderer(engine::Log& log) : log_(log), ui_(std::make_unique<UiDraw>(l
 
 Renderer::~Renderer() {
     if (!gl::loaded()) return;
-    for (auto& [k, m] : meshes_) {
-        gl::DeleteVertexArrays(1, &m.vao);
-        gl::DeleteBuffers(1, &m.vbo);
-        gl::DeleteBuffers(1, &m.ibo);
-    }
+    for (auto* set : {&meshes_, &coarse_meshes_})
+        for (auto& [k, m] : *set) {
+            gl::DeleteVertexArrays(1, &m.vao);
+            gl::DeleteBuffers(1, &m.vbo);
+            gl::DeleteBuffers(1, &m.ibo);
+        }
     for (auto& [k, t] : textures_)
         if (t.id) gl::DeleteTextures(1, &t.id);
     if (white_tex_) gl::DeleteTextures(1, &white_tex_);
@@ -86,6 +95,40 @@ Renderer::~Renderer() {
     for (auto& [k, p] : mesh_progs_) gl::DeleteProgram(p.id);
     if (sky_prog_) gl::DeleteProgram(sky_prog_);
     if (depth_prog_) gl::DeleteProgram(depth_prog_);
+}
+
+Renderer::Mesh Renderer::upload_mesh(const MeshData& d) {
+    Mesh m;
+    gl::GenVertexArrays(1, &m.vao);
+    gl::BindVertexArray(m.vao);
+    gl::GenBuffers(1, &m.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(float)), d.vertices.data(), GL_STATIC_DRAW);
+    gl::GenBuffers(1, &m.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                   GL_STATIC_DRAW);
+    const GLsizei stride = MeshData::kStride * sizeof(float);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    for (unsigned a = 3; a <= 9; ++a) {
+        gl::EnableVertexAttribArray(a);
+        gl::VertexAttribDivisor(a, 1);
+    }
+    m.count = static_cast<int>(d.indices.size());
+    return m;
+}
+
+const Renderer::Mesh& Renderer::mesh_for(engine::MeshKind kind, bool coarse) const {
+    if (coarse) {
+        auto it = coarse_meshes_.find(kind);
+        if (it != coarse_meshes_.end()) return it->second;
+    }
+    return meshes_.at(kind);
 }
 
 bool Renderer::init(std::string* error, const std::string& font_path) {
@@ -102,30 +145,8 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     }
     gl::GenBuffers(1, &instance_vbo_);
     for (engine::MeshKind k : kMeshKinds) {
-        MeshData d = make_mesh(k);
-        Mesh m;
-        gl::GenVertexArrays(1, &m.vao);
-        gl::BindVertexArray(m.vao);
-        gl::GenBuffers(1, &m.vbo);
-        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(float)), d.vertices.data(), GL_STATIC_DRAW);
-        gl::GenBuffers(1, &m.ibo);
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
-                       GL_STATIC_DRAW);
-        const GLsizei stride = MeshData::kStride * sizeof(float);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-        gl::EnableVertexAttribArray(2);
-        gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-        for (unsigned a = 3; a <= 9; ++a) {
-            gl::EnableVertexAttribArray(a);
-            gl::VertexAttribDivisor(a, 1);
-        }
-        m.count = static_cast<int>(d.indices.size());
-        meshes_[k] = m;
+        meshes_[k] = upload_mesh(make_mesh(k));
+        if (has_coarse_mesh(k)) coarse_meshes_[k] = upload_mesh(make_coarse_mesh(k));
     }
     gl::BindVertexArray(0);
     gl::GenVertexArrays(1, &sky_vao_);
@@ -282,13 +303,16 @@ void Renderer::render(engine::World& world, int w, int h) {
     gl::UseProgram(0);
 }
 
-void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
+void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_per_m) {
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
     roads_.clear();
+    see_through_.clear();
     Frustum view(vp);
     Frustum light(shadow_view_.view_proj);
+    engine::SceneObject* vehicle = driven_vehicle_object(world);
+    const Vec3 at = vehicle ? vehicle->transform().position() : Vec3(0);
     static const engine::Material kDefault;
     for (engine::MeshRenderer* r : world.live<engine::MeshRenderer>()) {
         if (!r->enabled || r->mesh == engine::MeshKind::None || !meshes_.count(r->mesh)) continue;
@@ -296,6 +320,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
         if (!m) m = &kDefault;
         if (m->color.a <= 0.001f) continue;
         DrawItem item = make_item(r->mesh, m, r->transform().world_matrix(), eye);
+        item.coarse = looks_small(item.radius, item.dist, px_per_m);
         if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
         // A flat plane never throws a shadow onto anything but what lies under it.
@@ -306,6 +331,12 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
             ++stats_.culled;
             continue;
         }
+        if (solid && vehicle && hides_vehicle(world_bounds(r->mesh, item.model), eye, at) &&
+            !part_of(r->scene_object(), *vehicle)) {
+            item.material = &see_through_material(*m);
+            solid = false;
+            ++stats_.see_through;
+        }
         (solid ? opaque_ : transparent_).push_back(item);
     }
     opaque_batches_ = make_batches(opaque_);
@@ -313,6 +344,12 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp) {
     // Far to near, one at a time, so blending composes in order.
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
     upload_instances();
+}
+
+const engine::Material& Renderer::see_through_material(const engine::Material& m) {
+    auto [it, fresh] = see_through_.try_emplace(&m, m);
+    if (fresh) it->second.color.a = std::min(m.color.a, kSeeThroughAlpha);
+    return it->second;
 }
 
 void Renderer::upload_instances() {
@@ -366,10 +403,11 @@ bool Renderer::draw_shadow_map() {
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 3.0f);
     for (const Batch& b : caster_batches_) {
-        const Mesh& m = meshes_.at(b.mesh);
+        const Mesh& m = mesh_for(b.mesh, b.coarse);
         bind_instances(m, caster_base_ + static_cast<size_t>(b.first));
         gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
         stats_.shadow_casters += b.count;
+        stats_.shadow_triangles += static_cast<long>(m.count / 3) * b.count;
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
@@ -382,7 +420,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
     auto loc = [&prog](const char* n) { return prog.location(n); };
     const engine::Material* bound = nullptr;
     for (const Batch& b : batches) {
-        const Mesh& m = meshes_.at(b.mesh);
+        const Mesh& m = mesh_for(b.mesh, b.coarse);
         const engine::Material* mat = b.material;
         if (mat != bound) {
             engine::Vec2 off = mat->get_texture_offset("_MainTex");
@@ -394,6 +432,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
             gl::Uniform1f(loc("u_spec_strength"), 0.05f + 0.5f * smooth + 0.4f * std::clamp(mat->metallic, 0.0f, 1.0f));
             unsigned tex = texture_for(world, mat->main_texture);
             gl::BindTexture(GL_TEXTURE_2D, tex ? tex : white_tex_);
+            gl::Uniform1i(loc("u_textured"), tex ? 1 : 0);
             bound = mat;
         }
         // The left-handed view flips winding; a mirrored object flips it back.
@@ -401,6 +440,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
         bind_instances(m, base + static_cast<size_t>(b.first));
         gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
         *drawn += b.count;
+        stats_.triangles += static_cast<long>(m.count / 3) * b.count;
     }
 }
 
@@ -417,11 +457,13 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     Vec3 ambient = rs ? rgb(rs->ambient) : Vec3(0.4f, 0.4f, 0.45f);
     Lights lights(world);
 
+    stats_.point_lights = lights.np;
     bool shadow = shadows_ && lights.nd > 0;
     shadow_view_ = {};
     if (shadow) shadow_view_ = fit_shadow(lights.dir_dir[0], shadow_focus(eye, forward, shadow_radius_), shadow_radius_, 150.0f,
                                           shadow_texels_);
-    collect(world, eye, vp);
+    const float px_per_m = proj[1][1] * 0.5f * static_cast<float>(h);
+    collect(world, eye, vp, px_per_m);
     if (shadow) shadow = draw_shadow_map();
 
     std::string perr;
@@ -487,7 +529,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         gl::DepthMask(GL_FALSE);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
-            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1};
+            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.coarse};
             draw_batches({one}, *prog, world, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);
@@ -502,7 +544,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     }
 
     float dt = world.clock().delta_time();
-    draw_billboards(world, vp, eye, Vec3(cam_pose[0]), Vec3(cam_pose[1]), dt);
+    draw_billboards(world, vp, eye, Vec3(cam_pose[0]), Vec3(cam_pose[1]), dt, px_per_m);
     draw_flares(world, vp, eye, w, h);
 }
 

@@ -10,8 +10,11 @@
 //     Lights; transparent colours (alpha < 1) draw after the solid ones, far to near
 //   - the first directional light casts shadows (app/shadow_map.h) from every solid
 //     renderer with cast_shadows; everything solid receives them
+//   - solid things that would hide the driven vehicle from the camera, or roof it over
+//     while the camera looks down on them, draw see-through (app/see_through.h)
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
-//     mesh and material (app/render_queue.h)
+//     mesh and material (app/render_queue.h); curved meshes only a few pixels wide take
+//     a variant with fewer segments
 //   - people's limbs posed by their Animator (app/limb_motion.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
 //     from the object while it emits; LensFlare as a glow at its light
@@ -42,6 +45,7 @@ class Camera;
 namespace app {
 
 class Font;
+struct MeshData;
 class UiDraw;
 
 struct FrameStats {
@@ -52,6 +56,10 @@ struct FrameStats {
     int transparent_draws = 0;
     int billboards = 0;
     int ui_quads = 0;
+    int point_lights = 0;
+    long triangles = 0;         // of the solid and see-through meshes, in view
+    long shadow_triangles = 0;  // of the casters, into the shadow map
+    int see_through = 0;   // solid things drawn see-through, as they would hide the vehicle  // point and spot lights the lit shader loops over
     bool had_camera = false;
 };
 
@@ -85,6 +93,10 @@ public:
     static engine::Mat4 view_matrix(const engine::Camera& c);
     static engine::Mat4 projection_matrix(const engine::Camera& c, float aspect);
 
+    /// Runs the particle systems `seconds` on without drawing (a benchmark starts from
+    /// the snowfall's steady state, not from its first flakes).
+    void advance_effects(engine::World& world, float seconds);
+
     /// GL texture for a Texture asset name (0 = none; unknown names are logged once).
     unsigned texture_for(engine::World& world, const std::string& name);
 
@@ -109,15 +121,21 @@ private:
     };
 
     void draw_world(engine::World& world, const engine::Camera& cam, int w, int h);
-    void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp);
+    void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp, float px_per_m);
+    static Mesh upload_mesh(const MeshData& d);
+    const Mesh& mesh_for(engine::MeshKind kind, bool coarse) const;
     bool draw_shadow_map();
+    /// This frame's see-through copy of a solid material.
+    const engine::Material& see_through_material(const engine::Material& m);
     /// Uploads the frame's instances: opaque, then transparent, then casters.
     void upload_instances();
     void bind_instances(const Mesh& m, size_t first) const;
     void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, engine::World& world, size_t base, int* drawn);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
+    void step_particles(engine::World& world, float dt);
+    /// px_per_m: pixels a metre spans one metre from the eye.
     void draw_billboards(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, engine::Vec3 right, engine::Vec3 up,
-                         float dt);
+                         float dt, float px_per_m);
     bool on_road(engine::Vec3 p) const;
     void draw_flares(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, int w, int h);
 
@@ -135,12 +153,15 @@ private:
     size_t instance_capacity_ = 0;
     // This frame's work, kept between frames so the vectors keep their storage.
     std::vector<DrawItem> opaque_, transparent_, casters_;
+    std::unordered_map<const engine::Material*, engine::Material> see_through_;
     std::vector<Batch> opaque_batches_, caster_batches_;
     std::vector<float> instance_data_;
     size_t opaque_base_ = 0, transparent_base_ = 0, caster_base_ = 0;
     std::map<int, MeshProgram> mesh_progs_;
     unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;
+    /// Fewer segments, for curved things only a few pixels wide (app/meshes.h).
+    std::map<engine::MeshKind, Mesh> coarse_meshes_;
     unsigned sky_vao_ = 0;
     unsigned white_tex_ = 0;
     std::unordered_map<std::string, CachedTexture> textures_;

@@ -32,26 +32,7 @@ bool Renderer::on_road(Vec3 p) const {
     return false;
 }
 
-void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, Vec3 right, Vec3 up, float dt) {
-    QuadBatch& b = ui_->batch();
-    gl::Enable(GL_BLEND);
-    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::DepthMask(GL_FALSE);
-    b.begin(vp);
-
-    // Sprites.
-    for (engine::SpriteRenderer* s : world.live<engine::SpriteRenderer>()) {
-        if (!s->enabled || s->color.a <= 0) continue;
-        const engine::Transform& t = s->transform();
-        Vec3 p = t.position(), sc = t.lossy_scale();
-        Vec3 rx = right * (0.5f * sc.x), uy = up * (0.5f * sc.y);
-        unsigned tex = texture_for(world, s->sprite);
-        b.use(tex ? tex : ui_->white_texture(), BatchMode::Textured);
-        b.quad(p - rx - uy, p + rx - uy, p + rx + uy, p - rx + uy, {0, 1}, {1, 0}, s->color);
-        ++stats_.billboards;
-    }
-
-    // Particles: simulated in game time, so a pause freezes them.
+void Renderer::step_particles(engine::World& world, float dt) {
     particles_.begin_frame();
     puffs_.clear();
     for (engine::ParticleSystem* ps : world.live<engine::ParticleSystem>()) {
@@ -78,6 +59,36 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
         particles_.step(key_of(*ps), in, dt, puffs_);
     }
     particles_.end_frame();
+}
+
+void Renderer::advance_effects(engine::World& world, float seconds) {
+    const float step = 1.0f / 60.0f;
+    for (float t = 0; t < seconds; t += step) step_particles(world, step);
+}
+
+void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, Vec3 right, Vec3 up, float dt, float px_per_m) {
+    QuadBatch& b = ui_->batch();
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+    b.begin(vp);
+
+    // Sprites.
+    for (engine::SpriteRenderer* s : world.live<engine::SpriteRenderer>()) {
+        if (!s->enabled || s->color.a <= 0) continue;
+        const engine::Transform& t = s->transform();
+        Vec3 p = t.position(), sc = t.lossy_scale();
+        Vec3 rx = right * (0.5f * sc.x), uy = up * (0.5f * sc.y);
+        unsigned tex = texture_for(world, s->sprite);
+        b.use(tex ? tex : ui_->white_texture(), BatchMode::Textured);
+        b.quad(p - rx - uy, p + rx - uy, p + rx + uy, p - rx + uy, {0, 1}, {1, 0}, s->color);
+        ++stats_.billboards;
+    }
+
+    // Particles: simulated in game time, so a pause freezes them. Only the puffs in view
+    // and at least a pixel and a half wide are drawn: a snowfall is thousands of
+    // flakes, most of them behind the camera or too far to see.
+    step_particles(world, dt);
     struct P {
         Vec3 pos;
         float size;
@@ -86,7 +97,12 @@ void Renderer::draw_billboards(engine::World& world, const Mat4& vp, Vec3 eye, V
     };
     std::vector<P> draw;
     draw.reserve(puffs_.size());
-    for (const Puff& p : puffs_) draw.push_back({p.pos, p.size, p.color, glm::length(p.pos - eye)});
+    Frustum view(vp);
+    for (const Puff& p : puffs_) {
+        float dist = glm::length(p.pos - eye);
+        if (p.color.a < 0.01f || p.size * px_per_m < 0.75f * dist || !view.sees(p.pos, p.size)) continue;
+        draw.push_back({p.pos, p.size, p.color, dist});
+    }
     std::sort(draw.begin(), draw.end(), [](const P& a, const P& b) { return a.dist > b.dist; });
     b.use(ui_->white_texture(), BatchMode::SoftDisc);
     for (auto& p : draw) {

@@ -285,6 +285,28 @@ void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::ve
     Vec2 dir = g->on_screen ? Vec2(0, -1) : d;
     Vec2 nrm(-dir.y, dir.x);
     if (g->on_screen) tip += Vec2(0, 40 * u);
+    // Wheel dots as the wheels sit, on a dark plate under the timer.
+    const bool dots = std::any_of(g->wheel_known.begin(), g->wheel_known.end(), [](bool k) { return k; });
+    const Vec2 dots_at(area.centre().x, area.max.y - 125 * u);
+    const float gap = 13 * u, r = 9 * u, plate = gap + r + 6 * u;
+    // Pinned to the edge, the arrow slides in toward the middle until neither it nor its
+    // distance covers a control, a word or the wheel dots.
+    std::vector<Rect> keep = hud_rects(nodes, w, h);
+    if (dots) keep.push_back(Rect{dots_at - Vec2(plate), dots_at + Vec2(plate)});
+    if (!g->on_screen) tip = clear_spot(tip, area.centre(), 8 * u, keep, [&](Vec2 t) { return guidance_box(t, dir, u); });
+    // The distance behind the arrow's tail, toward the middle of the screen; over the
+    // target, beside the arrow when the HUD is in the way above it.
+    Vec2 label_at = tip - dir * (34 * u + 26 * u);
+    if (g->on_screen) {
+        const Vec2 sides[] = {label_at, tip + Vec2(70 * u, 17 * u), tip + Vec2(-70 * u, 17 * u)};
+        for (Vec2 c : sides)
+            if (std::none_of(keep.begin(), keep.end(), [&](const Rect& k) {
+                    return overlaps(Rect{c - Vec2(40 * u, 16 * u), c + Vec2(40 * u, 16 * u)}, k);
+                })) {
+                label_at = c;
+                break;
+            }
+    }
     auto arrow = [&](float grow, Color c) {
         Vec2 t = tip + dir * grow, b = tip - dir * (34 * u + grow);
         batch_.triangle(Vec3(t, 0), Vec3(b + nrm * (20 * u + grow), 0), Vec3(b - nrm * (20 * u + grow), 0), {0, 0}, {0, 0}, {0, 0}, c);
@@ -292,19 +314,15 @@ void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::ve
     batch_.use(white_, BatchMode::Textured);
     arrow(4 * u, dark);
     arrow(0, bright);
-    // The distance beside the arrow's tail, toward the middle of the screen.
-    Vec2 label_at = tip - dir * (34 * u + 26 * u);
     std::string metres = std::to_string(static_cast<int>(std::round(g->distance))) + " m";
     label(metres, 26 * u, Rect{label_at - Vec2(80 * u, 18 * u), label_at + Vec2(80 * u, 18 * u)}, Color{1, 1, 1, 1});
 
-    // Wheel dots as the wheels sit: front pair above, rear pair below, on a dark plate
-    // under the timer. Green once that wheel's marker is inside the bay.
-    if (!std::any_of(g->wheel_known.begin(), g->wheel_known.end(), [](bool k) { return k; })) return;
-    Vec2 c(area.centre().x, area.max.y - 125 * u);
-    float gap = 13 * u, r = 9 * u;
+    // The wheel dots: front pair above, rear pair below; green once that wheel's marker
+    // is inside the bay.
+    if (!dots) return;
+    const Vec2 c = dots_at;
     batch_.use(white_, BatchMode::Textured);
-    batch_.rect(Rect{c - Vec2(gap + r + 6 * u, gap + r + 6 * u), c + Vec2(gap + r + 6 * u, gap + r + 6 * u)}, {0, 0}, {1, 1},
-                Color{0, 0, 0, 0.55f});
+    batch_.rect(Rect{c - Vec2(plate), c + Vec2(plate)}, {0, 0}, {1, 1}, Color{0, 0, 0, 0.55f});
     batch_.use(white_, BatchMode::SoftDisc);
     const Vec2 offsets[4] = {{-gap, gap}, {gap, gap}, {-gap, -gap}, {gap, -gap}};
     for (size_t i = 0; i < 4; ++i) {

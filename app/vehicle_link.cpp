@@ -55,6 +55,11 @@ std::string driven_vehicle_name(engine::World& w) {
     return vc ? vc->scene_object().name : std::string();
 }
 
+engine::SceneObject* driven_vehicle_object(engine::World& w) {
+    auto* vc = vehicle::driven_vehicle(w);
+    return vc && vc->enabled() ? &vc->scene_object() : nullptr;
+}
+
 engine::Behaviour* steering_wheel_under(engine::SceneObject& o) {
     auto* w = o.get_component_in_parent<vehicle::SteeringWheel>();
     return w && w->shown() && w->enabled() ? w : nullptr;
@@ -78,6 +83,7 @@ bool register_vehicle_package() { return false; }
 
 std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject&) { return std::nullopt; }
 std::string driven_vehicle_name(engine::World&) { return {}; }
+engine::SceneObject* driven_vehicle_object(engine::World&) { return nullptr; }
 
 engine::Behaviour* steering_wheel_under(engine::SceneObject&) { return nullptr; }
 void steering_wheel_begin(engine::Behaviour&, engine::Vec2, engine::Vec2) {}

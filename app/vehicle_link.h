@@ -32,6 +32,9 @@ bool register_vehicle_package();
 /// not linked in).
 std::string driven_vehicle_name(engine::World& world);
 
+/// The vehicle the player drives now (null when none, or when the package is not linked in).
+engine::SceneObject* driven_vehicle_object(engine::World& world);
+
 /// The steering wheel on `o` or its nearest ancestor, shown; null when none (or when
 /// the package is not linked in).
 engine::Behaviour* steering_wheel_under(engine::SceneObject& o);

@@ -6,7 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/gl.h"
 #include "app/gl_util.h"
@@ -54,6 +58,8 @@ Heaviest& heaviest() {
             int draws = gl().renderer->stats().mesh_draws + gl().renderer->stats().transparent_draws;
             if (draws > best.draws) best.runner = std::move(r), best.level = level, best.draws = draws;
         }
+        // Falling snow takes its lifetime to fill the sky: draw the steady state.
+        if (best.runner) gl().renderer->advance_effects(best.runner->world(), 16);
         return best;
     }();
     return h;
@@ -67,6 +73,9 @@ void report(benchmark::State& state) {
     state.counters["culled"] = st.culled;
     state.counters["casters"] = st.shadow_casters;
     state.counters["puffs"] = st.billboards;
+    state.counters["points"] = st.point_lights;
+    state.counters["tris"] = static_cast<double>(st.triangles);
+    state.counters["shadow_tris"] = static_cast<double>(st.shadow_triangles);
 }
 
 void draw_heaviest(benchmark::State& state, bool shadows, float scale, int texels = app::Renderer::kShadowTexels) {
@@ -119,23 +128,25 @@ void main() { frag = texture(u_tex, v_uv); }
 
 // What any frame costs at least: clear colour and depth, one textured triangle over
 // the whole target.
-void BM_FillLimit(benchmark::State& state) {
-    if (!gl().ok()) {
-        state.SkipWithError(("no GL context: " + gl().error).c_str());
-        return;
+struct FillLimit {
+    unsigned prog = 0, tex = 0, vao = 0;
+    std::string error;
+    FillLimit() {
+        prog = app::build_program(kQuadVS, kQuadFS, &error);
+        if (!prog) return;
+        std::vector<unsigned char> px(256 * 256 * 4);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>(i * 31);
+        tex = app::make_texture(256, 256, px.data(), true, true);
+        app::gl::GenVertexArrays(1, &vao);
     }
-    std::string err;
-    unsigned prog = app::build_program(kQuadVS, kQuadFS, &err);
-    if (!prog) {
-        state.SkipWithError(err.c_str());
-        return;
+    ~FillLimit() {
+        if (vao) app::gl::DeleteVertexArrays(1, &vao);
+        if (tex) app::gl::DeleteTextures(1, &tex);
+        if (prog) app::gl::DeleteProgram(prog);
     }
-    std::vector<unsigned char> px(256 * 256 * 4);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>(i * 31);
-    unsigned tex = app::make_texture(256, 256, px.data(), true, true);
-    unsigned vao = 0;
-    app::gl::GenVertexArrays(1, &vao);
-    auto frame = [&] {
+    FillLimit(const FillLimit&) = delete;
+    FillLimit& operator=(const FillLimit&) = delete;
+    void frame() const {
         gl().target.bind();
         app::gl::ClearColor(0.2f, 0.3f, 0.4f, 1);
         app::gl::Enable(GL_DEPTH_TEST);
@@ -146,12 +157,71 @@ void BM_FillLimit(benchmark::State& state) {
         app::gl::BindVertexArray(vao);
         app::gl::DrawArrays(GL_TRIANGLES, 0, 3);
         app::gl::Finish();
-    };
-    frame();
-    for (auto _ : state) frame();
-    app::gl::DeleteVertexArrays(1, &vao);
-    app::gl::DeleteTextures(1, &tex);
-    app::gl::DeleteProgram(prog);
+    }
+};
+
+void BM_FillLimit(benchmark::State& state) {
+    if (!gl().ok()) {
+        state.SkipWithError(("no GL context: " + gl().error).c_str());
+        return;
+    }
+    FillLimit fill;
+    if (!fill.prog) {
+        state.SkipWithError(fill.error.c_str());
+        return;
+    }
+    fill.frame();
+    for (auto _ : state) fill.frame();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The heaviest view with shadows and the fill limit drawn in turns, frame by frame, so
+// both see the same moment of a shared machine: the ratio is the median of the pairs'.
+void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
+    if (!gl().ok()) {
+        state.SkipWithError(("no GL context: " + gl().error).c_str());
+        return;
+    }
+    Heaviest& h = heaviest();
+    FillLimit fill;
+    if (!h.runner || !fill.prog) {
+        state.SkipWithError(!h.runner ? "no level of the shipped content could be played" : fill.error.c_str());
+        return;
+    }
+    // 0: the game as it ships; 1: without shadows; 2: the 3D view at 3/4 of the size;
+    // 3: a 256-texel map (the map pass nearly free: what is left is the lookups).
+    const int variant = static_cast<int>(state.range(0));
+    if (variant == 3)
+        gl().renderer->set_shadows(true, 256);
+    else
+        gl().renderer->set_shadows(variant != 1);
+    gl().renderer->set_render_scale(variant == 2 ? 0.75f : 1.0f);
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> fills, views, ratios;
+    fill.frame();
+    gl().draw(h.runner->world());
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        fill.frame();
+        auto t1 = clock::now();
+        gl().draw(h.runner->world());
+        auto t2 = clock::now();
+        fills.push_back(ms(t1 - t0));
+        views.push_back(ms(t2 - t1));
+        ratios.push_back(views.back() / std::max(1e-6, fills.back()));
+    }
+    report(state);
+    state.counters["fill_ms"] = median(fills);
+    state.counters["view_ms"] = median(views);
+    state.counters["ratio"] = median(ratios);
+    gl().renderer->set_shadows(true);
+    gl().renderer->set_render_scale(1);
 }
 
 }  // namespace
@@ -162,5 +232,6 @@ BENCHMARK(BM_HeaviestView)->Arg(app::Renderer::kShadowTexels)->Arg(2048)->Arg(51
 BENCHMARK(BM_HeaviestViewNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewWithoutUi)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -122,3 +122,43 @@ TEST(Guidance, TheNearestBayAndItsWheelDots) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pinned to the bottom edge, the arrow and its distance slide in toward the middle of
+// the screen until they leave the objective line and the driving buttons readable.
+TEST(Guidance, TheEdgeArrowMovesClearOfTheHud) {
+    const float u = 1;
+    const Vec2 down(0, -1), middle(kW / 2, kH / 2);
+    auto box = [&](Vec2 t) { return app::guidance_box(t, down, u); };
+    const app::Rect objective{{300, 30}, {980, 60}}, brake{{950, 25}, {1090, 165}};
+    struct Case {
+        const char* what;
+        Vec2 tip;
+        std::vector<app::Rect> keep;
+        bool moves;
+    } cases[] = {
+        {"nothing in the way", {640, 20}, {}, false},
+        {"over the objective line", {640, 20}, {objective}, true},
+        {"over a button", {1000, 20}, {objective, brake}, true},
+        {"beside everything", {150, 300}, {objective, brake}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec2 p = app::clear_spot(c.tip, middle, 8, c.keep, box);
+        EXPECT_EQ(p != c.tip, c.moves);
+        for (const app::Rect& k : c.keep) EXPECT_FALSE(app::overlaps(box(p), k));
+        // Still on the line toward the middle: it points the same way.
+        Vec2 to = middle - c.tip, moved = p - c.tip;
+        EXPECT_NEAR(to.x * moved.y - to.y * moved.x, 0, 1e-2f * glm::length(to) * (1 + glm::length(moved)));
+    }
+    // With no clear spot on the way it stays where it was.
+    const app::Rect everything{{0, 0}, {kW, kH}};
+    EXPECT_EQ(app::clear_spot({640, 20}, middle, 8, {everything}, box), Vec2(640, 20));
+    // The box holds the arrow's tip and the distance behind it.
+    app::Rect b = box({640, 20});
+    EXPECT_LE(b.min.y, 20);
+    EXPECT_GE(b.max.y, 20 + 60);
+}
+
+}  // namespace

@@ -29,8 +29,14 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
         {MeshKind::Wedge, {0.5f, 0.5f, 0.5f}},  {MeshKind::Plane, {0.5f, 0, 0.5f}},      {MeshKind::Capsule, {0.5f, 1, 0.5f}},
         {MeshKind::Cone, {0.5f, 0.5f, 0.5f}},
     };
+    // The coarse variants keep the shape's bounds and faces with fewer triangles.
+    for (bool coarse : {false, true})
     for (const Case& c : cases) {
-        app::MeshData m = app::make_mesh(c.kind);
+        SCOPED_TRACE(coarse ? "coarse" : "full");
+        app::MeshData m = coarse ? app::make_coarse_mesh(c.kind) : app::make_mesh(c.kind);
+        if (coarse && app::has_coarse_mesh(c.kind)) {
+            EXPECT_LT(m.indices.size(), app::make_mesh(c.kind).indices.size());
+        }
         ASSERT_FALSE(m.indices.empty()) << static_cast<int>(c.kind);
         ASSERT_EQ(m.indices.size() % 3, 0u);
         Vec3 lo(1e9f), hi(-1e9f);

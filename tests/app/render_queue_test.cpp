@@ -73,6 +73,29 @@ TEST(MakeBatches, GroupsByMeshMaterialAndWindingNearestFirst) {
     EXPECT_EQ(total, 5);
 }
 
+// Ground, roads and markings draw after what stands on them, the highest first, so
+// the pixels hidden under trucks and kerbs fail the depth test instead of being shaded.
+TEST(MakeBatches, FloorsGoLastHighestFirst) {
+    engine::Material ground, road, line, truck;
+    Vec3 eye(0, 3, 0);
+    auto flat = [](Vec3 p, Vec3 size) { return glm::scale(glm::translate(Mat4(1), p), size); };
+    std::vector<app::DrawItem> items = {
+        app::make_item(MeshKind::Plane, &ground, flat({0, 0, 0}, {500, 1, 500}), eye),
+        app::make_item(MeshKind::Box, &road, flat({0, 0.01f, 20}, {8, 0.02f, 200}), eye),
+        app::make_item(MeshKind::Box, &line, flat({0, 0.03f, 12}, {4, 0.02f, 0.1f}), eye),  // a bay line
+        app::make_item(MeshKind::Box, &truck, at({0, 1.5f, 40}, 3), eye),
+    };
+    EXPECT_TRUE(items[0].floor);
+    EXPECT_TRUE(items[1].floor);
+    EXPECT_FALSE(items[3].floor);
+    auto batches = app::make_batches(items);
+    ASSERT_EQ(batches.size(), 4u);
+    EXPECT_EQ(batches[0].material, &truck);  // the farthest, but it stands
+    EXPECT_EQ(batches[1].material, &line);
+    EXPECT_EQ(batches[2].material, &road);
+    EXPECT_EQ(batches[3].material, &ground);
+}
+
 TEST(FitShadow, TheBoxHoldsTheFocusAreaAndTallCastersTowardTheLight) {
     Vec3 sun = glm::normalize(Vec3(0.3f, -1, 0.4f));
     for (Vec3 focus : {Vec3(0), Vec3(120.3f, 0, -57.9f)}) {

@@ -247,6 +247,43 @@ TEST_F(RenderTest, SkyFogAndParticlesDrawWithoutFaults) {
     EXPECT_EQ(renderer_->stats().billboards, 1);  // the sprite alone once the smoke died
 }
 
+// Puffs behind the camera, or too far off to make a pixel, cost nothing: a snowfall is
+// thousands of flakes and only those in view are drawn.
+TEST_F(RenderTest, OnlyPuffsInViewAndBigEnoughAreDrawn) {
+    camera(Vec3(0, 1, 0), Vec3(0, 1, 10));
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float size;
+        bool drawn;
+    } cases[] = {
+        {"ahead", {0, 0, 6}, 0.3f, true},
+        {"behind the camera", {0, 0, -6}, 0.3f, false},
+        {"ahead, but a speck at 400 m", {0, 0, 400}, 0.05f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& o = h_.object(c.what);
+        o.transform().set_position(c.at);
+        auto& ps = o.add_component<engine::ParticleSystem>();
+        ps.rate = 60;
+        ps.size = c.size;
+        for (int i = 0; i < 20; ++i) {
+            h_.step();
+            draw();
+        }
+        EXPECT_EQ(renderer_->stats().billboards > 0, c.drawn);
+        o.set_active(false);
+    }
+    // Running the effects on without drawing fills them as drawing would.
+    auto& o = h_.object("Later");
+    o.transform().set_position(Vec3(0, 0, 6));
+    o.add_component<engine::ParticleSystem>().rate = 60;
+    renderer_->advance_effects(h_.world(), 1.0f);
+    draw();
+    EXPECT_GT(renderer_->stats().billboards, 20);
+}
+
 // A box held up over a floor, the sun straight above: its shadow lies on the floor
 // under it, with a soft edge; without shadows the floor there is as bright as elsewhere.
 TEST_F(RenderTest, ABoxLitFromAboveShadowsTheFloorUnderIt) {
@@ -255,7 +292,8 @@ TEST_F(RenderTest, ABoxLitFromAboveShadowsTheFloorUnderIt) {
     floor.transform().set_local_scale(Vec3(30, 1, 30));
     auto& fr = floor.add_component<engine::MeshRenderer>();
     fr.mesh = engine::MeshKind::Plane;
-    fr.material().color = Color{0.8f, 0.8f, 0.8f, 1};
+    // Grey enough that the sunlit floor does not saturate, which would hide the edge.
+    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
     box(Vec3(0, 2.5f, 0), Color{1, 0, 0, 1}, 2);
     sun(Vec3(90, 0, 0));
     renderer_->set_shadows(true, 512, 12);
@@ -264,6 +302,8 @@ TEST_F(RenderTest, ABoxLitFromAboveShadowsTheFloorUnderIt) {
     float dark = brightness(at(px, int(under.x), int(under.y)));
     float lit = brightness(at(px, int(beside.x), int(beside.y)));
     EXPECT_LT(dark, lit * 0.7f) << "no shadow under the box";
+    // Shade keeps some of the sun: the floor there stays readable.
+    EXPECT_GT(dark, lit * 0.3f) << "shade as black as night";
     EXPECT_GT(lit, 0.5f);
     EXPECT_GT(renderer_->stats().shadow_casters, 0);
     // Across the edge (the shadow is 2 m wide, x -1..1) the floor goes from shaded to
