@@ -20,6 +20,8 @@ using engine::Vec2;
 // The front panel's backdrop when the focus was set: a new panel takes the focus.
 struct FocusPanel {
     engine::Ref<engine::SceneObject> panel;
+    /// Last frame's controls, to tell the ones that just came up.
+    std::vector<engine::Ref<engine::SceneObject>> seen;
 };
 
 // The pad has no edges of its own: the last frame's buttons.
@@ -161,7 +163,8 @@ bool handle_ui_keys(engine::World& w) {
     bool panel_up = front != nullptr;
     engine::SceneObject* panel = front ? front->object : nullptr;
     FocusPanel& was = w.statics<FocusPanel>();
-    const UiNode* at = was.panel.get() == panel ? node_of(list, focus) : nullptr;
+    const bool same_panel = was.panel.get() == panel;
+    const UiNode* at = same_panel ? node_of(list, focus) : nullptr;
     was.panel = panel;
     if (!at) {
         focus_on(focus, nullptr);
@@ -177,6 +180,17 @@ bool handle_ui_keys(engine::World& w) {
             return false;
         }
     }
+    // Controls that came up in front of the focused one since the last frame are a
+    // panel opened over it without a backdrop of its own (a list beside the menu): the
+    // focus goes onto its first control.
+    if (at && panel_up && same_panel) {
+        auto fresh = std::find_if(list.begin(), list.end(), [&](const UiNode* n) {
+            return n > at && std::none_of(was.seen.begin(), was.seen.end(), [&](const auto& r) { return r.get() == n->object; });
+        });
+        if (fresh != list.end() && !was.seen.empty()) focus_on(focus, at = *fresh);
+    }
+    was.seen.clear();
+    for (const UiNode* n : list) was.seen.emplace_back(n->object);
     if (!at) return false;
 
     Vec2 move = k.pad_move;

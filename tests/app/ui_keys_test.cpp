@@ -156,6 +156,33 @@ TEST(UiKeys, APanelFocusesItsFirstControlAndArrowsMoveToTheNearestOneThatWay) {
     EXPECT_EQ(r.counter->ok, 2);
 }
 
+// A list opened beside the menu without a backdrop of its own (the mission choice next
+// to the modes) takes the focus, as a panel does; closed, the focus goes back.
+TEST(UiKeys, ControlsComingUpInFrontTakeTheFocus) {
+    Rig r;
+    auto& first = r.button("Mode A", {-300, 100}, "Other");
+    r.button("Mode B", {-300, 0}, "Other");
+    r.settle();
+    ASSERT_EQ(r.focused(), &first);
+    auto& list = r.h.object("List", r.panel);
+    list.add_component<engine::RectTransform>().size = Vec2(400, 400);
+    list.add_component<engine::Image>();
+    r.panel = &list;  // new buttons go into the list, drawn after the modes
+    auto& pick = r.button("Pick 1", {0, 100}, "Ok");
+    r.button("Pick 2", {0, 0}, "Ok");
+    r.settle();
+    EXPECT_EQ(r.focused(), &pick);
+    r.key(Key::Down);
+    EXPECT_NE(r.focused(), &pick) << "the focus stays in the list once there";
+    EXPECT_NE(r.focused(), &first);
+    list.set_active(false);
+    r.settle();
+    EXPECT_EQ(r.focused(), &first);
+    r.key(Key::Enter);
+    EXPECT_EQ(r.counter->other, 1);
+    EXPECT_EQ(r.counter->ok, 0);
+}
+
 TEST(UiKeys, ArrowsAndPadAStayWithTheDrivingOnABareHud) {
     Rig r(false);
     auto& pause = r.button("Pause", {-500, 300}, "Ok");
