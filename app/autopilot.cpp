@@ -104,8 +104,7 @@ void ZoneAutopilot::pick_target(engine::World& world, const engine::SceneObject&
     }
     target_ = best;
     inside_for_ = 0;
-    best_distance_ = 1e30f;
-    no_progress_for_ = 0;
+    recovery_.reset();
 }
 
 void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
@@ -122,12 +121,18 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         t = target_.get();
     }
     auto set = [&](float throttle, float brake, float steer, float handbrake) {
+        // Which way these inputs push (the brake drives backwards from rest).
+        pushed_ = true;
+        if (throttle > 0.05f && v->forward_kmh > -1) pushing_ = 1;
+        else if (brake > 0.05f && v->forward_kmh < 1) pushing_ = -1;
+        else pushed_ = false;
         *v->throttle = throttle;
         *v->brake = brake;
         *v->steer = std::clamp(steer, -1.0f, 1.0f);
         *v->handbrake = handbrake;
     };
     if (!t) {
+        mode_ = Mode::Idle;
         set(0, v->speed_kmh > 1 ? 1.0f : 0.0f, 0, 1);
         return;
     }
@@ -147,6 +152,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     bool parked = markers.empty() ? contains(*t, ct.position())
                                   : std::all_of(markers.begin(), markers.end(), [&](engine::Vec3 m) { return contains(*t, m); });
     if (parked) {
+        mode_ = Mode::Park;
         // Inside: stop and hold still until it counts.
         bool slow = v->speed_kmh < settle_speed_kmh;
         inside_for_ = slow ? inside_for_ + dt : 0;
@@ -165,26 +171,40 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     }
     inside_for_ = 0;
 
-    planning::DriveInputs planned;
-    if (plan_manoeuvres && drive_plan(world, *v, *t, dt, planned)) {
-        set(planned.throttle, planned.brake, planned.steer, planned.handbrake);
+    planning::Pose now = planning::pose_of(ct);
+    planning::DriveInputs in;
+    // Pushing without moving: something holds the vehicle on that side.
+    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f;
+    shoving_for_ = held ? shoving_for_ + dt : 0;
+    since_shove_ += dt;
+    if (shoving_for_ > 0.4f) shoved_ = pushing_, since_shove_ = 0;
+    if (recovery_.active()) {
+        if (recovery_.drive(now, v->forward_kmh, dt, in)) {
+            set(in.throttle, in.brake, in.steer, in.handbrake);
+            return;
+        }
+        // Clear and stopped: plan afresh from here.
+        follower_.clear();
+        planned_for_.reset();
+    }
+    float plan_left = follower_.active() && !follower_.finished() ? follower_.left() : -1.0f;
+    if (recovery_.watch(distance, plan_left, dt)) {
+        // Nothing gained for a while: get clear the other way, then plan again.
+        mode_ = Mode::Clear;
+        ++recoveries_;
+        recovery_.start(now, since_shove_ < 6.0f ? shoved_ : pushing_, planning::obstacles_for(world, car),
+                        planning::shape_of(car, v->max_steer_degrees));
+        recovery_.drive(now, v->forward_kmh, dt, in);
+        set(in.throttle, in.brake, in.steer, in.handbrake);
         return;
     }
 
-    // Headway: no metre gained in three seconds means stuck; back up for 1.5 s.
-    if (backing_for_ > 0) {
-        backing_for_ -= dt;
-        set(0, 1, heading_error > 0 ? -1.0f : 1.0f, 0);
+    if (plan_manoeuvres && drive_plan(world, *v, *t, dt, in)) {
+        mode_ = Mode::Plan;
+        set(in.throttle, in.brake, in.steer, in.handbrake);
         return;
     }
-    if (distance < best_distance_ - 1.0f) {
-        best_distance_ = distance;
-        no_progress_for_ = 0;
-    } else if ((no_progress_for_ += dt) > 3.0f) {
-        no_progress_for_ = 0;
-        best_distance_ = distance;
-        backing_for_ = 1.5f;
-    }
+    mode_ = Mode::Aim;
 
     float steer = heading_error / full_lock_degrees;
     // Slow down for sharp turns and for the arrival.
@@ -208,6 +228,8 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
 void ZoneAutopilot::new_level() {
     direction_ = 0;
     direction_changes_ = 0;
+    recoveries_ = 0;
+    recovery_.reset();
     follower_.clear();
     planned_for_.reset();
     reached_.clear();
@@ -247,7 +269,9 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     still_for_ = std::abs(v.forward_kmh) < 0.5f ? still_for_ + dt : 0;
     bool fresh = planned_for_.get() != &target;
     bool lost = follower_.active() && (follower_.off_path() > 2.5f || still_for_ > 3.0f);
-    if (fresh || lost || (follower_.finished() && replan_in_ <= 0)) {
+    // No plan last time (or it was dropped): try again now and then from where it is now.
+    bool planless = !follower_.active();
+    if (fresh || lost || planless || (follower_.finished() && replan_in_ <= 0)) {
         if (fresh || replan_in_ <= 0) {
             replan_in_ = 1.0f;
             still_for_ = 0;
@@ -271,14 +295,28 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             planning::PlanOptions opt;
             opt.max_expansions = 40000;
             std::vector<planning::Box2> obstacles = planning::obstacles_for(world, car);
+            std::vector<planning::Box2> known = obstacles;
+            obstacles.insert(obstacles.end(), recovery_.blocked().begin(), recovery_.blocked().end());
             planning::Plan plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
-            if (!plan.found) {
-                // A narrow gate leaves 0.3 m a side: try again keeping closer.
-                opt.clearance = 0.12f;
+            // A narrow gate leaves 0.3 m a side: try again keeping closer; after getting
+            // clear more than once, closer still.
+            for (float clearance : {0.12f, 0.05f}) {
+                if (plan.found || (clearance < 0.1f && recovery_.tries() < 2)) break;
+                opt.clearance = clearance;
                 plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
             }
-            if (plan.found) follower_.set_plan(std::move(plan));
-            else follower_.clear();
+            if (!plan.found && !recovery_.blocked().empty()) {
+                // The spots remembered as blocked close every way: they may have been a
+                // bump rather than a wall.
+                recovery_.forget_blocked();
+                plan = planning::plan_manoeuvre(now, goal, known, shape, opt);
+            }
+            if (plan.found) {
+                follower_.set_plan(std::move(plan));
+                recovery_.new_plan();
+            } else {
+                follower_.clear();
+            }
         }
     }
     if (staging_ && follower_.finished()) {
@@ -297,14 +335,16 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
 }
 
 std::string ZoneAutopilot::status() const {
-    char buf[160];
+    char buf[200];
     if (!have_vehicle_) return vehicle_package_linked() ? "autopilot: no active vehicle" : "autopilot: no vehicle package";
     const engine::Collider* t = target_.get();
     if (!t) {
         std::snprintf(buf, sizeof buf, "autopilot: no zone left (%d reached)", reached_count_);
     } else {
-        std::snprintf(buf, sizeof buf, "autopilot: to \"%s\" %.1f m (%d reached)", t->scene_object().name.c_str(),
-                      static_cast<double>(last_distance_), reached_count_);
+        static constexpr const char* kMode[] = {"", "parking", "on its plan", "aiming", "getting clear"};
+        std::snprintf(buf, sizeof buf, "autopilot: to \"%s\" %.1f m, %s (%d reached, %d times clear)",
+                      t->scene_object().name.c_str(), static_cast<double>(last_distance_),
+                      kMode[static_cast<int>(mode_)], reached_count_, recoveries_);
     }
     return buf;
 }

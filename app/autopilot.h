@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autopilot_recovery.h"
 #include "app/planning/follower.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -71,8 +72,9 @@ public:
 /// next. A zone counts as reached once it has been parked in below `settle_speed_kmh`
 /// for `settle_seconds`. Zones the
 /// vehicle must avoid (tags "Fail", "Fail2", "Human", "obstacles") and the vehicle's own
-/// triggers (wheel markers) are never targets. When it stops making headway it backs up
-/// for a moment and tries again.
+/// triggers (wheel markers) are never targets. When it stops making headway (against a
+/// wall, off its plan, shunting in one spot) it gets clear, stops and plans again from
+/// where it is.
 class ZoneAutopilot : public Autopilot {
 public:
     explicit ZoneAutopilot(VehicleFinder finder = default_vehicle_finder());
@@ -96,6 +98,8 @@ public:
     /// The current target (null when none).
     engine::Collider* target() const { return target_.get(); }
     int zones_reached() const { return reached_count_; }
+    /// Times it has had to get clear since the level began.
+    int recoveries() const { return recoveries_; }
 
     /// True when `p` (world) lies inside the collider's volume (boxes exactly, spheres
     /// and capsules by radius).
@@ -120,11 +124,17 @@ private:
     std::vector<engine::Ref<engine::Collider>> reached_;
     int reached_count_ = 0;
     float inside_for_ = 0;
-    // Headway watch: distance to the target a while ago.
-    float best_distance_ = 1e30f;
-    float no_progress_for_ = 0;
-    float backing_for_ = 0;
     float last_distance_ = 0;
+    // Getting unstuck.
+    Recovery recovery_;
+    int pushing_ = 0;  // the way the inputs last drove: +1 forward, -1 back
+    // The way the inputs pushed while the vehicle stood still (held by something), and
+    // how long ago that was.
+    bool pushed_ = false;  // last frame's inputs pushed (not braking, not idle)
+    int shoved_ = 0;
+    float shoving_for_ = 0, since_shove_ = 1e9f;
+    int recoveries_ = 0;
+    enum class Mode { Idle, Park, Plan, Aim, Clear } mode_ = Mode::Idle;
     bool have_vehicle_ = false;
     // Planning.
     planning::PathFollower follower_;

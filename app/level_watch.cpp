@@ -1,5 +1,6 @@
 #include "app/level_watch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/autopilot.h"
@@ -8,12 +9,22 @@
 #include "engine/ui/ui.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
+#include "game/objectives/PlayerScript.h"
 
 namespace app {
 
 namespace {
 constexpr int kLastLevel = 14;
+
+// The health bar's fill of the driven vehicle, 0..1 (negative when there is none).
+float health_of(engine::World& world) {
+    float health = -1;
+    for (game::PlayerScript* p : world.live<game::PlayerScript>())
+        if (p->HeathImage && p->scene_object().active_in_hierarchy())
+            health = health < 0 ? p->HeathImage->fill_amount() : std::min(health, p->HeathImage->fill_amount());
+    return health;
 }
+}  // namespace
 
 void LevelWatch::press_briefing_ok(game::Game_Controller& gc) {
     // The briefing's OK starts the level's countdown: press it as a player would, so an
@@ -54,6 +65,9 @@ void LevelWatch::after_frame(engine::World& world, int64_t frame, const std::fun
             n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; time %.1f of %.0f s",
                                static_cast<double>(limit - gc->targetTime), static_cast<double>(limit));
         }
+        if (float health = health_of(world); health >= 0 && n > 0 && n < static_cast<int>(sizeof buf))
+            n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; health %.0f %%",
+                               static_cast<double>(health * 100));
         if (autopilot_ && n > 0 && n < static_cast<int>(sizeof buf))
             std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "; %d direction changes",
                           autopilot_->direction_changes());

@@ -21,6 +21,11 @@ void PathFollower::set_plan(Plan plan) {
     finished_ = false;
 }
 
+float PathFollower::left() const {
+    if (!active()) return 0;
+    return static_cast<float>(plan_.path.size() - 1 - std::min(nearest_, plan_.path.size() - 1));
+}
+
 size_t PathFollower::run_end(size_t start) const {
     const auto& p = plan_.path;
     size_t e = start;

@@ -31,6 +31,8 @@ public:
     DriveInputs drive(const Pose& now, float forward_kmh, const FollowSettings& s);
     /// Distance from the vehicle to the nearest pose of the current run.
     float off_path() const { return off_path_; }
+    /// Metres of the plan still ahead of the vehicle (the poses are a step apart).
+    float left() const;
 
 private:
     size_t run_end(size_t run_start) const;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "app/autopilot.h"
+#include "app/autopilot_recovery.h"
 #include "engine/physics/collider.h"
 #include "engine/testing/harness.h"
 
@@ -29,9 +31,26 @@ public:
         if (handbrake > 0) v = std::abs(v) < 10 * handbrake * dt ? 0 : v - std::copysign(10 * handbrake * dt, v);
         v *= 1 - 0.1f * dt;
         float angle = steer * 30 * 3.14159f / 180;
-        yaw += v / 3.0f * std::tan(angle) * dt * 57.2958f;
-        transform().set_rotation(engine::euler_to_quat(Vec3(0, yaw, 0)));
-        transform().translate(transform().forward() * v * dt);
+        float new_yaw = yaw + v / 3.0f * std::tan(angle) * dt * 57.2958f;
+        Vec3 at = transform().position();
+        transform().set_rotation(engine::euler_to_quat(Vec3(0, new_yaw, 0)));
+        Vec3 next = at + transform().forward() * v * dt;
+        if (blocked_at(next, new_yaw)) {
+            // Something solid: the car stops dead where it was.
+            transform().set_rotation(engine::euler_to_quat(Vec3(0, yaw, 0)));
+            v = 0;
+            return;
+        }
+        yaw = new_yaw;
+        transform().set_position(next);
+    }
+    // Solid things only the car knows of (the planner never sees them).
+    std::vector<app::planning::Box2> solid;
+    bool blocked_at(Vec3 p, float yaw_degrees) const {
+        app::planning::Box2 body{{p.x, p.z}, {1.2f, 3.4f}, yaw_degrees * 3.14159f / 180};
+        for (const auto& b : solid)
+            if (body.overlaps(b)) return true;
+        return false;
     }
 };
 
@@ -125,6 +144,112 @@ TEST(ZoneAutopilot, BacksIntoAZoneJustBehind) {
     r.drive_until([&] { return r.pilot.zones_reached() >= 1; }, 20);
     ASSERT_EQ(r.pilot.zones_reached(), 1);
     EXPECT_TRUE(r.markers_inside(behind));
+}
+
+TEST(ZoneAutopilot, GetsClearOfWhatStopsItAndDrivesRoundIt) {
+    struct Case {
+        const char* what;
+        std::vector<app::planning::Box2> solid;
+    };
+    // Things in the way that the plan knows nothing of: a kerb across the way, a low
+    // wall with a gap to one side, a post just off the line.
+    const Case cases[] = {
+        {"kerb", {{{0, 12}, {3.0f, 0.3f}, 0}}},
+        {"wall with a gap on the left", {{{2, 14}, {5.0f, 0.3f}, 0}}},
+        {"post", {{{0.8f, 10}, {0.4f, 0.4f}, 0}}},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.car->solid = c.solid;
+        auto& bay = r.zone("Bay", Vec3(0, 0, 32), Vec3(5, 3, 8));
+        float used = r.drive_until([&] { return r.pilot.zones_reached() >= 1; }, 120);
+        EXPECT_EQ(r.pilot.zones_reached(), 1) << c.what << ": " << r.pilot.status();
+        EXPECT_TRUE(r.markers_inside(bay)) << c.what;
+        EXPECT_GE(r.pilot.recoveries(), 1) << c.what << ": it was never stopped";
+        EXPECT_LT(used, 120) << c.what;
+    }
+}
+
+TEST(Recovery, CountsAStallOnlyWhenNothingIsGainedForItsPatience) {
+    struct Case {
+        const char* what;
+        float closing;    // metres a second nearer the goal
+        float plan_rate;  // metres a second of the plan driven (negative: no plan)
+        float replan_every;  // a fresh plan of 20 m this often, seconds (0: never)
+        bool stuck;
+    };
+    const Case cases[] = {
+        {"standing still", 0, -1, 0, true},
+        {"closing in", 1.0f, -1, 0, false},
+        {"driving a plan away from the goal", -0.5f, 1.5f, 0, false},
+        {"planning again and again without moving", 0, 0, 1.0f, true},
+        {"creeping a few centimetres a second", 0.05f, 0.05f, 0, true},
+    };
+    for (const Case& c : cases) {
+        app::Recovery w;
+        float distance = 40, plan_left = 30, since_plan = 0;
+        bool stuck = false;
+        float t = 0;
+        for (; t < 10 && !stuck; t += 0.1f) {
+            distance -= c.closing * 0.1f;
+            plan_left -= c.plan_rate * 0.1f;
+            if (c.replan_every > 0 && (since_plan += 0.1f) >= c.replan_every) since_plan = 0, plan_left = 20;
+            stuck = w.watch(distance, c.plan_rate < 0 ? -1.0f : plan_left, 0.1f);
+        }
+        EXPECT_EQ(stuck, c.stuck) << c.what;
+        if (c.stuck) {
+            EXPECT_GT(t, w.patience) << c.what << ": given up too soon";
+        }
+    }
+}
+
+TEST(Recovery, GetsClearTheOtherWayUnlessThatIsBlocked) {
+    app::planning::VehicleShape shape;
+    const app::planning::Pose at{0, 0, 0};
+    const app::planning::Box2 wall_behind{{0, -5}, {3, 0.3f}, 0};
+    const app::planning::Box2 wall_ahead{{0, 5}, {3, 0.3f}, 0};
+    struct Case {
+        int pushing;
+        std::vector<app::planning::Box2> obstacles;
+        int escapes;
+    };
+    const Case cases[] = {
+        {1, {}, -1}, {-1, {}, 1}, {0, {}, -1}, {1, {wall_behind}, 1}, {-1, {wall_ahead}, -1},
+        {1, {wall_ahead, wall_behind}, -1},
+    };
+    for (const Case& c : cases) {
+        app::Recovery r;
+        r.start(at, c.pushing, c.obstacles, shape);
+        EXPECT_EQ(r.direction(), c.escapes) << "pushing " << c.pushing << " with " << c.obstacles.size() << " walls";
+        // The spot it pushed against is remembered beyond that bumper.
+        ASSERT_EQ(r.blocked().size(), c.pushing != 0 ? 1u : 0u);
+        if (c.pushing != 0) {
+            EXPECT_GT(r.blocked()[0].centre.y * static_cast<float>(c.pushing), shape.front - 0.1f);
+        }
+    }
+}
+
+TEST(Recovery, BacksOutItsDistanceThenStopsForTheNextPlan) {
+    app::Recovery r;
+    app::planning::VehicleShape shape;
+    app::planning::Pose p{0, 0, 0};
+    r.start(p, 1, {}, shape);
+    float v = 0;  // m/s along the heading
+    float t = 0;
+    app::planning::DriveInputs in;
+    bool reversed = false;
+    for (; t < 10 && r.drive(p, v * 3.6f, 1.0f / 60, in); t += 1.0f / 60) {
+        // The brake drives backwards from rest; forward throttle slows the reverse.
+        float a = v <= 0.05f && in.brake > 0 ? -3 * in.brake : in.throttle > 0 ? 4 * in.throttle : in.brake > 0 ? -8 * in.brake : 0;
+        v += a / 60;
+        reversed |= v < -0.5f;
+        p.z += v / 60;
+    }
+    EXPECT_FALSE(r.active());
+    EXPECT_TRUE(reversed);
+    EXPECT_LT(p.z, -2.0f) << "it did not get clear";
+    EXPECT_GT(p.z, -5.0f) << "it went on too far";
+    EXPECT_LT(std::abs(v), 0.2f) << "it did not stop";
 }
 
 TEST(ZoneAutopilot, NeverTargetsFailZonesOwnTriggersOrInactiveZones) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui.h"
+#include "game/objectives/PlayerScript.h"
 
 namespace {
 
@@ -322,6 +325,37 @@ TEST(Replay, RecordedLevelPlaysBackToTheSameResultOnTheSameFrame) {
     ASSERT_EQ(play.runner->results().size(), 1u);
     EXPECT_EQ(play.runner->results()[0], rec.runner->results()[0]);
     EXPECT_EQ(app::pose_hash(play.runner->world()), got.replay->pose_hash);
+}
+
+// ---- the committed replays ----------------------------------------------------------
+
+// Each committed run of a person's driving ends in a level result: a replay that stops
+// before one proves nothing about whether the level can still be finished.
+TEST(CommittedReplays, EachEndsInALevelResult) {
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(FIELDHAUL_SOURCE_DIR "/tests/replays")) {
+        if (e.path().extension() != ".replay") continue;
+        ++seen;
+        app::ReplayLoad got = app::load_replay(e.path().string());
+        ASSERT_TRUE(got.replay) << got.error;
+        EXPECT_FALSE(got.replay->results.empty()) << e.path() << " never reaches a result";
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// The scrape costs health: the truck really touches the barrier on its way.
+TEST(CommittedReplays, BarrierScrapeTakesOneHitAndStillCompletes) {
+    Played play;
+    app::Options p;
+    p.replay = FIELDHAUL_SOURCE_DIR "/tests/replays/barrier_scrape.replay";
+    run(play, p, FIELDHAUL_SOURCE_DIR "/content");
+    ASSERT_EQ(play.code, 0);
+    ASSERT_EQ(play.runner->results().size(), 1u);
+    EXPECT_TRUE(play.runner->results()[0].complete);
+    float health = 2;
+    for (game::PlayerScript* s : play.runner->world().find_all<game::PlayerScript>())
+        if (s->HeathImage) health = std::min(health, s->HeathImage->fill_amount());
+    EXPECT_NEAR(health, 1.0f - 0.35f, 1e-3f) << "the health bar shows no hit, or more than one";
 }
 
 // ---- driver scripts ----------------------------------------------------------------
