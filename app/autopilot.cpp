@@ -305,6 +305,12 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
                 opt.clearance = clearance;
                 plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
             }
+            if (!plan.found && recovery_.tries() > 0) {
+                // Stuck before and still no way found: search longer (a turn in a tight
+                // yard takes many shunts).
+                opt.max_expansions = 160000;
+                plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
+            }
             if (!plan.found && !recovery_.blocked().empty()) {
                 // The spots remembered as blocked close every way: they may have been a
                 // bump rather than a wall.
