@@ -82,8 +82,8 @@ public:
     float render_scale() const { return render_scale_; }
     /// Sun shadows on or off; the map is texels x texels over a box `radius` metres
     /// round the place the camera looks at.
-    static constexpr int kShadowTexels = 1024;
-    static constexpr float kShadowRadius = 35.0f;
+    static constexpr int kShadowTexels = 768;
+    static constexpr float kShadowRadius = 26.0f;
     void set_shadows(bool on, int texels = kShadowTexels, float radius = kShadowRadius);
     bool shadows() const { return shadows_; }
 
