@@ -41,9 +41,11 @@ std::set<std::string> kinds_in_scenes() {
     for (const std::string& name : build_list()) {
         auto s = load_scene(name + ".json");
         for (engine::SceneObject* o : s->world->objects())
-            for (auto& c : o->components())
-                if (const engine::TypeInfo* info = engine::TypeRegistry::instance().find(std::type_index(typeid(*c))))
+            for (auto& c : o->components()) {
+                const auto& component = *c;  // typeid of a named reference: no side effect to warn about
+                if (const engine::TypeInfo* info = engine::TypeRegistry::instance().find(std::type_index(typeid(component))))
                     used.insert(info->name);
+            }
     }
     return used;
 }
