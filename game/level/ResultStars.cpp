@@ -24,9 +24,19 @@ void ResultStars::describe(engine::Schema<ResultStars>& s) {
 }
 
 void ResultStars::on_enable() {
+    judged_ = false;
+    judge();
+}
+
+void ResultStars::update() {
+    if (!judged_) judge();
+}
+
+void ResultStars::judge() {
     engine::World& w = *world();
     Game_Controller* gc = Game_Controller::Instance(w);
     if (!gc || !gc->level_completed()) return;
+    judged_ = true;
     const int level = gc->Level;
     const bool has_limit = level >= 0 && static_cast<size_t>(level) < gc->Level_timer.size();
     shown_ = stars_for_time(gc->targetTime, has_limit ? gc->Level_timer[static_cast<size_t>(level)] : 0.0f);

@@ -4,7 +4,8 @@
 // level without a time limit gives three. The best result of each level is kept under
 // our own key ("fh_stars_m<mission>_l<level>"). Stars change no reward and no unlock.
 //
-// It sits on the complete panel and judges each time the panel comes up.
+// It sits on the complete panel and judges each time the panel comes up; a panel that
+// comes up in the frame before the level is marked complete judges once it is.
 
 #include <string>
 #include <vector>
@@ -31,10 +32,13 @@ public:
     int shown() const { return shown_; }
 
     void on_enable() override;
+    void update() override;
     static void describe(engine::Schema<ResultStars>& s);
 
 private:
+    void judge();
     int shown_ = 0;
+    bool judged_ = false;
 };
 
 }  // namespace game

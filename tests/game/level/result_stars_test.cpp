@@ -70,4 +70,23 @@ TEST(ResultStars, ShownOnThePanelAndTheBestKeptWithoutTouchingTheReward) {
     }
 }
 
+// The shipped level's goal brings the panel up in the frame before the controller marks
+// the level complete: the stars are judged once it is, not left all grey.
+TEST(ResultStars, APanelUpBeforeTheResultJudgesOnceItComes) {
+    LevelScene s(with_stars());
+    s.levelNo() = 0;
+    s.store().set_int(game::keys::Current_M, 0);
+    s.load();
+    s.gc().targetTime = 45;
+    s.obj("CompletePanel").set_active(true);
+    s.h.step();
+    auto* rs = s.obj("CompletePanel").get_component<game::ResultStars>();
+    EXPECT_EQ(rs->shown(), 0) << "judged before the level was complete";
+    s.gc().Game_Complete();
+    s.h.step();
+    EXPECT_EQ(rs->shown(), 3);
+    EXPECT_EQ(s.obj("Star 2").get_component<engine::Text>()->color, rs->earned);
+    EXPECT_EQ(s.store().get_int(game::stars_key(0, 0), 0), 3);
+}
+
 }  // namespace
