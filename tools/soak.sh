@@ -15,8 +15,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "store kill test: 200 kills"
 FIELDHAUL_KILL_ROUNDS=200 "$BUILD/tests/test_engine_store" --gtest_filter='SqliteStore.KillNine*'
-echo "monkey test"
-(cd "$BUILD" && ctest --output-on-failure -R Monkey)
+# CTest's monkey plays 20,000 frames a seed; here five times as long.
+echo "monkey test: ${FIELDHAUL_MONKEY_FRAMES:=100000} frames a seed"
+(cd "$BUILD" && FIELDHAUL_MONKEY_FRAMES=$FIELDHAUL_MONKEY_FRAMES ctest --output-on-failure -R Monkey)
 
 SECONDS_EACH=${FIELDHAUL_FUZZ_SECONDS:-600}
 mkdir -p "$BUILD/fuzz-artifacts"

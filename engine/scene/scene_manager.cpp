@@ -251,6 +251,13 @@ void SceneManager::apply_pending() {
         switch_now(index);
         return;
     }
+    // A load held back that nobody holds any more can never be let through, and would
+    // keep every later load waiting behind it: it goes.
+    while (!async_.empty() && async_.front().use_count() == 1 && !async_.front()->allow_scene_activation) {
+        world_.log().info("load of \"" + async_.front()->name_ + "\" dropped: held back, and nothing holds it any more");
+        async_.front()->cancel_.store(true, std::memory_order_relaxed);
+        async_.erase(async_.begin());  // the last owner: joins its reader
+    }
     if (async_.empty()) return;
     std::shared_ptr<AsyncLoad> op = async_.front();
     if (!op->ready_.load(std::memory_order_acquire) || !op->allow_scene_activation) return;

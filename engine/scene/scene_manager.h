@@ -18,7 +18,8 @@
 // load_scene_async() reads and parses the file on a background thread; progress()
 // rises to exactly 0.9f and holds there until allow_scene_activation is true; then the
 // objects are created on the main thread at the end of that frame and is_done() turns
-// true (progress 1). Several asynchronous loads activate in the order they were asked.
+// true (progress 1). Several asynchronous loads activate in the order they were asked;
+// one held back that nothing holds any more is dropped, since nothing could let it through.
 
 #include <atomic>
 #include <functional>

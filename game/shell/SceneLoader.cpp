@@ -23,23 +23,39 @@ std::string percent_label(float progress) {
 }
 
 void SceneLoader::start() {
+    began_ = true;
     world()->scenes().background_priority = engine::LoadPriority::High;
     invoke("LoadingEnable", 0.2f);
 }
 
+void SceneLoader::on_enable() {
+    // Shown again after hiding stopped the sequence (or let the delayed start pass while
+    // hidden): the load goes on, the same load where it was.
+    if (!began_ || (op_ && op_->is_done())) return;
+    stop_sequence("AsynchronousLoad");
+    if (op_) {
+        start_sequence("AsynchronousLoad");
+    } else if (!is_invoking("LoadingEnable")) {
+        invoke("LoadingEnable", 0.2f);
+    }
+}
+
 void SceneLoader::LoadingEnable() {
-    start_sequence("AsynchronousLoad");
+    // While hidden the sequence cannot run; on_enable starts it when the panel is back.
+    if (scene_object().active_in_hierarchy()) start_sequence("AsynchronousLoad");
     cancel_invoke();
 }
 
 engine::Sequence SceneLoader::AsynchronousLoad() {
-    if (initial_wait_ > 0.0f)
-        co_await engine::wait_seconds(initial_wait_);
-    else
-        co_await engine::wait_frame();
-
     engine::World& w = *world();
-    std::shared_ptr<engine::AsyncLoad> op = w.scenes().load_scene_async(SceneName);
+    if (!op_) {
+        if (initial_wait_ > 0.0f)
+            co_await engine::wait_seconds(initial_wait_);
+        else
+            co_await engine::wait_frame();
+        op_ = w.scenes().load_scene_async(SceneName);
+    }
+    std::shared_ptr<engine::AsyncLoad> op = op_;
     if (!op) {
         // The read-out stays as it is: the player sees the loading screen, nothing breaks.
         w.log().error(std::string(label_) + " on \"" + scene_object().name + "\": SceneName \"" + SceneName +

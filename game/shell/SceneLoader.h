@@ -2,13 +2,20 @@
 // What the three scene loaders (Loading, Loadingstart, Loadingstart2) share: 0.2 s after
 // they start they begin loading their target in the background with activation held
 // back, show the progress as a percentage (and, except Loading, as a fill), and let
-// the switch happen once the engine reports the scene ready (raw progress 0.9).
+// the switch happen once the engine reports the scene ready (raw progress 0.9). A panel
+// hidden and shown again while its loader works (hiding stops the loading sequence)
+// picks up the same load where it was.
 
+#include <memory>
 #include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/schema.h"
 #include "engine/ui/ui.h"
+
+namespace engine {
+class AsyncLoad;
+}
 
 namespace game {
 
@@ -27,6 +34,7 @@ public:
     engine::Ref<engine::Text> precentage_lbl;
 
     void start() override;
+    void on_enable() override;
 
     /// Displayed progress, 0 to 1.
     float displayed_progress() const { return progress; }
@@ -52,6 +60,8 @@ protected:
 
 private:
     const char* label_;
+    std::shared_ptr<engine::AsyncLoad> op_;  // the load under way, kept while hidden
+    bool began_ = false;                     // start() ran
     float initial_wait_;
     bool fills_;
 };

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/scene/scene_manager.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
 #include "tests/e2e/shipped_game.h"
@@ -115,6 +116,33 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
     EXPECT_EQ(g.world().find_object("Cash", false)->get_component<engine::Text>()->text, "290");
 
     EXPECT_EQ(g.world().log().count(engine::LogLevel::Error), 0u) << g.errors();
+}
+
+}  // namespace
+
+namespace {
+
+// A second level pressed while the first waits for its loading panel, and the panel
+// hidden and shown again while it loads: the level still loads, within moments.
+TEST(MenuFlow, ALoadingPanelHiddenAndShownAgainStillLoads) {
+    Game g(false);
+    ASSERT_TRUE(g.runner->start());
+    g.world().scenes().read_async_loads_at_once = false;
+    ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 8.0)) << g.errors();
+    g.runner->frame();
+    ASSERT_TRUE(g.press("PLAY"));
+    ASSERT_TRUE(g.press("SUPPLY RUNS"));
+    ASSERT_TRUE(g.press("MISSION A: LEVELS 1-15"));
+    ASSERT_TRUE(g.press("1"));
+    // The level panel stays up for the 2 s before the loading panel: a second press,
+    // whose own delay hides and shows the loading panel just as it starts loading.
+    g.run_seconds(0.3);
+    ASSERT_TRUE(g.shown("Level Selection"));
+    ASSERT_TRUE(g.press("1"));
+    g.run_seconds(2.1);
+    ASSERT_TRUE(g.shown("Loading Screen"));
+    ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 15.0))
+        << "stuck on the loading panel" << g.trace();
 }
 
 }  // namespace

@@ -161,6 +161,26 @@ TEST(AsyncLoading, ProgressHoldsAtExactlyNineTenthsUntilActivationIsAllowed) {
     EXPECT_EQ(t.scenes().active_scene_index(), 1);
 }
 
+// A load held back whose owner went (its loader was removed mid-load) would keep every
+// later load waiting behind it for ever.
+TEST(AsyncLoading, AHeldBackLoadNobodyHoldsGivesWayToTheNext) {
+    TwoScenes t;
+    t.scenes().switch_now(0);
+    {
+        auto orphan = t.scenes().load_scene_async("gameplay");
+        ASSERT_TRUE(orphan);
+        orphan->allow_scene_activation = false;
+        ASSERT_TRUE(wait_until([&] { return orphan->progress() == 0.9f; }));
+        t.h.step();
+        EXPECT_TRUE(t.has("SplashThing")) << "held back while someone holds it";
+    }
+    auto next = t.scenes().load_scene_async("gameplay");
+    ASSERT_TRUE(wait_until([&] { return next->progress() == 0.9f; }));
+    for (int i = 0; i < 3 && !next->is_done(); ++i) t.h.step();
+    EXPECT_TRUE(next->is_done());
+    EXPECT_TRUE(t.has("GameThing"));
+}
+
 TEST(AsyncLoading, TheFileIsReadOffTheMainThread) {
     TwoScenes t;
     t.scenes().switch_now(0);
