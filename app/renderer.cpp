@@ -297,6 +297,7 @@ void Renderer::render(engine::World& world, int w, int h) {
 
     gl::Disable(GL_DEPTH_TEST);
     ui_->draw(world, w, h, *this);
+    ui_->draw_save_notice(world, w, h);
     ui_->draw_ads(world, w, h);
     stats_.ui_quads = ui_->batch().quads_drawn();
     gl::BindVertexArray(0);

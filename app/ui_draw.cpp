@@ -10,7 +10,9 @@
 #include "app/gl.h"
 #include "app/gl_util.h"
 #include "app/renderer.h"
+#include "app/save_notice.h"
 #include "engine/core/world.h"
+#include "engine/store/store.h"
 #include "glm/gtc/type_ptr.hpp"
 
 namespace app {
@@ -372,6 +374,28 @@ void UiDraw::draw_slider(const UiNode& n) {
 void UiDraw::label(const std::string& text, float px, const Rect& box, Color c) {
     if (!font_) return;
     outlined(font_->layout(text, px, box, engine::TextAlign::MiddleCenter), px, c);
+}
+
+void UiDraw::draw_save_notice(engine::World& world, int w, int h) {
+    if (world.store().can_save() || !font_) return;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    std::optional<SaveNotice> n = save_notice(world, fw, fh, layout_ui(world, fw, fh));
+    if (!n) return;
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    batch_.begin(glm::ortho(0.0f, fw, 0.0f, fh));
+    batch_.use(white_, BatchMode::Textured);
+    const float edge = std::max(1.0f, n->px * 0.1f);
+    batch_.rect(n->box, {0, 0}, {1, 1}, Color{0.95f, 0.45f, 0.1f, 0.95f});
+    batch_.rect(Rect{n->box.min + Vec2(edge), n->box.max - Vec2(edge)}, {0, 0}, {1, 1}, Color{0.07f, 0.06f, 0.05f, 0.92f});
+    // Shrinks to fit where the estimate of its width fell short.
+    Rect inner{n->box.min + Vec2(n->px * 0.6f, 0), n->box.max - Vec2(n->px * 0.6f, 0)};
+    float px = n->px;
+    for (int i = 0; i < 6 && font_->layout(n->text, px, inner, engine::TextAlign::MiddleCenter).size.y > inner.size().y; ++i)
+        px *= 0.9f;
+    outlined(font_->layout(n->text, px, inner, engine::TextAlign::MiddleCenter), px, Color{1.0f, 0.85f, 0.35f, 1});
+    batch_.flush();
+    gl::Disable(GL_BLEND);
 }
 
 void UiDraw::draw_ads(engine::World& world, int w, int h) {

@@ -64,6 +64,8 @@ public:
     bool init(std::string* error, const std::string& font_path);
     /// Draws every canvas over a w x h screen.
     void draw(engine::World& world, int w, int h, Renderer& textures);
+    /// The line saying progress cannot be saved, while it cannot (app/save_notice.h).
+    void draw_save_notice(engine::World& world, int w, int h);
     /// Draws the ad networks' banners and full-screen ad over everything (app/ad_view.h).
     void draw_ads(engine::World& world, int w, int h);
     QuadBatch& batch() { return batch_; }

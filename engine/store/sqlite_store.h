@@ -50,6 +50,7 @@ public:
     void commit() override;
     /// False while the file cannot be opened or the last commit failed.
     bool writable() const { return db_ && !failing_; }
+    bool can_save() const override { return writable(); }
 
     const std::string& path() const { return path_; }
     /// Writes waiting for the next commit.

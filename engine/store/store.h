@@ -21,6 +21,9 @@ public:
     virtual void set_float(const std::string& key, float value) = 0;
     virtual bool has_key(const std::string& key) const = 0;
     virtual void commit() {}
+    /// False while writes cannot reach the disk (they are kept and tried again); the
+    /// game says so on screen.
+    virtual bool can_save() const { return true; }
     using Value = std::variant<int32_t, float>;
     /// Every key with its value (a replay starts from a copy); nullopt for a store that
     /// cannot list its keys.

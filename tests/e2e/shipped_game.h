@@ -45,7 +45,8 @@ struct Game {
     std::vector<std::string> lines;
     std::unique_ptr<app::Runner> runner;
 
-    explicit Game(bool autopilot = true) {
+    /// A memory store unless `store` is given.
+    explicit Game(bool autopilot = true, std::unique_ptr<engine::Store> store = nullptr) {
         app::RunnerSettings s;
         s.options.headless = true;
         // The autopilot drives the truck; starting at the splash keeps it from jumping
@@ -55,7 +56,7 @@ struct Game {
         s.content_dir = content_dir();
         s.capture_log = true;
         s.log_to_stderr = false;
-        s.store = std::make_unique<engine::MemoryStore>();
+        s.store = store ? std::move(store) : std::make_unique<engine::MemoryStore>();
         s.progress_every = 0;
         s.print = [this](const std::string& l) { lines.push_back(l); };
         runner = std::make_unique<app::Runner>(std::move(s));
