@@ -15,9 +15,9 @@
 namespace {
 
 // Holds the inputs where they are: throttle full, the wheel at one angle.
-class FixedInputs : public app::Autopilot {
+class HeldInputs : public app::Autopilot {
 public:
-    explicit FixedInputs(float steer) : steer_(steer) {}
+    explicit HeldInputs(float steer) : steer_(steer) {}
     void update(engine::World& w, double) override {
         auto v = app::default_vehicle_finder()(w);
         if (!v || !v->throttle) return;
@@ -41,31 +41,35 @@ bool bay_reached(engine::World& w, game::Game_Controller& gc) {
     return gc.level_completed() || (gc.blackpanel && gc.blackpanel->active_self());
 }
 
-TEST(FixedInputs, NoBayIsReachedByThrottleAndAFixedWheel) {
+// One case a level index (both missions' 25), so CTest can spread them over its jobs.
+class FixedInputs : public ::testing::TestWithParam<int> {};
+
+TEST_P(FixedInputs, NoBayIsReachedByThrottleAndAFixedWheel) {
     if (!app::vehicle_package_linked()) GTEST_FAIL() << "the vehicle package is not linked in";
     const float steers[] = {-1.0f, -0.5f, -0.15f, 0.0f, 0.15f, 0.5f, 1.0f};
-    for (int index = 0; index < 25; ++index) {
-        const int mission = index <= 14 ? 0 : 1;
-        const int level = index <= 14 ? index : index - 10;
-        for (float steer : steers) {
-            SCOPED_TRACE("level index " + std::to_string(index) + ", steer " + std::to_string(steer));
-            app::RunnerSettings s = e2e::level_settings(level, mission);
-            s.options.autopilot = true;
-            s.autopilot = std::make_unique<FixedInputs>(steer);
-            app::Runner r(std::move(s));
-            ASSERT_TRUE(r.start());
-            // 40 s at full throttle is over 600 m at top speed: more than any level is long.
-            bool reached = false;
+    const int index = GetParam();
+    const int mission = index <= 14 ? 0 : 1;
+    const int level = index <= 14 ? index : index - 10;
+    for (float steer : steers) {
+        SCOPED_TRACE("level index " + std::to_string(index) + ", steer " + std::to_string(steer));
+        app::RunnerSettings s = e2e::level_settings(level, mission);
+        s.options.autopilot = true;
+        s.autopilot = std::make_unique<HeldInputs>(steer);
+        app::Runner r(std::move(s));
+        ASSERT_TRUE(r.start());
+        // 40 s at full throttle is over 600 m at top speed: more than any level is long.
+        bool reached = false;
+        r.frame();
+        game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
+        ASSERT_NE(gc, nullptr);
+        for (int f = 0; f < 60 * 40 && !reached; ++f) {
             r.frame();
-            game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
-            ASSERT_NE(gc, nullptr);
-            for (int f = 0; f < 60 * 40 && !reached; ++f) {
-                r.frame();
-                reached = bay_reached(r.world(), *gc);
-            }
-            EXPECT_FALSE(reached) << "a bay was reached without driving";
+            reached = bay_reached(r.world(), *gc);
         }
+        EXPECT_FALSE(reached) << "a bay was reached without driving";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LevelIndex, FixedInputs, ::testing::Range(0, 25));
 
 }  // namespace
