@@ -340,6 +340,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         }
         (solid ? opaque_ : transparent_).push_back(item);
     }
+    collect_ground(world, eye, view, light);
     opaque_batches_ = make_batches(opaque_);
     caster_batches_ = make_batches(casters_);
     // Far to near, one at a time, so blending composes in order.

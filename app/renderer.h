@@ -12,6 +12,9 @@
 //     renderer with cast_shadows; everything solid receives them
 //   - solid things that would hide the driven vehicle from the camera, or roof it over
 //     while the camera looks down on them, draw see-through (app/see_through.h)
+//   - Terrain (tiles of the height field) and RoadSpline (deck, kerbs, barriers) as
+//     meshes built once per component from the same data as their colliders
+//     (app/ground_mesh.h), culled, batched and shadowed like the other solid geometry
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
 //     mesh and material (app/render_queue.h); curved meshes only a few pixels wide take
 //     a variant with fewer segments
@@ -28,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/ground_mesh.h"
 #include "app/limb_motion.h"
 #include "app/particles.h"
 #include "app/render_queue.h"
@@ -105,6 +109,30 @@ private:
         unsigned vao = 0, vbo = 0, ibo = 0;
         int count = 0;
     };
+    struct GroundDraw {
+        engine::MeshKind mesh = engine::MeshKind::None;
+        engine::MaterialRef material;
+        engine::Vec3 centre{0};
+        float radius = 0;
+        bool casts = true;
+        bool floor = false;
+        float top = 0;
+    };
+    /// The drawn pieces of one Terrain or RoadSpline, with the road's centre line for
+    /// the dust test.
+    struct GroundMeshes {
+        uint32_t revision = 0;
+        bool built = false;
+        bool seen = false;
+        std::vector<GroundDraw> pieces;
+        std::vector<engine::Vec3> road_line;  // world space, for `road_model`
+        engine::Mat4 road_model{1};
+        float road_half_width = 0;
+    };
+    void free_ground(GroundMeshes& g);
+    void collect_ground(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light);
+    template <class C>
+    void collect_ground_of(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light);
     struct Lights;
     struct MeshProgram {
         unsigned id = 0;
@@ -137,6 +165,7 @@ private:
     void draw_billboards(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, engine::Vec3 right, engine::Vec3 up,
                          float dt, float px_per_m);
     bool on_road(engine::Vec3 p) const;
+    bool on_spline_road(engine::Vec3 p) const;
     void draw_flares(engine::World& world, const engine::Mat4& vp, engine::Vec3 eye, int w, int h);
 
     engine::Log& log_;
@@ -172,6 +201,9 @@ private:
     /// Inverse world matrices of road surfaces (material "Road..."): no dust on them.
     std::vector<engine::Mat4> roads_;
     std::unique_ptr<UiDraw> ui_;
+    /// By the component's handle (index and generation).
+    std::unordered_map<uint64_t, GroundMeshes> ground_;
+    int next_ground_mesh_ = 1000;
 };
 
 }  // namespace app

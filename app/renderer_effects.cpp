@@ -29,7 +29,7 @@ bool Renderer::on_road(Vec3 p) const {
         // The surface's footprint, from a little under it to a wheel's height over it.
         if (std::abs(l.x) <= 0.5f && std::abs(l.z) <= 0.5f && l.y > -2.0f) return true;
     }
-    return false;
+    return on_spline_road(p);
 }
 
 void Renderer::step_particles(engine::World& world, float dt) {

@@ -66,6 +66,11 @@ Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bo
                 float core = std::exp(-r * r * 18);
                 alpha = std::clamp(core + rays * std::max(0.0f, 1 - r) * 0.8f, 0.0f, 1.0f);
                 l = 0.8f + 0.2f * core;
+            } else if (pattern == "road") {
+                // Asphalt across u (edge to edge), along v: edge lines and a dashed middle.
+                bool edge = u < 0.035f || u > 0.965f;
+                bool dash = std::abs(u - 0.5f) < 0.013f && v < 0.5f;
+                l = edge || dash ? 1.9f : 0.82f + 0.18f * hash(x, y);
             } else if (pattern == "gradient") {
                 l = 0.4f + 0.6f * (1 - v);
             } else if (!pattern.empty() && pattern != "white") {

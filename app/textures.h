@@ -7,6 +7,7 @@
 //   "noise"    fine grey noise
 //   "bricks"   staggered bricks with mortar
 //   "dots"     a grid of round dots
+//   "road"     asphalt with white edge lines and a dashed middle line (u across, v along)
 //   "gradient" dark at the bottom, light at the top
 //   "burst"    a glowing star with rays on a clear ground (fireworks)
 //   "white"    plain (also "" and anything unknown, which the renderer logs once)

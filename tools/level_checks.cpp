@@ -1,5 +1,7 @@
 #include "tools/level_checks.h"
 
+#include "tools/level_support.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -25,6 +27,27 @@ void collect(engine::World& w, std::vector<engine::SceneObject*>& out) {
 
 }  // namespace
 
+std::vector<engine::SceneObject*> parking_bays(engine::World& world) {
+    std::vector<engine::SceneObject*> bays;
+    collect<game::MyParking>(world, bays);
+    collect<game::Player_controller>(world, bays);
+    collect<game::Pointers>(world, bays);
+    collect<game::Player_controllerFinal>(world, bays);
+    collect<game::FirstPoint>(world, bays);
+    return bays;
+}
+
+engine::SceneFault object_fault(const std::string& file, const engine::SceneIds& ids, const engine::SceneObject& o,
+                                const std::string& field, const std::string& message) {
+    engine::SceneFault f;
+    f.file = file;
+    f.kind = "object";
+    f.id = ids.id_of(o);
+    f.field = field;
+    f.message = message;
+    return f;
+}
+
 std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file) {
     std::vector<engine::SceneFault> out;
     // The largest body among the vehicles the levels drive (width across, length along).
@@ -43,13 +66,7 @@ std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::S
         if (s.x * s.z > width * length) width = s.x, length = s.z, vehicle = v->scene_object().name;
     }
     if (vehicle.empty()) return out;
-    std::vector<engine::SceneObject*> bays;
-    collect<game::MyParking>(world, bays);
-    collect<game::Player_controller>(world, bays);
-    collect<game::Pointers>(world, bays);
-    collect<game::Player_controllerFinal>(world, bays);
-    collect<game::FirstPoint>(world, bays);
-    for (engine::SceneObject* o : bays) {
+    for (engine::SceneObject* o : parking_bays(world)) {
         for (engine::BoxCollider* b : o->get_components<engine::BoxCollider>()) {
             if (!b->is_trigger) continue;
             engine::Vec3 s = box_size(*b);
@@ -58,13 +75,7 @@ std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::S
             std::snprintf(msg, sizeof msg, "bay %.1f x %.1f m is smaller than the vehicle \"%s\" (%.1f x %.1f m)",
                           static_cast<double>(s.x), static_cast<double>(s.z), vehicle.c_str(),
                           static_cast<double>(width), static_cast<double>(length));
-            engine::SceneFault f;
-            f.file = file;
-            f.kind = "object";
-            f.id = ids.id_of(*o);
-            f.field = "BoxCollider.size";
-            f.message = msg;
-            out.push_back(f);
+            out.push_back(object_fault(file, ids, *o, "BoxCollider.size", msg));
         }
     }
     return out;

@@ -18,3 +18,17 @@ namespace tools {
 std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
 
 }  // namespace tools
+
+namespace tools {
+
+/// The ground and the roads: a Terrain or RoadSpline whose data cannot be built, a road
+/// or a parking bay that leaves every height field of the scene (or, for a bay, stands
+/// on ground that is not level), named by object and field.
+std::vector<engine::SceneFault> ground_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
+
+/// Each level's bays reachable from its start: a coarse search on a half-metre grid
+/// round the level, where the level's solid boxes and the fixed ones of the scene
+/// (widened by about half a truck) block and nothing else does.
+std::vector<engine::SceneFault> reach_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
+
+}  // namespace tools

@@ -60,6 +60,8 @@ std::vector<std::string> validate_file(const std::string& file, const std::strin
         // Created but never woken: nothing of the game runs.
         engine::create_scene_objects(world, data, ids, faults, {.wake = false});
         for (auto& f : bay_faults(world, ids, file)) faults.push_back(f);
+        for (auto& f : ground_faults(world, ids, file)) faults.push_back(f);
+        for (auto& f : reach_faults(world, ids, file)) faults.push_back(f);
     }
     std::vector<std::string> lines;
     lines.reserve(faults.size());

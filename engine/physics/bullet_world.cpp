@@ -22,6 +22,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/ground/road.h"
+#include "engine/ground/terrain.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/overlap_tests.h"
@@ -47,11 +50,28 @@ constexpr float kMinMass = 1e-3f;
 class Backend;
 struct BodyEntry;
 
-enum class Kind { Box, Sphere, Capsule };
+// Terrain and Road are always static: Bullet's heightfield and triangle meshes do not
+// take part in moving bodies.
+enum class Kind { Box, Sphere, Capsule, Terrain, Road };
+
+bool is_collider_type(const std::type_info* t) {
+    return t == &typeid(BoxCollider) || t == &typeid(SphereCollider) || t == &typeid(CapsuleCollider) ||
+           t == &typeid(Terrain) || t == &typeid(RoadSpline);
+}
+
+Kind kind_of(const std::type_info& t) {
+    if (t == typeid(SphereCollider)) return Kind::Sphere;
+    if (t == typeid(CapsuleCollider)) return Kind::Capsule;
+    if (t == typeid(Terrain)) return Kind::Terrain;
+    if (t == typeid(RoadSpline)) return Kind::Road;
+    return Kind::Box;
+}
+
+bool always_static(Kind k) { return k == Kind::Terrain || k == Kind::Road; }
 
 struct ShapeKey {
     Kind kind = Kind::Box;
-    Vec3 dims{0};  // box size; sphere (r); capsule (r, height, direction)
+    Vec3 dims{0};  // box size; sphere (r); capsule (r, height, direction); terrain, road (revision, sizes)
     Vec3 center{0};
     Vec3 scale{1};
     bool operator==(const ShapeKey&) const = default;
@@ -79,6 +99,13 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> object;  // static solid or trigger
     bool in_world = false;
     btTransform local = btTransform::getIdentity();  // in the body's mass frame
+    // Heightfield samples and road triangles: Bullet reads them in place.
+    std::vector<float> samples;
+    std::vector<Vec3> mesh_vertices;
+    std::vector<int> mesh_indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
+    Vec3 shape_offset{0};  // from the object's origin to the shape's own centre, object frame
+    std::string fault_logged;
     int child_index = -1;                            // in the body's compound
     uint64_t moved_step = 0;                         // last step its own object moved or changed
     uint32_t build = 0;                              // bumped when its shape or object is replaced
@@ -196,14 +223,14 @@ public:
     void step(World& w, float dt) override;
     std::optional<SphereCastHit> sphere_cast(World& w, Vec3 origin, float radius, Vec3 direction, float max_distance,
                                              bool hit_triggers) override;
+    std::optional<SphereCastHit> ray_cast(World& w, Vec3 origin, Vec3 direction, float max_distance,
+                                          bool hit_triggers) override;
     void ignore_collision(Collider& a, Collider& b, bool ignore) override;
     void forget(const Object& o) override;
     void on_component_added(Component& c) override {
         told_of_additions_ = true;
         const std::type_info* t = &typeid(c);
-        if (t == &typeid(RigidBody) || t == &typeid(BoxCollider) || t == &typeid(SphereCollider) ||
-            t == &typeid(CapsuleCollider))
-            added_.emplace_back(&c);
+        if (t == &typeid(RigidBody) || is_collider_type(t)) added_.emplace_back(&c);
     }
     void on_object_activated(SceneObject& o) override {
         for (auto& c : o.components())
@@ -253,6 +280,8 @@ private:
     void sync_collider(ColliderEntry& e);
     void sync_body(BodyEntry& b, float dt);
     void build_compound(BodyEntry& b);
+    void build_terrain_shape(ColliderEntry& e, const Terrain& t);
+    void build_road_shape(ColliderEntry& e, const RoadSpline& r, Vec3 scale);
     void pose_body_triggers(BodyEntry& b);
     void set_attachment(ColliderEntry& e, BodyEntry* body);
     void leave_body(ColliderEntry& e);
@@ -300,6 +329,7 @@ private:
     std::unordered_set<uint64_t> ignored_;
     std::vector<BulletStepHook*> hooks_;
     std::vector<int> child_hits_;
+    Log* log_ = nullptr;
 };
 
 bool child_pair_filter(const btCollisionShape* s0, const btCollisionShape* s1) {
@@ -336,7 +366,7 @@ ColliderEntry* Backend::ensure_collider(Collider& c) {
     e->ref = Ref<Collider>(&c);
     e->id = next_id_++;
     const std::type_info& t = typeid(c);
-    e->kind = t == typeid(SphereCollider) ? Kind::Sphere : t == typeid(CapsuleCollider) ? Kind::Capsule : Kind::Box;
+    e->kind = kind_of(t);
     uint32_t i = c.handle_index();
     if (slots_.size() <= i) slots_.resize(i + 1);
     slots_[i] = {c.handle_generation(), e.get(), false};
@@ -383,7 +413,7 @@ void Backend::discover(World& w) {
             const std::type_info* t = &typeid(comp);
             if (t == &typeid(RigidBody)) {
                 ensure_body(static_cast<RigidBody&>(*c));
-            } else if (t == &typeid(BoxCollider) || t == &typeid(SphereCollider) || t == &typeid(CapsuleCollider)) {
+            } else if (is_collider_type(t)) {
                 auto& col = static_cast<Collider&>(*c);
                 if (!lookup_collider(col)) ensure_collider(col);
             }
@@ -502,12 +532,20 @@ void Backend::sync_collider(ColliderEntry& e) {
     }
     SceneObject& so = c->scene_object();
     if (!e.attach_known || so.parent() != e.parent_seen) {
-        RigidBody* rb = c->attached_rigidbody();
+        RigidBody* rb = always_static(e.kind) ? nullptr : c->attached_rigidbody();
         set_attachment(e, rb ? ensure_body(*rb) : nullptr);
         e.attach_known = true;
         e.parent_seen = so.parent();
     }
-    if (!c->live()) {
+    std::string fault;
+    if (e.kind == Kind::Terrain) fault = static_cast<Terrain*>(c)->fault();
+    else if (e.kind == Kind::Road) fault = static_cast<RoadSpline*>(c)->fault();
+    if (!fault.empty() && fault != e.fault_logged && log_) {
+        log_->error("physics: " + std::string(e.kind == Kind::Terrain ? "Terrain" : "RoadSpline") + " on '" + so.name +
+                    "': " + fault + "; it has no collider");
+    }
+    e.fault_logged = fault;
+    if (!c->live() || !fault.empty()) {
         if (e.live) {
             end_pairs_of(&e);
             take_object_out(e);
@@ -528,6 +566,16 @@ void Backend::sync_collider(ColliderEntry& e) {
         case Kind::Capsule: {
             auto* cc = static_cast<CapsuleCollider*>(c);
             key.dims = Vec3(cc->radius, cc->height, float(cc->direction));
+            break;
+        }
+        case Kind::Terrain: {
+            auto* tr = static_cast<Terrain*>(c);
+            key.dims = Vec3(float(tr->revision()), float(tr->heights.size()), tr->spacing * 1000.0f + float(tr->columns));
+            break;
+        }
+        case Kind::Road: {
+            auto* rd = static_cast<RoadSpline*>(c);
+            key.dims = Vec3(float(rd->revision()), float(rd->points.size()), rd->width);
             break;
         }
     }
@@ -568,6 +616,8 @@ void Backend::sync_collider(ColliderEntry& e) {
                 else e.shape = std::make_unique<btCapsuleShape>(r, cyl);
                 break;
             }
+            case Kind::Terrain: build_terrain_shape(e, *static_cast<Terrain*>(c)); break;
+            case Kind::Road: build_road_shape(e, *static_cast<RoadSpline*>(c), s); break;
         }
         ++e.build;
         e.shape->setUserIndex(kColliderTag);
@@ -602,8 +652,8 @@ void Backend::sync_collider(ColliderEntry& e) {
     if (moved) {
         e.chain_version = cv;
         Transform& t = so.transform();
-        Vec3 centre = t.transform_point(c->center);
         Quat rot = t.rotation();
+        Vec3 centre = always_static(e.kind) ? t.position() + rot * (c->center + e.shape_offset) : t.transform_point(c->center);
         if (e.body) {
             RigidBody* rb = e.body->ref.get();
             Transform& bt = rb->scene_object().transform();
@@ -630,6 +680,54 @@ void Backend::sync_collider(ColliderEntry& e) {
         world_->addCollisionObject(e.object.get(), group, mask);
         e.in_world = true;
     }
+}
+
+void Backend::build_terrain_shape(ColliderEntry& e, const Terrain& t) {
+    e.samples.resize(t.heights.size());
+    for (size_t i = 0; i < t.heights.size(); ++i) e.samples[i] = float(t.heights[i]) * t.height_step;
+    float lo = 0, hi = 0;
+    t.height_range(lo, hi);
+    // Bullet centres the field on its bounds: the middle of the grid and of the heights.
+    if (hi - lo < 0.01f) hi = lo + 0.01f;
+    auto shape = std::make_unique<btHeightfieldTerrainShape>(t.columns, t.rows, e.samples.data(), lo, hi, 1, false);
+    shape->setLocalScaling(btVector3(t.spacing, 1, t.spacing));
+    e.shape_offset = Vec3(t.width() * 0.5f, (lo + hi) * 0.5f, t.length() * 0.5f);
+    e.shape = std::move(shape);
+}
+
+void Backend::build_road_shape(ColliderEntry& e, const RoadSpline& r, Vec3 scale) {
+    RoadGeometry g = road_geometry(r);
+    e.mesh_vertices.clear();
+    e.mesh_indices.clear();
+    for (const RoadPart* part : {&g.deck, &g.kerbs, &g.barriers}) {
+        if (part == &g.deck && !r.solid) continue;
+        int base = int(e.mesh_vertices.size());
+        e.mesh_vertices.insert(e.mesh_vertices.end(), part->positions.begin(), part->positions.end());
+        for (uint32_t i : part->indices) e.mesh_indices.push_back(base + int(i));
+    }
+    e.shape_offset = Vec3(0);
+    if (e.mesh_indices.empty()) {
+        // Nothing solid (a deck left to the ground, no kerbs): a tiny box far below keeps
+        // the entry simple and touches nothing.
+        e.mesh_array.reset();
+        e.shape = std::make_unique<btBoxShape>(btVector3(0.01f, 0.01f, 0.01f));
+        e.shape_offset = Vec3(0, -1000, 0);
+        return;
+    }
+    btIndexedMesh m;
+    m.m_numTriangles = int(e.mesh_indices.size() / 3);
+    m.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(e.mesh_indices.data());
+    m.m_triangleIndexStride = 3 * sizeof(int);
+    m.m_numVertices = int(e.mesh_vertices.size());
+    m.m_vertexBase = reinterpret_cast<const unsigned char*>(e.mesh_vertices.data());
+    m.m_vertexStride = sizeof(Vec3);
+    m.m_indexType = PHY_INTEGER;
+    m.m_vertexType = PHY_FLOAT;
+    e.mesh_array = std::make_unique<btTriangleIndexVertexArray>();
+    e.mesh_array->addIndexedMesh(m, PHY_INTEGER);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(e.mesh_array.get(), true);
+    shape->setLocalScaling(to_bt(scale));
+    e.shape = std::move(shape);
 }
 
 void Backend::build_compound(BodyEntry& b) {
@@ -860,6 +958,7 @@ void Backend::pose_body_triggers(BodyEntry& b) {
 }
 
 void Backend::sync(World& w, float dt) {
+    log_ = &w.log();
     if (gravity != last_gravity_) {
         last_gravity_ = gravity;
         world_->setGravity(to_bt(gravity));
@@ -1135,6 +1234,26 @@ std::optional<SphereCastHit> Backend::sphere_cast(World& w, Vec3 origin, float r
     world_->convexSweepTest(&sphere, from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     ColliderEntry* e = entry_of(cb.m_hitCollisionObject, cb.child);
+    SphereCastHit hit;
+    hit.point = to_vec(cb.m_hitPointWorld);
+    hit.distance = cb.m_closestHitFraction * max_distance;
+    hit.collider = e ? e->ref.get() : nullptr;
+    return hit;
+}
+
+std::optional<SphereCastHit> Backend::ray_cast(World& w, Vec3 origin, Vec3 direction, float max_distance,
+                                               bool hit_triggers) {
+    float len = glm::length(direction);
+    if (!(len > 1e-6f) || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
+    if (dispatch_depth_ == 0) sync(w, w.physics_step);
+    btVector3 from = to_bt(origin), to = to_bt(origin + direction / len * max_distance);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = bullet_group::Dynamic;
+    cb.m_collisionFilterMask = bullet_group::Solids | (hit_triggers ? bullet_group::Triggers : 0);
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    // A compound body's child is not reported by a ray: name the body's only part, if one.
+    ColliderEntry* e = entry_of(cb.m_collisionObject, -1);
     SphereCastHit hit;
     hit.point = to_vec(cb.m_hitPointWorld);
     hit.distance = cb.m_closestHitFraction * max_distance;

@@ -26,6 +26,11 @@ public:
     /// Nearest hit of a sphere swept from `origin` along `direction`.
     virtual std::optional<SphereCastHit> sphere_cast(World& world, Vec3 origin, float radius, Vec3 direction,
                                                      float max_distance, bool hit_triggers = false) = 0;
+    /// Nearest hit of a ray (a wheel's view of the ground: no collision margins).
+    virtual std::optional<SphereCastHit> ray_cast(World& world, Vec3 origin, Vec3 direction, float max_distance,
+                                                  bool hit_triggers = false) {
+        return sphere_cast(world, origin, 1e-3f, direction, max_distance, hit_triggers);
+    }
     /// Stops contacts and events between two colliders.
     virtual void ignore_collision(Collider& a, Collider& b, bool ignore = true) = 0;
     /// Called when a collider or body is about to be removed.

@@ -1,5 +1,7 @@
 #include "engine/scene/engine_types.h"
 
+#include "engine/ground/road.h"
+#include "engine/ground/terrain.h"
 #include "engine/media/audio.h"
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
@@ -13,6 +15,8 @@ void register_engine_types() {
     register_type<SphereCollider>("SphereCollider");
     register_type<CapsuleCollider>("CapsuleCollider");
     register_type<RigidBody>("RigidBody");
+    register_type<Terrain>("Terrain");
+    register_type<RoadSpline>("RoadSpline");
     register_type<Canvas>("Canvas");
     register_type<CanvasScaler>("CanvasScaler");
     register_type<RectTransform>("RectTransform");

@@ -249,6 +249,77 @@ void write_prefab_fan(const Content& c, int levels, int fan) {
     c.write("prefabs/p" + std::to_string(levels) + ".json", R"({"objects": [{"id": "leaf"}]})");
 }
 
+// A 20 x 20 m height field round the origin; `h` gives its nine samples in centimetres.
+std::string ground(const std::string& h) {
+    return R"({"id": "g", "transform": {"position": [-10, 0, -10]},
+               "components": [{"type": "Terrain", "columns": 3, "rows": 3, "spacing": 10, "heights": )" + h + "}]}";
+}
+const std::string kFlat = ground("[0, 0, 0, 0, 0, 0, 0, 0, 0]");
+std::string bay(const std::string& id, const std::string& pos, const std::string& parent = "") {
+    return R"({"id": ")" + id + R"(", )" + (parent.empty() ? "" : R"("parent": ")" + parent + R"(", )") +
+           R"("transform": {"position": )" + pos +
+           R"(}, "components": [{"type": "MyParking"}, {"type": "BoxCollider", "is_trigger": true, "size": [4.5, 2, 11]}]})";
+}
+std::string wall(const std::string& id, const std::string& pos, const std::string& size) {
+    return R"({"id": ")" + id + R"(", "parent": "lvl", "transform": {"position": )" + pos +
+           R"(}, "components": [{"type": "BoxCollider", "size": )" + size + "}]}";
+}
+// A level whose bay at z = 20 stands in a walled box; `near` is the wall toward the start.
+std::string walled_level(const std::string& near) {
+    return R"({"id": "gc", "components": [{"type": "Game_Controller", "Levels": [{"ref": "lvl"}], "StartPosition": [{"ref": "st"}]}]},
+              {"id": "st", "transform": {"position": [0, 1, 0]}},
+              {"id": "lvl", "active": false},)" +
+           bay("bay", "[0, 0, 20]", "lvl") + "," + wall("far", "[0, 1, 29]", "[20, 2, 0.6]") + "," +
+           wall("left", "[-8, 1, 20]", "[0.6, 2, 18]") + "," + wall("right", "[8, 1, 20]", "[0.6, 2, 18]") + "," + near;
+}
+
+// The ground, the roads and the way to each bay: each fault names the file, the object
+// and the field; sound scenes give none.
+TEST(Validate, GroundRoadAndReachFaultsNameTheirObject) {
+    struct Row {
+        const char* what;
+        std::string objects;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"sound ground, road and bay", kFlat + R"(, {"id": "r", "components": [{"type": "RoadSpline", "points": [[0, 0.01, -5], [0, 0.01, 5]]}]},)" +
+                                           bay("b", "[0, 0, 0]"),
+         {}},
+        {"samples short", ground("[0, 0, 0, 0, 0, 0, 0, 0]"),
+         {"@: object \"g\", field \"Terrain.heights\": heights holds 8 samples, columns x rows is 9"}},
+        {"road of one point", kFlat + R"(, {"id": "r", "components": [{"type": "RoadSpline", "points": [[0, 0, 0]]}]})",
+         {"@: object \"r\", field \"RoadSpline.points\": points: a road needs at least 2 points"}},
+        {"road off the ground", kFlat + R"(, {"id": "r", "components": [{"type": "RoadSpline", "points": [[0, 0.01, 0], [0, 0.01, 30]]}]})",
+         {"@: object \"r\", field \"RoadSpline.points\": the road leaves the ground 12 m along it, at (0.0, 12.0)"}},
+        {"road under the ground", ground("[100, 100, 100, 100, 100, 100, 100, 100, 100]") +
+                                      R"(, {"id": "r", "components": [{"type": "RoadSpline", "points": [[0, 0.01, -5], [0, 0.01, 5]]}]})",
+         {"@: object \"r\", field \"RoadSpline.points\": the ground stands 0.99 m over the road 0 m along it, at (0.0, -5.0)"}},
+        {"bay over the edge", kFlat + "," + bay("b", "[9, 0, 0]"),
+         {"@: object \"b\", field \"transform.position\": the bay leaves the ground"}},
+        {"bay on a slope", ground("[0, 0, 0, 0, 0, 0, 100, 100, 100]") + "," + bay("b", "[0, 0, 0]"),
+         {"@: object \"b\", field \"transform.position\": the ground under the bay is not level (0.55 m from corner to corner)"}},
+        {"bay walled in", walled_level(wall("near", "[0, 1, 11]", "[20, 2, 0.6]")),
+         {"@: object \"bay\", field \"transform.position\": level 0: the bay at (0.0, 20.0) cannot be reached from the start at "
+          "(0.0, 0.0)"}},
+        // A gap of a truck's width and 0.6 m in the near wall lets it in.
+        {"bay behind a gate", walled_level(wall("near_l", "[-5.55, 1, 11]", "[8, 2, 0.6]") + "," +
+                                           wall("near_r", "[5.55, 1, 11]", "[8, 2, 0.6]")),
+         {}},
+        // A wall left out until a later step does not close the way now.
+        {"bay behind a hidden wall", walled_level(R"({"id": "near", "parent": "lvl", "active": false,
+             "transform": {"position": [0, 1, 11]}, "components": [{"type": "BoxCollider", "size": [20, 2, 0.6]}]})"),
+         {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Content c;
+        std::string file = c.write("scenes/s.json", "{\"objects\": [" + r.objects + "]}");
+        std::vector<std::string> expect;
+        for (const std::string& l : r.lines) expect.push_back(replace_all(l, "@", file));
+        EXPECT_EQ(tools::validate_file(file, c.root.string()), expect);
+    }
+}
+
 }  // namespace
 
 // Inputs that once stopped a program or quietly went wrong. The validator names each

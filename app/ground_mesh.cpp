@@ -1,0 +1,117 @@
+#include "app/ground_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+void bound(GroundPiece& p) {
+    if (p.data.vertices.empty()) return;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (size_t i = 0; i < p.data.vertices.size(); i += MeshData::kStride) {
+        Vec3 v(p.data.vertices[i], p.data.vertices[i + 1], p.data.vertices[i + 2]);
+        lo = glm::min(lo, v);
+        hi = glm::max(hi, v);
+    }
+    p.centre = (lo + hi) * 0.5f;
+    p.radius = glm::length(hi - lo) * 0.5f + 0.01f;
+    p.casts = hi.y - lo.y > 0.3f;
+    p.floor = hi.y - lo.y < 0.2f;
+    p.top = hi.y;
+}
+
+void push_vertex(MeshData& d, Vec3 p, Vec3 n, Vec2 uv) {
+    d.vertices.insert(d.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+}
+
+}  // namespace
+
+std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
+    std::vector<GroundPiece> out;
+    if (!t.valid()) return out;
+    const int C = t.columns, R = t.rows;
+    const float s = t.spacing;
+    auto h = [&](int c, int r) { return t.sample(std::clamp(c, 0, C - 1), std::clamp(r, 0, R - 1)); };
+    auto normal = [&](int c, int r) {
+        // Central differences; at the rim the one-sided neighbour stands in.
+        float dx = (h(c + 1, r) - h(c - 1, r)) / (float(std::min(c + 1, C - 1) - std::max(c - 1, 0)) * s);
+        float dz = (h(c, r + 1) - h(c, r - 1)) / (float(std::min(r + 1, R - 1) - std::max(r - 1, 0)) * s);
+        return glm::normalize(Vec3(-dx, 1, -dz));
+    };
+    float gentle_uv = 1.0f / std::max(t.texture_metres, 0.01f);
+    float steep_uv = 1.0f / std::max(t.steep_texture_metres, 0.01f);
+    for (int r0 = 0; r0 < R - 1; r0 += kTerrainTileCells)
+        for (int c0 = 0; c0 < C - 1; c0 += kTerrainTileCells) {
+            int c1 = std::min(c0 + kTerrainTileCells, C - 1), r1 = std::min(r0 + kTerrainTileCells, R - 1);
+            GroundPiece gentle, steep;
+            gentle.material = t.material;
+            steep.material = t.steep_material ? t.steep_material : t.material;
+            // Each piece keeps its own vertices (so each can carry its own texture
+            // scale), shared between its triangles: a tile's sample is shaded once.
+            const int tw = c1 - c0 + 1;
+            std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
+            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, int ca, int ra, int cb, int rb, int cc,
+                           int rc) {
+                for (auto [c, r] : {std::pair{ca, ra}, {cb, rb}, {cc, rc}}) {
+                    uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
+                    if (at == ~0u) {
+                        at = uint32_t(p.data.vertex_count());
+                        Vec3 pos(float(c) * s, h(c, r), float(r) * s);
+                        push_vertex(p.data, pos, normal(c, r), Vec2(pos.x, pos.z) * uv);
+                    }
+                    p.data.indices.push_back(at);
+                }
+            };
+            for (int r = r0; r < r1; ++r)
+                for (int c = c0; c < c1; ++c) {
+                    // The split of the collider: the diagonal from (c+1, r) to (c, r+1).
+                    // Seen from above (+Y) in this left-handed frame, (c,r) -> (c,r+1) ->
+                    // (c+1,r) turns counter-clockwise: the normal (b-a) x (c-a) points up.
+                    const int tri[2][6] = {{c, r, c, r + 1, c + 1, r}, {c + 1, r, c, r + 1, c + 1, r + 1}};
+                    for (const auto& k : tri) {
+                        float y0 = h(k[0], k[1]), y1 = h(k[2], k[3]), y2 = h(k[4], k[5]);
+                        float rise = std::max({y0, y1, y2}) - std::min({y0, y1, y2});
+                        float top = std::max({y0, y1, y2});
+                        bool is_steep = rise / s > t.steep_slope || top > t.high_height;
+                        if (is_steep) add(steep, slot_steep, steep_uv, k[0], k[1], k[2], k[3], k[4], k[5]);
+                        else add(gentle, slot_gentle, gentle_uv, k[0], k[1], k[2], k[3], k[4], k[5]);
+                    }
+                }
+            for (GroundPiece* p : {&gentle, &steep})
+                if (!p->data.indices.empty()) {
+                    bound(*p);
+                    // The sun's shadow box covers the few metres round the driver; a
+                    // hill tile in it would only darken its own slopes.
+                    p->casts = false;
+                    out.push_back(std::move(*p));
+                }
+        }
+    return out;
+}
+
+std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
+    std::vector<GroundPiece> out;
+    engine::RoadGeometry g = engine::road_geometry(r);
+    const std::pair<const engine::RoadPart*, engine::MaterialRef> parts[] = {
+        {&g.deck, r.material}, {&g.kerbs, r.kerb_material ? r.kerb_material : r.material},
+        {&g.barriers, r.barrier_material ? r.barrier_material : r.material}};
+    for (const auto& [part, material] : parts) {
+        if (part->empty()) continue;
+        GroundPiece p;
+        p.material = material;
+        for (size_t i = 0; i < part->positions.size(); ++i) push_vertex(p.data, part->positions[i], part->normals[i], part->uvs[i]);
+        p.data.indices = part->indices;
+        bound(p);
+        // A deck lying on the ground throws no shadow worth its cost.
+        if (part == &g.deck && r.thickness <= 0) p.casts = false;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace app

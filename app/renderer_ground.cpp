@@ -1,0 +1,119 @@
+// The height-field ground and the spline roads: their meshes are built on first sight
+// (and again when a component says its data changed), kept by component, and each frame
+// their pieces join the solid items like any mesh renderer's.
+
+#include "app/gl.h"
+#include "app/renderer.h"
+#include "engine/core/world.h"
+
+namespace app {
+
+using engine::Mat4;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+
+template <class C>
+uint64_t handle_key(const C& c) {
+    return (uint64_t(c.handle_index()) << 32) | c.handle_generation();
+}
+
+std::vector<GroundPiece> pieces_of(const engine::Terrain& t) { return terrain_pieces(t); }
+std::vector<GroundPiece> pieces_of(const engine::RoadSpline& r) { return road_pieces(r); }
+
+}  // namespace
+
+void Renderer::free_ground(GroundMeshes& g) {
+    for (GroundDraw& d : g.pieces) {
+        Mesh& m = meshes_[d.mesh];
+        gl::DeleteVertexArrays(1, &m.vao);
+        gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
+        meshes_.erase(d.mesh);
+    }
+    g.pieces.clear();
+}
+
+template <class C>
+void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light) {
+    for (C* c : world.live<C>()) {
+        GroundMeshes& g = ground_[handle_key(*c)];
+        if (!g.built || g.revision != c->revision()) {
+            free_ground(g);
+            for (GroundPiece& p : pieces_of(*c)) {
+                auto id = static_cast<engine::MeshKind>(next_ground_mesh_++);
+                meshes_[id] = upload_mesh(p.data);
+                g.pieces.push_back({id, p.material, p.centre, p.radius, p.casts, p.floor, p.top});
+            }
+            g.revision = c->revision();
+            g.built = true;
+            g.road_line.clear();
+            gl::BindVertexArray(0);
+        }
+        g.seen = true;
+        Mat4 model = c->transform().world_matrix();
+        if constexpr (std::is_same_v<C, engine::RoadSpline>) {
+            if (g.road_line.empty() || g.road_model != model) {
+                g.road_line.clear();
+                for (Vec3 p : engine::road_geometry(*c).centre) g.road_line.push_back(Vec3(model * Vec4(p, 1)));
+                g.road_model = model;
+            }
+            g.road_half_width = c->width * 0.5f;
+        }
+        static const engine::Material kDefault;
+        for (const GroundDraw& d : g.pieces) {
+            const engine::Material* m = d.material ? d.material.get() : &kDefault;
+            DrawItem item;
+            item.mesh = d.mesh;
+            item.material = m;
+            item.model = model;
+            item.centre = Vec3(model * Vec4(d.centre, 1));
+            item.radius = d.radius;
+            item.dist = std::max(0.0f, glm::length(item.centre - eye) - item.radius);
+            item.floor = d.floor;
+            item.top = (model * Vec4(d.centre.x, d.top, d.centre.z, 1)).y;
+            if (d.casts && shadow_view_.radius > 0 && light.sees(item.centre, item.radius)) casters_.push_back(item);
+            if (!view.sees(item.centre, item.radius)) {
+                ++stats_.culled;
+                continue;
+            }
+            opaque_.push_back(item);
+        }
+    }
+}
+
+void Renderer::collect_ground(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light) {
+    for (auto& [k, g] : ground_) g.seen = false;
+    collect_ground_of<engine::Terrain>(world, eye, view, light);
+    collect_ground_of<engine::RoadSpline>(world, eye, view, light);
+    for (auto it = ground_.begin(); it != ground_.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        free_ground(it->second);
+        it = ground_.erase(it);
+    }
+}
+
+bool Renderer::on_spline_road(Vec3 p) const {
+    for (const auto& [k, g] : ground_) {
+        if (!g.seen || g.road_line.size() < 2) continue;
+        for (size_t i = 0; i + 1 < g.road_line.size(); ++i) {
+            Vec3 a = g.road_line[i], b = g.road_line[i + 1];
+            Vec3 ab = b - a;
+            ab.y = 0;
+            Vec3 ap = p - a;
+            ap.y = 0;
+            float len2 = glm::dot(ab, ab);
+            float t = len2 > 1e-6f ? std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            Vec3 q = a + (b - a) * t;
+            Vec3 d = p - q;
+            if (d.x * d.x + d.z * d.z <= g.road_half_width * g.road_half_width && d.y > -2.0f && d.y < 3.0f) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace app

@@ -1,0 +1,117 @@
+// The drawn ground and roads against their colliders: a ray straight down meets the
+// drawn triangles where it meets the physics, at the samples and inside every cell.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+#include "app/ground_mesh.h"
+#include "engine/physics/physics_world.h"
+#include "engine/testing/harness.h"
+
+using namespace engine;
+using engine::testing::Harness;
+
+namespace {
+
+/// Height of the drawn triangles under (x, z) in the pieces' frame, or nothing.
+std::optional<float> mesh_height(const std::vector<app::GroundPiece>& pieces, float x, float z) {
+    std::optional<float> best;
+    for (const app::GroundPiece& p : pieces) {
+        const auto& v = p.data.vertices;
+        auto at = [&](uint32_t i) { return Vec3(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]); };
+        for (size_t t = 0; t + 2 < p.data.indices.size(); t += 3) {
+            Vec3 a = at(p.data.indices[t]), b = at(p.data.indices[t + 1]), c = at(p.data.indices[t + 2]);
+            // Barycentric weights in the XZ plane.
+            float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            if (std::abs(d) < 1e-9f) continue;
+            float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+            float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+            float wc = 1 - wa - wb;
+            if (wa < -1e-4f || wb < -1e-4f || wc < -1e-4f) continue;
+            float y = wa * a.y + wb * b.y + wc * c.y;
+            if (!best || y > *best) best = y;
+        }
+    }
+    return best;
+}
+
+std::optional<float> ray_down(Harness& h, float x, float z) {
+    auto hit = h->physics()->ray_cast(h.world(), Vec3(x, 100, z), Vec3(0, -1, 0), 300, false);
+    if (!hit) return std::nullopt;
+    return hit->point.y;
+}
+
+TEST(GroundMesh, TerrainMeshAndColliderAgreeAtSamplesAndInsideCells) {
+    Harness h({.physics = true});
+    SceneObject& o = h.object("Hills");
+    const Vec3 origin(-30, 2, 10);
+    o.transform().set_position(origin);
+    auto& t = o.add_component<Terrain>();
+    // Wider than one drawn tile, so tile seams are crossed too.
+    t.columns = app::kTerrainTileCells + 6;
+    t.rows = 9;
+    t.spacing = 2.5f;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> d(-400, 1200);
+    for (int i = 0; i < t.columns * t.rows; ++i) t.heights.push_back(d(rng));
+    h.step();
+    auto pieces = app::terrain_pieces(t);
+    ASSERT_GE(pieces.size(), 2u);
+    int checked = 0;
+    for (int r = 1; r < t.rows - 1; ++r)
+        for (int c = 1; c < t.columns - 1; ++c)
+            for (auto [u, v] : {std::pair{0.0f, 0.0f}, {0.3f, 0.2f}, {0.8f, 0.7f}, {0.55f, 0.1f}, {0.1f, 0.8f}}) {
+                float lx = (float(c) + u) * t.spacing, lz = (float(r) + v) * t.spacing;
+                auto drawn = mesh_height(pieces, lx, lz);
+                auto hit = ray_down(h, origin.x + lx, origin.z + lz);
+                ASSERT_TRUE(drawn && hit) << c << "," << r;
+                EXPECT_NEAR(origin.y + *drawn, *hit, 0.02f) << "cell " << c << "," << r << " at " << u << "," << v;
+                ++checked;
+            }
+    EXPECT_GT(checked, 500);
+}
+
+TEST(GroundMesh, SteepCellsTakeTheSteepMaterial) {
+    Terrain t;
+    t.columns = 4;
+    t.rows = 2;
+    t.spacing = 2;
+    t.height_step = 1;
+    t.heights = {0, 0, 0, 5, 0, 0, 0, 5};  // flat, flat, then a 2.5 rise over run
+    t.material = std::make_shared<Material>();
+    t.steep_material = std::make_shared<Material>();
+    auto pieces = app::terrain_pieces(t);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (const auto& p : pieces) {
+        size_t tris = p.data.indices.size() / 3;
+        if (p.material == t.steep_material) EXPECT_EQ(tris, 2u);  // the last cell
+        else EXPECT_EQ(tris, 4u);
+    }
+}
+
+TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
+    Harness h({.physics = true});
+    SceneObject& o = h.object("Ramp");
+    auto& r = o.add_component<RoadSpline>();
+    r.points = {{0, 0, 0}, {0, 1, 12}, {8, 3, 24}, {20, 3, 30}};
+    r.width = 6;
+    r.kerbs = {{-1, 0, 100}};
+    h.step();
+    auto pieces = app::road_pieces(r);
+    ASSERT_EQ(pieces.size(), 2u);  // deck and kerbs
+    std::vector<app::GroundPiece> deck;
+    deck.push_back(std::move(pieces[0]));
+    RoadGeometry g = road_geometry(r);
+    for (size_t i = 1; i + 1 < g.centre.size(); i += 3) {
+        Vec3 p = g.centre[i];
+        auto drawn = mesh_height(deck, p.x, p.z);
+        auto hit = ray_down(h, p.x, p.z);
+        ASSERT_TRUE(drawn && hit) << i;
+        EXPECT_NEAR(*drawn, *hit, 0.02f) << i;
+        EXPECT_NEAR(*drawn, p.y, 0.02f) << i;
+    }
+}
+
+}  // namespace
