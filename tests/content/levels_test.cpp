@@ -14,6 +14,8 @@
 #include <set>
 
 #include "content_support.h"
+#include "engine/ground/road.h"
+#include "engine/ground/terrain.h"
 #include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
 #include "game/level/_Gamestart_.h"
@@ -163,10 +165,15 @@ TEST(Gameplay, SetUpBehavioursHaveTheirObjectsAndThemeLists) {
     ASSERT_TRUE(cm->snow);
     EXPECT_FALSE(cm->snow->active_self()) << "theme 0 never hides the snow, so it starts hidden";
     // The themed materials are the ones the scene draws with.
-    int road_users = 0;
+    int road_users = 0, ground_users = 0;
     for (auto* r : g.s->all<engine::MeshRenderer>())
         if (r->shared_material == cm->RoadMat_) ++road_users;
+    for (auto* r : g.s->all<engine::RoadSpline>())
+        if (r->material == cm->RoadMat_) ++road_users;
+    for (auto* t : g.s->all<engine::Terrain>())
+        if (t->material == cm->GroundMat_ && t->steep_material == cm->MountainMat_) ++ground_users;
     EXPECT_GT(road_users, 0);
+    EXPECT_EQ(ground_users, 1) << "the height field wears the themed ground and mountain";
 }
 
 // ---- the vehicles ----------------------------------------------------------------------------

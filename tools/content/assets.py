@@ -38,7 +38,7 @@ def tex(name, pattern, tint):
 # Theme textures come in pairs: entry 0 for the green theme, entry 1 for snow.
 TEXTURES = [
     tex("grass_summer", "grass", "#5f8f3a"), tex("grass_snow", "grass", "#e4eaee"),
-    tex("road_summer", "noise", "#6a6a66"), tex("road_snow", "noise", "#c7ccd2"),
+    tex("road_summer", "road", "#5e5e5a"), tex("road_snow", "road", "#a9aeb4"),
     tex("rock_summer", "noise", "#7d6e5a"), tex("rock_snow", "noise", "#eef2f6"),
     tex("pine_summer", "grass", "#2f5d2a"), tex("pine_snow", "grass", "#d7e2dc"),
     tex("oak_summer", "grass", "#4d7d2c"), tex("oak_snow", "grass", "#cfd9d0"),

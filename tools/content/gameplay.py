@@ -3,6 +3,7 @@ the cameras, the HUD, the shared environment and the 25 level roots of levels.py
 
 from content_lib import *  # noqa: F401,F403
 import levels as lv
+import terrain
 from prefabs import REVEAL_SIZE
 
 GC = "game_controller"
@@ -182,8 +183,11 @@ def environment():
                                                   "fog_color": [0.72, 0.78, 0.84, 1], "fog_density": 0.004}]),
         obj("sun", "Sun", rot=(50, 30, 0), comps=[{"type": "Light", "kind": 0, "intensity": 1.0,
                                                    "color": [1, 0.96, 0.88, 1]}]),
-        obj("ground", "Ground", pos=(0, 0, 100), scale=(520, 1, 520), comps=[
-            mesh("Plane", "Ground"), solid_box((1, 0.2, 1), (0, -0.1, 0)), {"type": "Ground"}]),
+    ]
+    # The height-field ground and the spline roads (terrain.py).
+    land, samples = terrain.scenery(lv.LANES)
+    o += land[:2]
+    o += [
         obj("snow", "Snow", pos=(0, 30, 90), active=False, comps=[
             {"type": "ParticleSystem", "style": "snow", "rate": 400, "size": 0.07, "lifetime": 14,
              "color": [1, 1, 1, 0.9]}]),
@@ -191,10 +195,7 @@ def environment():
             {"type": "ParticleSystem", "style": "rain", "rate": 900, "size": 0.03, "lifetime": 2.4,
              "color": [0.7, 0.75, 0.85, 0.6]}]),
     ]
-    for lane, x in lv.LANES.items():
-        o.append(shape("road_%s" % lane.lower(), "Box", "Road", pos=(x, 0.01, 95), scale=(8, 0.02, 250),
-                       name="Road " + lane))
-    o.append(shape("cross_road", "Box", "Road", pos=(0, 0.012, -14), scale=(180, 0.02, 8), name="Cross Road"))
+    o += land[2:]
     # Airfield east of lane C; the cargo plane is _Gamestart_'s cars[2].
     o.append(shape("apron", "Box", "plane", pos=(90, 0.015, 120), scale=(36, 0.02, 200), name="Airfield Apron"))
     o.append(inst("cargo_plane", "cargo_plane", pos=(92, 0, 125)))
@@ -216,7 +217,9 @@ def environment():
             o.append(inst("tree_%d" % k, kinds[k % 6], pos=(x + (k % 3) * 1.5, 0, z + (k % 4) * 2)))
             k += 1
     for i, (x, z) in enumerate(((-180, 300), (-60, 340), (80, 330), (200, 260), (-220, 80), (230, 40))):
-        o.append(inst("mountain_%d" % i, "mountain", pos=(x, 0, z)))
+        # Standing on the hills, a little sunk so no rim shows.
+        y = terrain.ground_height(x, z, samples)
+        o.append(inst("mountain_%d" % i, "mountain", pos=(x, round((y or 0) - 3, 2), z)))
     o += traffic()
     return o
 
