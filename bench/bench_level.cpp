@@ -155,7 +155,8 @@ struct Bare : bench::BareWorld {
     }
 
 private:
-    // The kinds of shape the game makes: boxes, spheres, capsules and compounds of them.
+    // The kinds of shape the game makes: boxes, spheres, capsules and compounds of them,
+    // the height field and the roads' triangles.
     btCollisionShape* copy(const btCollisionShape& src) {
         std::unique_ptr<btCollisionShape> out;
         switch (src.getShapeType()) {
@@ -181,6 +182,11 @@ private:
                 out = std::move(compound);
                 break;
             }
+            case TERRAIN_SHAPE_PROXYTYPE:
+            case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+                // The static ground and roads: read-only in a step, so the copy shares
+                // the game's own (its world outlives this one).
+                return const_cast<btCollisionShape*>(&src);
             default:
                 std::fprintf(stderr, "bare world: shape type %d not copied\n", src.getShapeType());
                 std::abort();
