@@ -103,6 +103,7 @@ MATERIALS = [
     mat("Helmet", [0.25, 0.3, 0.17, 1]),
     mat("Civilian", [0.2, 0.35, 0.75, 1]),
     # Zones and hazards.
+    mat("Zone Edge", [0.07, 0.07, 0.06, 1]),
     mat("Zone Load", [1, 0.82, 0.1, 1], emission=[0.3, 0.25, 0, 1]),
     mat("Zone Stage", [0.95, 0.95, 0.95, 1], emission=[0.25, 0.25, 0.25, 1]),
     mat("Zone Final", [0.2, 0.9, 0.3, 1], emission=[0.05, 0.3, 0.08, 1]),

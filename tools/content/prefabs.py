@@ -272,6 +272,13 @@ def zone(name, behaviour, material, with_reveal=True, extra=()):
           shape("line_r", "Box", material, r, (w / 2, 0.02, 0), (t, 0.04, l)),
           shape("line_front", "Box", material, r, (0, 0.02, l / 2), (w + t, 0.04, t)),
           shape("line_back", "Box", material, r, (0, 0.02, -l / 2), (w + t, 0.04, t))]
+    # A dark edge either side of each line, just under it: the paint reads on snow and
+    # on grass alike, and a wheel over it is easy to judge.
+    e = t + 0.16
+    o += [shape("edge_l", "Box", "Zone Edge", r, (-w / 2, 0.015, 0), (e, 0.03, l + 0.16)),
+          shape("edge_r", "Box", "Zone Edge", r, (w / 2, 0.015, 0), (e, 0.03, l + 0.16)),
+          shape("edge_front", "Box", "Zone Edge", r, (0, 0.015, l / 2), (w + e, 0.03, e)),
+          shape("edge_back", "Box", "Zone Edge", r, (0, 0.015, -l / 2), (w + e, 0.03, e))]
     for i, (x, z) in enumerate(((-w / 2, l / 2), (w / 2, l / 2), (-w / 2, -l / 2), (w / 2, -l / 2))):
         o.append(shape("cone_%d" % i, "Cone", material, r, (x, 0.35, z), (0.4, 0.7, 0.4), name="Cone"))
     o.append(shape("post", "Cylinder", "Steel", r, (w / 2 + 1.2, 1.5, l / 2 - 1), (0.12, 3.0, 0.12)))
