@@ -258,6 +258,9 @@ std::optional<planning::Goal> ZoneAutopilot::road_stage(engine::World& world, co
     g.area = {{lane_x, bay.centre.y - ahead * 14.0f}, {2.0f, 2.5f}, 0};
     g.park = false;
     g.margin = 0;
+    // Along the road, as a driver comes to a bay: the manoeuvre in starts from there.
+    g.heading = ahead > 0 ? 0.0f : 3.14159265f;
+    g.heading_tolerance = 0.45f;
     return g;
 }
 
@@ -305,9 +308,14 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
                 opt.clearance = clearance;
                 plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
             }
-            if (!plan.found && recovery_.tries() > 0) {
-                // Stuck before and still no way found: search longer (a turn in a tight
-                // yard takes many shunts).
+            if (!plan.found && goal.heading_tolerance > 0) {
+                // No room to come round onto the road facing along it: any heading will do.
+                goal.heading_tolerance = 0;
+                plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
+            }
+            if (!plan.found && (recovery_.tries() > 0 || staging_)) {
+                // Stuck before, or boxed in on the way out to the road, and still no way
+                // found: search longer (a turn in a tight yard takes many shunts).
                 opt.max_expansions = 160000;
                 plan = planning::plan_manoeuvre(now, goal, obstacles, shape, opt);
             }
@@ -325,7 +333,7 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             }
         }
     }
-    if (staging_ && follower_.finished()) {
+    if (staging_ && follower_.finished() && dt > 0) {
         // At the road point: plan the manoeuvre into the bay at once.
         planned_for_.reset();
         replan_in_ = 0;
@@ -336,6 +344,7 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     fs.max_steer_degrees = v.max_steer_degrees;
     fs.wheelbase = planning::wheelbase_of(planning::shape_of(car, v.max_steer_degrees));
     fs.cruise_kmh = cruise_kmh;
+    fs.stop_at_end = !staging_;
     out = follower_.drive(now, v.forward_kmh, fs);
     return true;
 }

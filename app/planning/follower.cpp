@@ -19,6 +19,12 @@ void PathFollower::set_plan(Plan plan) {
     nearest_ = 0;
     off_path_ = 0;
     finished_ = false;
+    steer_frames_ = 0;
+}
+
+int PathFollower::direction() const {
+    if (!active()) return 0;
+    return plan_.path[std::min(run_ + 1, plan_.path.size() - 1)].direction;
 }
 
 float PathFollower::left() const {
@@ -50,6 +56,11 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     float to_end = dist(now, p[end].pose);
     bool at_end = nearest_ >= end || (to_end < 0.9f && nearest_ + 3 >= end);
 
+    if (at_end && !s.stop_at_end && end + 1 >= p.size() && dir > 0) {
+        // A point on the way: carry on at speed, the next plan takes over.
+        finished_ = true;
+        return in;
+    }
     if (at_end) {
         // Stop before the next run (or for good at the plan's end).
         if (forward_kmh > 0.6f) {
@@ -62,6 +73,8 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
         } else {
             run_ = end;
             nearest_ = end;
+            // Turn the wheels before setting off: a short run starts on its curve.
+            steer_frames_ = 24;
         }
         return in;
     }
@@ -78,9 +91,16 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     float delta = std::atan(curvature * s.wheelbase) * 57.29578f;
     // Backing up, the wheel turns the way the tail should go: the same sign.
     in.steer = std::clamp(delta / s.max_steer_degrees, -1.0f, 1.0f);
+    if (steer_frames_ > 0 && std::abs(forward_kmh) < 1.0f) {
+        --steer_frames_;
+        in.handbrake = 1;
+        return in;
+    }
+    steer_frames_ = 0;
 
     // Path left in this run: the poses are a metre apart.
     float remaining = std::max(static_cast<float>(end - nearest_), to_end);
+    if (!s.stop_at_end && end + 1 >= p.size()) remaining += 15;  // no stop at a point on the way
     float want = dir > 0 ? std::min(s.cruise_kmh, 3.0f + remaining * 1.3f) : std::min(s.reverse_kmh, 2.5f + remaining);
     if (std::abs(in.steer) > 0.7f) want = std::min(want, dir > 0 ? 10.0f : 5.0f);
     float v = forward_kmh * static_cast<float>(dir);  // speed in the run's direction

@@ -16,12 +16,17 @@ struct FollowSettings {
     float cruise_kmh = 22;
     float reverse_kmh = 7;
     float lookahead = 4.0f;
+    /// Stop at the plan's end; false for a point on the way, which is driven through.
+    bool stop_at_end = true;
 };
 
 class PathFollower {
 public:
     void set_plan(Plan plan);
-    void clear() { plan_ = {}; }
+    void clear() {
+        plan_ = {};
+        finished_ = false;
+    }
     bool active() const { return plan_.found && !plan_.path.empty(); }
     const Plan& plan() const { return plan_; }
     /// The plan's end has been reached (and the vehicle stopped there).
@@ -29,6 +34,8 @@ public:
 
     /// Inputs for this frame; `forward_kmh` is the signed speed along the vehicle's heading.
     DriveInputs drive(const Pose& now, float forward_kmh, const FollowSettings& s);
+    /// +1 or -1: the way the current run goes (0 without a plan).
+    int direction() const;
     /// Distance from the vehicle to the nearest pose of the current run.
     float off_path() const { return off_path_; }
     /// Metres of the plan still ahead of the vehicle (the poses are a step apart).
@@ -41,6 +48,7 @@ private:
     size_t nearest_ = 0;  // nearest pose of the current run so far
     float off_path_ = 0;
     bool finished_ = false;
+    int steer_frames_ = 0;  // frames left to turn the wheels at a standstill
 };
 
 }  // namespace app::planning

@@ -72,6 +72,8 @@ struct Node {
     int parent = -1;
     int direction = 1;
     float curvature = 0;
+    float run = 0;  // metres driven in this direction since the last change
+    bool first = true;  // still on the plan's first run
 };
 
 }  // namespace
@@ -100,6 +102,7 @@ Box2 VehicleShape::footprint(const Pose& p, float clearance) const {
 }
 
 bool meets(const Pose& p, const Goal& goal, const VehicleShape& vehicle) {
+    if (goal.heading_tolerance > 0 && std::abs(wrap(p.heading - goal.heading)) > goal.heading_tolerance) return false;
     if (!goal.park || vehicle.markers.empty()) return goal.area.contains({p.x, p.z}, goal.park ? goal.margin : 0.0f);
     for (glm::vec2 m : vehicle.markers) {
         glm::vec2 w = glm::vec2(p.x, p.z) + rotate(m, p.heading);
@@ -134,10 +137,57 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
             if (fp.overlaps(b)) return false;
         return true;
     };
+    // A bay narrower than it is long is only parked in lined up with its long axis (either
+    // way round): turning onto that axis takes at least the turning radius times the angle.
+    const bool lined_up = goal.park && goal.area.half.x * 1.5f < goal.area.half.y;
+    auto misalignment = [&](float heading) {
+        float d = std::abs(wrap(heading - goal.area.yaw));
+        return std::max(0.0f, std::min(d, kPi - d) - 0.2f);
+    };
     auto heuristic = [&](const Pose& p) {
         glm::vec2 l = to_local(goal.area, {p.x, p.z});
         glm::vec2 out = glm::max(glm::abs(l) - goal.area.half, glm::vec2(0));
-        return glm::length(out) + 0.5f * glm::length(glm::vec2(p.x, p.z) - goal.area.centre);
+        float h = glm::length(out) + 0.5f * glm::length(glm::vec2(p.x, p.z) - goal.area.centre);
+        if (lined_up) h = std::max(h, vehicle.turn_radius * misalignment(p.heading));
+        if (goal.heading_tolerance > 0)
+            h = std::max(h, vehicle.turn_radius *
+                                std::max(0.0f, std::abs(wrap(p.heading - goal.heading)) - goal.heading_tolerance));
+        return h;
+    };
+    // Once lined up with a bay, a straight run forward or back may take the vehicle in:
+    // tried from every pose that points along the bay's axis, it finds the way into a
+    // dead-end alley that the search alone would spend its budget on.
+    auto straight_in = [&](const Pose& from, std::vector<Pose>& run, int& dir_out) {
+        if (!lined_up || misalignment(from.heading) > 0.0f) return false;
+        glm::vec2 p0(from.x, from.z), f = forward_of(from.heading);
+        glm::vec2 to_centre = goal.area.centre - p0;
+        float along = glm::dot(to_centre, f);
+        // The bay's centre line must pass close to the vehicle's line of travel.
+        if (std::abs(to_centre.x * f.y - to_centre.y * f.x) > goal.area.half.x * 0.5f) return false;
+        if (std::abs(along) > goal.area.half.y + 22.0f) return false;
+        int dir = along >= 0 ? 1 : -1;
+        run.clear();
+        Pose p = from;
+        bool inside = false;
+        float best = 1e30f;
+        for (float d = 0.5f; d < std::abs(along) + goal.area.half.y; d += 0.5f) {
+            p = advance(p, 0, 0.5f * static_cast<float>(dir));
+            if (!free_at(p)) break;
+            float to_mid = glm::length(glm::vec2(p.x, p.z) - goal.area.centre);
+            bool in = meets(p, goal, vehicle);
+            if (inside && (!in || to_mid > best)) break;
+            inside = inside || in;
+            best = std::min(best, to_mid);
+            run.push_back(p);
+        }
+        if (!inside) return false;
+        // Keep whole-metre steps, as the search's own moves are.
+        std::vector<Pose> metres;
+        for (size_t i = 1; i < run.size(); i += 2) metres.push_back(run[i]);
+        if (run.size() % 2 == 1) metres.push_back(run.back());
+        run = std::move(metres);
+        dir_out = dir;
+        return !run.empty();
     };
     auto key = [&](const Pose& p, int dir) {
         auto ix = static_cast<int64_t>(std::floor((p.x - lo.x) / o.cell));
@@ -149,13 +199,15 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
     const float k = 1.0f / std::max(0.5f, vehicle.turn_radius);
     const float curvatures[] = {-k, -k / 2, 0, k / 2, k};
     std::vector<Node> nodes;
-    nodes.push_back({start, 0, -1, 1, 0});
+    nodes.push_back({start, 0, -1, 1, 0, 0, true});
     using Entry = std::pair<float, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
     open.push({heuristic(start), 0});
     std::unordered_map<int64_t, float> best;
     best[key(start, 1)] = 0;
     int found = -1;
+    std::vector<Pose> shot;
+    int shot_dir = 1;
     while (!open.empty() && plan.expansions < o.max_expansions) {
         auto [f, i] = open.top();
         open.pop();
@@ -166,7 +218,22 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
             found = i;
             break;
         }
+        const bool getting_clear = cur.first && o.first_direction != 0 && cur.run < 3.0f;
+        if (!getting_clear && straight_in(cur.pose, shot, shot_dir)) {
+            int prev = i;
+            for (const Pose& p : shot) {
+                nodes.push_back({p, cur.g, prev, shot_dir, 0, 0, false});
+                prev = static_cast<int>(nodes.size() - 1);
+            }
+            found = prev;
+            break;
+        }
         for (int dir : {1, -1}) {
+            if (i == 0 && o.first_direction != 0 && dir != o.first_direction) continue;
+            const bool same = cur.parent < 0 || dir == cur.direction;
+            // Set off the other way from being stuck: far enough to get clear first.
+            if (!same && getting_clear) continue;
+            const float run = same ? cur.run + o.step : o.step;
             for (float c : curvatures) {
                 Pose p = cur.pose;
                 bool ok = true;
@@ -176,13 +243,14 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
                     ok = free_at(p) && p.x > lo.x && p.x < hi.x && p.z > lo.y && p.z < hi.y;
                 }
                 if (!ok) continue;
-                float g = cur.g + o.step * (dir > 0 ? 1.0f : o.reverse_cost) + o.steer_cost * std::abs(c) / k * o.step;
-                if (cur.parent >= 0 && dir != cur.direction) g += o.switch_cost;
+                float per_metre = dir > 0 ? 1.0f : o.reverse_cost * (run > o.long_reverse ? 2.0f : 1.0f);
+                float g = cur.g + o.step * per_metre + o.steer_cost * std::abs(c) / k * o.step;
+                if (!same) g += o.switch_cost;
                 int64_t kk = key(p, dir);
                 auto it = best.find(kk);
                 if (it != best.end() && it->second <= g) continue;
                 best[kk] = g;
-                nodes.push_back({p, g, i, dir, c});
+                nodes.push_back({p, g, i, dir, c, run, same && cur.first});
                 open.push({g + 1.5f * heuristic(p), static_cast<int>(nodes.size() - 1)});
             }
         }

@@ -44,6 +44,9 @@ struct Goal {
     bool park = true;
     /// How far inside the markers must be.
     float margin = 0.3f;
+    /// Above 0: the vehicle must also face `heading`, to within this many radians.
+    float heading_tolerance = 0;
+    float heading = 0;
 };
 
 struct PlanOptions {
@@ -52,7 +55,10 @@ struct PlanOptions {
     int heading_bins = 72;         // heading grid of the closed set
     float clearance = 0.35f;       // kept from every obstacle
     float reverse_cost = 1.6f;     // a metre backwards costs this much
-    float switch_cost = 6.0f;      // each change of direction
+    float long_reverse = 15.0f;    // backing further than this in one go costs double:
+                                   // a driver turns round rather than reverse down a road
+    float switch_cost = 8.0f;      // each change of direction
+    int first_direction = 0;       // +1 or -1: the first move must go this way (0: either)
     float steer_cost = 0.15f;      // per metre of turning
     int max_expansions = 120000;
     float window = 40.0f;          // search area around start and goal, metres

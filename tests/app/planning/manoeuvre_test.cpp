@@ -161,3 +161,63 @@ TEST(Manoeuvre, FromOnePocketAcrossTheRoadIntoAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// Metres of the longest run driven backwards.
+float longest_reverse(const Plan& p) {
+    float best = 0, run = 0;
+    for (size_t i = 1; i < p.path.size(); ++i) {
+        run = p.path[i].direction < 0 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+TEST(Manoeuvre, ABayAtTheEndOfANarrowAlleyIsReachedFromTheRoad) {
+    // An alley 5 m wide square to the road on the right, the bay at its closed end; the
+    // truck comes along the road from 14 m before it, within the autopilot's budget.
+    VehicleShape v = truck();
+    std::vector<Box2> walls = {box(11.9f, 27.2f, 15.6f, 0.6f), box(11.9f, 32.8f, 15.6f, 0.6f),
+                               box(20.0f, 30, 0.6f, 6.2f)};
+    Goal g = bay(13.9f, 30, 90);
+    app::planning::PlanOptions o;
+    o.max_expansions = 40000;
+    o.clearance = 0.35f;
+    Plan p = app::planning::plan_manoeuvre({0, 16, 0}, g, walls, v, o);
+    ASSERT_TRUE(p.found) << p.expansions << " expansions";
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, g, v));
+    expect_clear(p, walls, v);
+    expect_connected(p);
+    // Lined up with the alley, facing in or out.
+    float h = std::abs(p.path.back().pose.heading);
+    EXPECT_NEAR(h, 90 * kDeg, 15 * kDeg);
+}
+
+TEST(Manoeuvre, OutOfAPocketTheTruckTurnsRoundRatherThanBackDownTheRoad) {
+    // Parked nose-in in a pocket on the right; the next point is 40 m up the road.
+    VehicleShape v = truck();
+    std::vector<Box2> walls = {box(16, 40, 0.6f, 7.4f), box(9.9f, 43.5f, 12.4f, 0.6f), box(9.9f, 36.5f, 12.4f, 0.6f)};
+    Goal road = {box(0, 81, 4, 5), false, 0};
+    road.heading = 0;
+    road.heading_tolerance = 0.3f;
+    Plan p = app::planning::plan_manoeuvre({9.0f, 40, 90 * kDeg}, road, walls, v);
+    ASSERT_TRUE(p.found) << p.expansions << " expansions";
+    expect_clear(p, walls, v);
+    EXPECT_LE(longest_reverse(p), 14.0f) << "backed down the road";
+    EXPECT_LE(std::abs(p.path.back().pose.heading), 0.3f) << "arrives facing along the road";
+}
+
+TEST(Manoeuvre, AFirstDirectionIsKeptForAFewMetres) {
+    // Stuck nose against something: the plan must set off backwards and get clear first.
+    VehicleShape v = truck();
+    app::planning::PlanOptions o;
+    o.first_direction = -1;
+    Plan p = app::planning::plan_manoeuvre({0, 0, 0}, bay(0, 25), {}, v, o);
+    ASSERT_TRUE(p.found);
+    ASSERT_GE(p.path.size(), 5u);
+    for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(p.path[i].direction, -1) << "move " << i;
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, bay(0, 25), v));
+}
+
+}  // namespace
