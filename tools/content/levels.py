@@ -10,8 +10,12 @@ are shared; the replay missions 2-5 play 0-14. Every level has its own piece of 
   C  x =  40   beside the airfield (the "plane" levels 3 and 7: indices 3, 7, 13, 17)
 Positions are lane-relative: a step's place is z (on the lane, facing +z) or a pose
 (dx, z, yaw) from the layout helpers below. No bay lies on the lane: every one stands in
-a walled pocket, between parked trucks or in a yard, so that driving straight on, or
-round in any fixed circle, reaches none of them.
+a walled pocket, between parked trucks, in a yard or at the closed end of an alley too
+narrow to turn in (backed into, or backed out of), so that driving straight on, or round
+in any fixed circle, reaches none of them. Manoeuvres are taught one at a time: mission 0
+turns into pockets (0), parks at the kerb (1), threads a narrow gate (2), follows
+checkpoints (4), backs into an alley (5), turns round in a dead end (9), works a tight
+yard (10); mission 1 starts at the yard (10); the last levels of each combine them.
 Steps are the objective chain, in order: only the first is live when the level starts;
 each parking zone reveals the next step when it completes (its goNext).
   load P      MyParking loading bay (cargo is shown on the truck)
@@ -53,6 +57,21 @@ def pocket(side, z, yaw):
     pose = (round(centre[0], 2), round(centre[1], 2), yaw)
     walls = []
     for lx, lz, w, d in ((0, 6.1, 7.4, 0.6), (-3.5, 0, 0.6, 12.4), (3.5, 0, 0.6, 12.4)):
+        x, zz = local_to_lane(pose, lx, lz)
+        walls.append((round(x, 2), round(zz, 2), w, d, yaw))
+    return pose, walls
+
+
+def alley(side, z, depth=4.0):
+    """A bay at the end of a walled dead-end alley square to the road, too narrow to turn
+    in (5 m between the walls for a 6.8 m truck): the truck backs in, or drives in and
+    backs all the way out again. `depth` is the alley's length before the bay."""
+    yaw = 90 * side
+    mouth = 4.4
+    pose = (side * (mouth + depth + 5.5), z, yaw)
+    length = depth + 11.6
+    walls = []
+    for lx, lz, w, d in ((0, 6.1, 6.2, 0.6), (-2.8, 5.8 - length / 2, 0.6, length), (2.8, 5.8 - length / 2, 0.6, length)):
         x, zz = local_to_lane(pose, lx, lz)
         walls.append((round(x, 2), round(zz, 2), w, d, yaw))
     return pose, walls
@@ -134,12 +153,13 @@ def _levels():
                  "route and pocket", [("route", [30, 60, 90]), ("final", p1, 3)],
                  [("barrier", -8, 45), ("barrier", 8, 75), ("pond", -15, 110)],
                  [("watchtower", -13, 60), ("sentry", -16, 140)], w1))
-    # 5: three-point turn out of a dead end, then the outpost pick-up.
+    # 5: backing in: the camp bay stands at the end of an alley too narrow to turn in.
     p1, w1 = pocket(1, 55, 90)
-    p2, w2 = pocket(1, 110, 90)
-    out.append(L("A", "Outpost pick-up: collect the squad at the pocket on the right, bring them to camp.",
-                 "outpost pockets", [("stage", p1), ("final", p2, 2)],
-                 [("board", 36, 0, 3), ("drum", -8, 78), ("civilian", -15, 95)], [("tent", 13, 30)],
+    p2, w2 = alley(-1, 105)
+    out.append(L("A", "Outpost pick-up: collect the squad at the pocket on the right, then back the truck down "
+                 "the narrow alley on the left into the camp bay.",
+                 "outpost and alley", [("stage", p1), ("final", p2, 2)],
+                 [("board", 36, 0, 3), ("drum", -8, 78), ("civilian", 14, 85)], [("tent", 13, 30)],
                  w1 + w2, start_yaw=-60))
     # 6: supply truck: yard then parallel.
     p1, w1, y1 = yard(-1, 45)
@@ -161,27 +181,29 @@ def _levels():
                  "mines and gate", [("load", p1), ("route", [75, 105]), ("final", p2, 2)],
                  [("explosives", -12, 65), ("explosives", 12, 90), ("explosives", -12, 118)], [],
                  w1 + w2 + gate_wall(125, 4.2, 3.4)))
-    # 9: convoy drill: checkpoints, parallel finish.
-    p1, w1 = pocket(-1, 160, 90)
-    out.append(L("A", "Convoy drill: turn onto the road, four checkpoints, then the pocket on the left.",
-                 "checkpoints, side start", [("route", [30, 60, 90, 120]), ("final", p1, 3)],
-                 [("barrier", 8, 45), ("drum", -8, 75), ("barrier", 8, 105), ("civilian", 15, 140)],
-                 [("tent", 13, 175)], w1, start_yaw=90))
+    # 9: a three-point turn: the truck starts nose to the closed end of a narrow lane.
+    p1, w1 = pocket(-1, 50, 90)
+    p2, w2 = pocket(1, 100, 90)
+    out.append(L("A", "Dead end: turn the truck round in the narrow lane (forward, back, forward), "
+                 "load at the left bay and park on the right.",
+                 "dead-end turn", [("load", p1), ("final", p2, 3)],
+                 [("barrier", 8, 45), ("drum", -8, 75), ("civilian", 15, 125)],
+                 [("tent", 13, 120)], w1 + w2 + dead_end(), start_yaw=180, start_z=10))
     # ---- shared by both missions (mission 0: selected 10-14, mission 1: selected 0-4) ---
-    # 10
-    p1, w1 = pocket(1, 40, 90)
-    p2, k2, w2 = parallel(-1, 90)
-    p3, w3 = pocket(1, 140, 90)
-    out.append(L("A", "Fuel drums for the forward base: load, stop at the kerb, into the base bay.",
-                 "pocket, kerb, pocket", [("load", p1), ("stage", p2), ("final", p3, 3)],
-                 [("drum", -9, 20), ("barrier", 9, 115)], [("barrels", -13, 40)], w1 + w2 + w3, k2))
+    # 10 (mission 1 starts here): the tight yard.
+    p1, w1, y1 = yard(1, 45)
+    p2, w2 = pocket(-1, 100, 90)
+    out.append(L("A", "Fuel drums for the forward base: load in the cramped yard without touching the stores, "
+                 "then into the base bay.",
+                 "tight yard", [("load", p1), ("final", p2, 3)],
+                 [("drum", -9, 20), ("barrier", 9, 80)], y1 + [("barrels", -13, 40)], w1 + w2, start_yaw=30))
     # 11: supply truck
     p1, w1 = pocket(1, 45, 90)
-    p2, w2, y2 = yard(-1, 95)
-    p3, w3 = pocket(1, 145, 90)
-    out.append(L("B", "From the motor pool to the hospital tents: into the aid post, the yard, then the camp.",
-                 "pocket, yard, pocket", [("stage", p1), ("point", p2), ("final", p3, 2)],
-                 [("civilian", 15, 70), ("drum", -9, 125)], y2, w1 + w2 + w3))
+    p2, w2 = alley(-1, 100)
+    out.append(L("B", "From the motor pool to the hospital tents: into the aid post, then back down the alley "
+                 "to the tents.",
+                 "pocket and alley", [("stage", p1), ("final", p2, 2)],
+                 [("civilian", 15, 70), ("drum", 9, 125)], [("tent", -14, 130)], w1 + w2))
     # 12
     p1, w1 = pocket(-1, 40, 90)
     p2, w2 = pocket(1, 160, 90)
@@ -197,20 +219,20 @@ def _levels():
                  [("drum", 9, 65), ("civilian", -15, 110)], y1, w1 + w2, start_yaw=-30))
     # 14: long haul, the last of mission 0: everything once.
     p1, w1 = pocket(1, 40, 90)
-    p2, k2, w2 = parallel(-1, 85)
-    p3, w3, y3 = yard(1, 135)
-    p4, w4 = pocket(-1, 185, 90)
-    out.append(L("A", "Long haul: turn round, then a pocket, the kerb, the yard and the last bay.",
-                 "dead end and all kinds", [("load", p1), ("stage", p2), ("point", p3), ("final", p4, 3)],
-                 [("barrier", 9, 62), ("explosives", -15, 160)], y3,
-                 w1 + w2 + w3 + w4 + dead_end(), k2, start_yaw=180, start_z=10))
+    p2, k2, w2 = parallel(-1, 80)
+    p3, w3 = alley(1, 135)
+    out.append(L("A", "Long haul: turn round in the dead end, load, park at the kerb between the trucks, "
+                 "through the narrow gate and back into the alley bay.",
+                 "dead end and all kinds", [("load", p1), ("stage", p2), ("final", p3, 3)],
+                 [("barrier", 9, 62), ("explosives", -15, 150)], [],
+                 w1 + w2 + w3 + dead_end() + gate_wall(108, -1.0), k2, start_yaw=180, start_z=10))
     # ---- mission 1 only (selected 5-14) --------------------------------------------------
     # 15
     p1, w1 = pocket(-1, 50, 90)
     p2, k2, w2 = parallel(1, 100)
-    p3, w3 = pocket(-1, 150, 90)
-    out.append(L("A", "Collect the squad at the outpost, load at the kerb, into the camp bay.",
-                 "outpost and kerb", [("stage", p1), ("load", p2), ("final", p3, 3)],
+    p3, w3 = alley(-1, 145)
+    out.append(L("A", "Collect the squad at the outpost, load at the kerb, back into the camp alley.",
+                 "outpost, kerb, alley", [("stage", p1), ("load", p2), ("final", p3, 3)],
                  [("board", 32, 0, 3), ("barrier", 8, 70), ("drum", 9, 125)], [("tent", 14, 30)],
                  w1 + w2 + w3, k2, start_yaw=90))
     # 16: supply truck
@@ -235,26 +257,25 @@ def _levels():
                  [("explosives", -12, 65), ("explosives", 12, 90), ("explosives", -12, 120)], [("tent", 14, 170)],
                  w1 + w2, k2))
     # 19
-    p1, w1 = pocket(1, 190, 90)
-    out.append(L("A", "Checkpoint sprint: turn round, five gates in a row, then into the bay.",
-                 "dead end and route", [("route", [30, 60, 90, 120, 150]), ("final", p1, 3)],
-                 [("barrier", -8, 45), ("barrier", 8, 75), ("drum", -8, 105), ("barrier", 8, 135), ("pond", -15, 168)],
-                 [], w1 + dead_end(), start_yaw=180, start_z=10))
+    p1, w1 = alley(1, 140)
+    out.append(L("A", "Checkpoint sprint: four gates in a row, thread the narrow gate, then back into the alley bay.",
+                 "route, gate, alley", [("route", [25, 50, 75, 100]), ("final", p1, 3)],
+                 [("barrier", -8, 38), ("barrier", 8, 62), ("drum", -8, 88), ("pond", -15, 130)],
+                 [], w1 + gate_wall(118, 1.5), start_yaw=-90, start_z=5))
     # 20: airfield
     p1, w1, y1 = yard(1, 45)
-    p2, w2 = pocket(-1, 90, 90)
-    p3, k3, w3 = parallel(1, 130)
-    p4, w4 = pocket(-1, 175, 90)
-    out.append(L("C", "Four stops before dark: the yard, a pocket, the kerb and the final bay.",
-                 "four kinds", [("load", p1), ("stage", p2), ("point", p3), ("final", p4, 3)],
-                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3 + w4, k3, start_yaw=-25))
+    p2, k2, w2 = parallel(-1, 95)
+    p3, w3 = alley(1, 140)
+    out.append(L("C", "Three stops before dark: the yard, the kerb between the trucks and back into the alley.",
+                 "yard, kerb, alley", [("load", p1), ("point", p2), ("final", p3, 3)],
+                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3, k2, start_yaw=-15))
     # 21: airfield
     p1, w1 = pocket(-1, 40, 90)
-    p2, w2 = pocket(1, 100, 90)
-    out.append(L("C", "Hill camp: into the loading bay, get through the barriers and into the camp bay.",
-                 "two pockets, barriers", [("load", p1), ("final", p2, 2)],
-                 [("barrier", -7, 62), ("barrier", 7, 70), ("barrier", -7, 78)], [("crates", 13, 40)],
-                 w1 + w2, start_yaw=45))
+    p2, w2 = alley(1, 110)
+    out.append(L("C", "Hill camp: into the loading bay, through the two narrow gates and back into the camp alley.",
+                 "gates and alley", [("load", p1), ("final", p2, 2)],
+                 [("barrier", 8, 55), ("barrier", -8, 100)], [("crates", 13, 40)],
+                 w1 + w2 + gate_wall(68, 2.5) + gate_wall(86, -2.5), start_yaw=45))
     # 22
     p1, w1, y1 = yard(-1, 45)
     p2, w2 = pocket(1, 150, 90)
@@ -273,8 +294,9 @@ def _levels():
     # 24: the last of mission 1: everything.
     p1, w1 = pocket(-1, 35, 90)
     p2, k2, w2 = parallel(1, 80)
-    p3, w3 = pocket(-1, 190, 90)
-    out.append(L("A", "Final mission: turn round, refuel, load at the kerb, the checkpoints and the gate, then home.",
+    p3, w3 = alley(-1, 190)
+    out.append(L("A", "Final mission: turn round, refuel, load at the kerb, the checkpoints and the gate, then back "
+                 "into the alley at home.",
                  "everything", [("fuel", p1), ("load", p2), ("route", [115, 145]), ("final", p3, 4)],
                  [("barrier", -8, 58), ("explosives", 14, 130), ("civilian", 15, 100)], [],
                  w1 + w2 + w3 + dead_end() + gate_wall(165, -4.5), k2, start_yaw=180, start_z=10))
@@ -287,31 +309,31 @@ LEVELS = _levels()
 # from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
 # fifteen levels from 1.8 to 1.3 (the shared 10-14 take mission 1's easier margin).
 AUTOPILOT_SECONDS = {
-    0: 62.5,
-    1: 178.2,
-    2: 108.0,
-    3: 113.6,
-    4: 36.5,
-    5: 192.4,
-    6: 154.3,
-    7: 82.8,
-    8: 100.9,
-    9: 104.7,
-    10: 123.9,
-    11: 121.2,
-    12: 111.0,
-    13: 90.9,
-    14: 482.2,
-    15: 104.0,
-    16: 197.7,
-    17: 125.7,
-    18: 104.6,
-    19: 107.4,
-    20: 355.2,
-    21: 62.9,
-    22: 281.1,
-    23: 92.2,
-    24: 391.3,
+    0: 34.7,
+    1: 42.7,
+    2: 124.5,
+    3: 129.0,
+    4: 32.1,
+    5: 77.1,
+    6: 78.4,
+    7: 75.2,
+    8: 62.9,
+    9: 110.5,
+    10: 74.4,
+    11: 95.6,
+    12: 88.3,
+    13: 94.4,
+    14: 167.7,
+    15: 119.1,
+    16: 68.2,
+    17: 100.6,
+    18: 63.3,
+    19: 69.5,
+    20: 127.8,
+    21: 88.1,
+    22: 128.3,
+    23: 101.1,
+    24: 109.3,
 }
 
 
