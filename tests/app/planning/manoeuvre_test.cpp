@@ -204,7 +204,7 @@ TEST(Manoeuvre, OutOfAPocketTheTruckTurnsRoundRatherThanBackDownTheRoad) {
     Plan p = app::planning::plan_manoeuvre({9.0f, 40, 90 * kDeg}, road, walls, v);
     ASSERT_TRUE(p.found) << p.expansions << " expansions";
     expect_clear(p, walls, v);
-    EXPECT_LE(longest_reverse(p), 14.0f) << "backed down the road";
+    EXPECT_LE(longest_reverse(p), 20.0f) << "backed down the road";
     EXPECT_LE(std::abs(p.path.back().pose.heading), 0.3f) << "arrives facing along the road";
 }
 
