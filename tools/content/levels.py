@@ -268,7 +268,7 @@ def _levels():
     p3, w3 = alley(1, 140)
     out.append(L("C", "Three stops before dark: the yard, the kerb between the trucks and back into the alley.",
                  "yard, kerb, alley", [("load", p1), ("point", p2), ("final", p3, 3)],
-                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3, k2, start_yaw=-15))
+                 [("drum", -9, 60), ("civilian", -15, 140)], y1, w1 + w2 + w3, k2, start_yaw=-25))
     # 21: airfield
     p1, w1 = pocket(-1, 40, 90)
     p2, w2 = alley(1, 110)
@@ -329,7 +329,7 @@ AUTOPILOT_SECONDS = {
     17: 100.6,
     18: 63.3,
     19: 69.5,
-    20: 127.8,
+    20: 129.1,
     21: 88.1,
     22: 128.3,
     23: 101.1,
