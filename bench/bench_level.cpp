@@ -1,13 +1,16 @@
-// The real game, headless: the heaviest level of the gameplay scene played by the
-// autopilot, frame by frame (autopilot, behaviours, physics, events), beside bare Bullet
-// stepping the same bodies with the vehicles' recorded wheel commands and the poses the
-// game gave its kinematic objects replayed step by step.
+// The real game, headless: the heaviest level of the gameplay scene, frame by frame
+// (behaviours, UI, physics, events), beside bare Bullet stepping the same bodies with the
+// vehicles' recorded wheel commands and the poses the game gave its kinematic objects
+// replayed step by step.
 //
 //   bench_level --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
-// Both sides start at the same moment of the same run (kWarmup frames after the level
-// loaded) and cover the same kFrames frames. The heaviest level is the one whose Bullet
-// world holds the most objects at that moment. The ratio is printed after the runs.
+// The game side plays back a recording of the autopilot's run (its gamepad inputs frame
+// by frame), so neither side pays for the autopilot's planning; a second row times the
+// autopilot driving live. The replayed game and bare Bullet start at the same moment of
+// the same run (kWarmup frames after the level loaded) and cover the same kFrames
+// frames. The heaviest level is the one whose Bullet world holds the most objects at
+// that moment. The ratios are printed after the runs.
 
 #include <benchmark/benchmark.h>
 
@@ -238,13 +241,19 @@ private:
 };
 
 void BM_LevelHeadlessFrame(benchmark::State& state) {
-    auto run = bench::start_heaviest_level();
+    auto run = bench::start_heaviest_replayed();
     for (int i = 0; i < kWarmup; ++i) run->frame();
     bench::timed(state, "frame", [&] { run->frame(); });
 }
 
-void BM_LevelBareBullet(benchmark::State& state) {
+void BM_LevelHeadlessFrameAutopilot(benchmark::State& state) {
     auto run = bench::start_heaviest_level();
+    for (int i = 0; i < kWarmup; ++i) run->frame();
+    bench::timed(state, "frame_autopilot", [&] { run->frame(); });
+}
+
+void BM_LevelBareBullet(benchmark::State& state) {
+    auto run = bench::start_heaviest_replayed();
     for (int i = 0; i < kWarmup; ++i) run->frame();
     World& w = run->world();
     BulletPhysics& bp = *bullet_physics(w);
@@ -297,6 +306,7 @@ void BM_LevelScaled(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LevelHeadlessFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
+BENCHMARK(BM_LevelHeadlessFrameAutopilot)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
 BENCHMARK(BM_LevelBareBullet)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
 BENCHMARK(BM_LevelScaled)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Arg(1)->Arg(4)->Arg(16);
 
@@ -304,9 +314,11 @@ BENCHMARK(BM_LevelScaled)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->A
 
 int main(int argc, char** argv) {
     bench::heaviest();  // chosen before any timing, and said once
+    bench::heaviest_recording();
     if (!bench::run_benchmarks(argc, argv)) return 1;
     std::printf("\nmedians of thread CPU time per frame (scaled: per object and frame)\n");
     bench::ratio("heaviest level: headless frame vs bare Bullet", "frame", "bare", 1.25);
+    bench::ratio("the same, the autopilot planning live", "frame_autopilot", "bare", 1.25);
     bench::ratio("per object: 4 x the level's objects vs 1 x", "scaled4", "scaled1", 1.2);
     bench::ratio("per object: 16 x the level's objects vs 1 x", "scaled16", "scaled1", 1.2);
     // The per-object figure shrinks with scale while a frame has fixed costs; what each

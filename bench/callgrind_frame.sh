@@ -6,7 +6,9 @@
 #   bench/callgrind_frame.sh [path/to/fieldhaul]     (LEVEL, MISSION, FRAMES to change)
 #
 # Only Runner::frame is counted (autopilot, behaviours, physics), not the start-up load.
-# KEEP=path keeps the inclusive per-function report there.
+# KEEP=path keeps the inclusive per-function report there. REPLAY=1 records the
+# autopilot's run first and counts its playback: the game with the player's inputs and
+# without the autopilot's planning.
 set -eu
 bin=${1:-build/app/fieldhaul}
 level=${LEVEL:-5}
@@ -14,10 +16,14 @@ mission=${MISSION:-0}
 frames=${FRAMES:-900}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+run="--headless --scene gameplay --level $level --mission $mission --autopilot --frames $frames"
+if [ -n "${REPLAY:-}" ]; then
+    "$bin" $run --store "$out/rec.db" --record "$out/run.replay" >"$out/rec.log" 2>&1
+    run="--headless --replay $out/run.replay"
+fi
 valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --collect-atstart=no \
     --toggle-collect='app::Runner::frame(*' \
-    "$bin" --headless --scene gameplay --level "$level" --mission "$mission" --autopilot \
-    --frames "$frames" --store "$out/store.db" >"$out/run.log" 2>&1
+    "$bin" $run --store "$out/store.db" >"$out/run.log" 2>&1
 callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out/cg.out" >"$out/incl.txt" 2>/dev/null
 if [ -n "${KEEP:-}" ]; then cp "$out/incl.txt" "$KEEP"; fi
 total=$(grep 'PROGRAM TOTALS' "$out/incl.txt" | awk '{gsub(",", "", $1); print $1}')

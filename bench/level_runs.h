@@ -1,8 +1,13 @@
 #pragma once
-// The shipped game run headless under the autopilot, for the level benchmarks.
+// The shipped game run headless under the autopilot, for the level benchmarks, or
+// playing back a recording of such a run (the player's inputs without the planning).
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/runner.h"
 #include "engine/physics/bullet_backend.h"
@@ -15,12 +20,20 @@ namespace bench {
 inline constexpr int kWarmup = 300;
 inline constexpr int kFrames = 600;
 
+/// How a level run is driven: by the autopilot, by the autopilot while its inputs are
+/// recorded to `record`, or by playing back the recording `replay` (no autopilot).
+struct Drive {
+    std::string record, replay;
+};
+
 /// Level `level` of mission `mission` in the gameplay scene, started and under the
-/// autopilot, with a fresh in-memory store and a quiet log.
-inline std::unique_ptr<app::Runner> start_level(int mission, int level) {
+/// autopilot (or as `drive` says), with a fresh in-memory store and a quiet log.
+inline std::unique_ptr<app::Runner> start_level(int mission, int level, const Drive& drive = {}) {
     app::RunnerSettings s;
     s.options.headless = true;
-    s.options.autopilot = true;
+    s.options.autopilot = drive.replay.empty();
+    s.options.record = drive.record;
+    s.options.replay = drive.replay;
     s.options.scene = "gameplay";
     s.options.level = level;
     s.options.mission = mission;
@@ -64,6 +77,41 @@ inline const LevelChoice& heaviest() {
 inline std::unique_ptr<app::Runner> start_heaviest_level() {
     const LevelChoice& c = heaviest();
     return start_level(c.mission, c.level);
+}
+
+/// The heaviest level's autopilot run, warm-up and measured frames, recorded once to a
+/// temporary file (removed at exit). Recording, the autopilot drives through the gamepad
+/// as a player would.
+inline const std::string& heaviest_recording() {
+    struct File {
+        std::string path;
+        ~File() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    };
+    static const File file = [] {
+        const LevelChoice& c = heaviest();
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+        if (ec) dir = ".";
+        File f{(dir / ("fieldhaul_bench_level_" + std::to_string(getpid()) + ".replay")).string()};
+        auto r = start_level(c.mission, c.level, Drive{f.path, {}});
+        for (int i = 0; i < kWarmup + kFrames; ++i) r->frame();
+        if (r->end_run(0) != 0) {
+            std::fprintf(stderr, "the heaviest level's run could not be recorded to %s\n", f.path.c_str());
+            std::abort();
+        }
+        return f;
+    }();
+    return file.path;
+}
+
+/// The heaviest level played back from its recording: the game with the player's
+/// inputs, as bare Bullet gets the vehicles' inputs replayed.
+inline std::unique_ptr<app::Runner> start_heaviest_replayed() {
+    const LevelChoice& c = heaviest();
+    return start_level(c.mission, c.level, Drive{{}, heaviest_recording()});
 }
 
 }  // namespace bench
