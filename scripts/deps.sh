@@ -10,8 +10,9 @@ GAME="build-essential cmake ninja-build pkg-config libbullet-dev libsdl2-dev nlo
 libglm-dev libstb-dev libsqlite3-dev libfontconfig-dev libgl-dev fonts-dejavu-core
 libgl1-mesa-dri libglx-mesa0 libegl1"
 # Tests and benchmarks, and the checks of the installed desktop entry and metadata;
-# clang and its runtime for the sanitizer build and the fuzzers (scripts/sanitize.sh).
-TESTS="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream clang libclang-rt-14-dev"
+# `file` for cpack's library dependencies of the .deb (the package test); clang and its
+# runtime for the sanitizer build and the fuzzers (scripts/sanitize.sh).
+TESTS="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream file clang libclang-rt-14-dev"
 case "$1" in
   --game) PKGS="$GAME" ;;
   "") PKGS="$GAME $TESTS" ;;

@@ -41,7 +41,7 @@ rc=$(run 1000 no no)
 line=$(grep "apt-get install" "$scratch/err")
 [ "$(grep -c "apt-get install" "$scratch/err")" = 1 ] || fail "expected exactly one apt-get line, got: $(cat "$scratch/err")"
 for p in build-essential cmake libbullet-dev libsdl2-dev libfontconfig-dev libgl-dev libgtest-dev \
-         desktop-file-utils appstream; do
+         desktop-file-utils appstream file; do
   echo "$line" | grep -q " $p\( \|$\)" || fail "the apt-get line lacks $p: $line"
 done
 for p in xvfb xauth libegl-dev; do
