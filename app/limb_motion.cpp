@@ -1,6 +1,8 @@
 #include "app/limb_motion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/world.h"
 #include "engine/media/media.h"
@@ -37,6 +39,14 @@ LimbAngles limb_angles(LimbPose pose, float phase) {
         case LimbPose::Idle: break;
     }
     return {0, 0, 3 * s, -3 * s};
+}
+
+bool is_posed_limb(const engine::SceneObject& o) {
+    static constexpr const char* kLimbs[] = {"Leg L", "Leg R", "Arm L", "Arm R"};
+    if (std::none_of(std::begin(kLimbs), std::end(kLimbs), [&](const char* n) { return o.name == n; })) return false;
+    const engine::SceneObject* person = o.parent();
+    const engine::Animator* a = person ? person->get_component<engine::Animator>() : nullptr;
+    return a && a->controller == "soldier";
 }
 
 void LimbMotion::update(engine::World& world, float dt) {

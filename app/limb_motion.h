@@ -17,6 +17,7 @@
 namespace engine {
 class World;
 class Animator;
+class SceneObject;
 }  // namespace engine
 
 namespace app {
@@ -29,6 +30,10 @@ struct LimbAngles {
     float leg_l = 0, leg_r = 0, arm_l = 0, arm_r = 0;
 };
 LimbAngles limb_angles(LimbPose pose, float phase);
+
+/// A hip or shoulder that LimbMotion poses (a child "Leg L", "Leg R", "Arm L" or "Arm R"
+/// of a person with a "soldier" Animator). Only drawing moves it.
+bool is_posed_limb(const engine::SceneObject& o);
 
 class LimbMotion {
 public:

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "app/limb_motion.h"
 #include "engine/core/world.h"
 #include "engine/platform/install_paths.h"
 
@@ -21,12 +22,20 @@ uint64_t hash_bits(uint64_t h, T v) {
     return fnv1a(b, sizeof b, h);
 }
 
+// People's limbs swing only when the game is drawn: a headless run and a window
+// must hash alike.
+bool posed_when_drawn(const engine::SceneObject& o) {
+    for (const engine::SceneObject* p = &o; p; p = p->parent())
+        if (is_posed_limb(*p)) return true;
+    return false;
+}
+
 }  // namespace
 
 uint64_t pose_hash(engine::World& world) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (engine::SceneObject* o : world.objects()) {
-        if (o->tag == "Ghost") continue;
+        if (o->tag == "Ghost" || posed_when_drawn(*o)) continue;
         engine::Vec3 p = o->transform().position();
         engine::Quat q = o->transform().rotation();
         for (float c : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) h = hash_bits(h, c);

@@ -21,7 +21,7 @@ class World;
 namespace app {
 
 /// Hash of every live object's world position and rotation, bit for bit, in creation
-/// order. Objects tagged "Ghost" (drawn only) are left out.
+/// order. What only drawing moves is left out: objects tagged "Ghost" and people's limbs.
 uint64_t pose_hash(engine::World& world);
 /// Hash of every file under `content_dir` (names and bytes), as 16 hex digits; empty
 /// when the folder cannot be read.

@@ -15,6 +15,7 @@
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
 #include "engine/store/store.h"
+#include "engine/testing/harness.h"
 #include "engine/ui/ui.h"
 #include "game/objectives/PlayerScript.h"
 
@@ -264,6 +265,31 @@ TEST(Replay, SameSeedAndInputGiveTheSamePosesAndAnotherSeedDoesNot) {
     run(differs, p);
     EXPECT_EQ(differs.code, 4);
     EXPECT_TRUE(has_line(differs, "(recorded "));
+}
+
+// A window swings people's limbs and a headless run does not: the hash must not see them,
+// yet every pose the game itself moves counts.
+TEST(Replay, PoseHashLeavesOutOnlyWhatDrawingMoves) {
+    engine::testing::Harness h;
+    auto& person = h.object("Soldier");
+    person.add_component<engine::Animator>().controller = "soldier";
+    auto& arm = h.object("Arm L", &person);
+    h.object("Hand", &arm);  // moves with the arm: left out too
+    auto& crate = h.object("Crate");
+    crate.add_component<engine::Animator>().controller = "door";
+    auto& lid = h.object("Arm L", &crate);  // a part of something else that only shares the name
+    uint64_t before = app::pose_hash(h.world());
+    arm.transform().set_local_euler_angles(engine::Vec3(-30, 0, 0));
+    EXPECT_EQ(app::pose_hash(h.world()), before) << "a swung arm changed the hash";
+    struct Move {
+        const char* what;
+        engine::SceneObject* o;
+    };
+    for (Move m : {Move{"the person", &person}, Move{"another object's part", &lid}, Move{"a plain object", &crate}}) {
+        uint64_t was = app::pose_hash(h.world());
+        m.o->transform().set_position(m.o->transform().position() + engine::Vec3(0.001f, 0, 0));
+        EXPECT_NE(app::pose_hash(h.world()), was) << m.what << " moved unseen";
+    }
 }
 
 TEST(Replay, OtherContentOrVersionIsSaidAndStillPlays) {
