@@ -28,7 +28,7 @@ struct Range {
     float lo, hi;
 };
 
-struct Spec {
+struct VehicleFigures {
     const char* prefab;
     /// Top speeds to set and reach (the truck's four-by-four button sets 70 and 20);
     /// empty: the vehicle's own cap must lie in `own_top`.
@@ -88,7 +88,7 @@ float braking_distance(Rig& r, float from_kmh) {
     return furthest;
 }
 
-float turning_circle(Rig& r, const Spec& s) {
+float turning_circle(Rig& r, const VehicleFigures& s) {
     VehicleController& vc = r.vc();
     std::vector<Vec3> points;
     std::vector<Vec3> local;
@@ -177,8 +177,8 @@ Tip hard_turn(Rig& r, float kmh, float seconds = 8) {
     return out;
 }
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> s = {
+const std::vector<VehicleFigures>& handling_table() {
+    static const std::vector<VehicleFigures> s = {
         {"truck", {70, 20}, std::nullopt, Range{8, 15}, 50, Range{12, 22}, Range{14, 20}, std::nullopt},
         {"supply_truck", {70, 20}, std::nullopt, Range{8, 15}, 50, Range{12, 22}, Range{14, 20}, std::nullopt},
         {"forklift", {}, Range{16, 20}, std::nullopt, 15, Range{1.5f, 3}, Range{4, 5.5f}, std::nullopt},
@@ -190,7 +190,7 @@ const std::vector<Spec>& specs() {
 }  // namespace
 
 TEST(Handling, EveryVehicleMeetsThePublishedFiguresOfItsKind) {
-    for (const Spec& s : specs()) {
+    for (const VehicleFigures& s : handling_table()) {
         SCOPED_TRACE(s.prefab);
         std::printf("%s:\n", s.prefab);
         {
