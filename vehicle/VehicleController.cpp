@@ -22,6 +22,9 @@ constexpr float kStandingKmh = 0.5f;
 /// the vehicle stands, so a driver braking to a stop never gets reverse drive while
 /// still creeping forward (and then forward drive while creeping back).
 constexpr float kReverseBelowKmh = kStandingKmh;
+/// Below this speed along the ground (m/s) wheels locked by the handbrake grip like
+/// static friction (see VehicleSim::hold_on_locked_wheels).
+constexpr float kHoldBelowMs = 0.3f;
 
 // Wheel rays see solids only: a ray ending in a trigger zone must not read as "no ground",
 // and the vehicle's own chassis never counts as ground. Boxes are met exactly (see
@@ -98,6 +101,7 @@ private:
         chassis_ = nullptr;
     }
     void build(btRigidBody& chassis, const engine::RigidBody& rb);
+    void hold_on_locked_wheels(btRigidBody& chassis, float handbrake, float dt);
 
     VehicleController& vc_;
     engine::BulletPhysics* physics_;
@@ -242,6 +246,38 @@ void VehicleSim::before_step(float dt) {
     vc_.reversing_ = reversing;
     vc_.engine_load_ = vc_.engine_force > 0 ? std::min(1.0f, std::fabs(drive) / vc_.engine_force) : 0.0f;
     vehicle_->updateVehicle(dt);
+    hold_on_locked_wheels(*chassis, handbrake, dt);
+}
+
+// Bullet's braked wheel only takes out a share (1 / wheels on the ground) of the rolling
+// speed it already has, and the step then adds the pull of gravity down a grade again,
+// so a truck on the handbrake crept downhill for ever (about 6 cm/s on 16 %). Locked
+// wheels of a vehicle that (nearly) stands grip like static friction instead: what is
+// left of its speed along the ground and the pull it is about to get are cancelled, as
+// far as the locked wheels' brake and grip allow. A grade too steep for them still slides.
+void VehicleSim::hold_on_locked_wheels(btRigidBody& chassis, float handbrake, float dt) {
+    if (handbrake <= 0 || chassis.getInvMass() <= 0) return;
+    btVector3 normal(0, 0, 0);
+    float capacity = 0;  // N s this step
+    const int first_locked = 2;  // the handbrake holds the rear wheels
+    for (int i = first_locked; i < vehicle_->getNumWheels(); ++i) {
+        const btWheelInfo& w = vehicle_->getWheelInfo(i);
+        if (!w.m_raycastInfo.m_isInContact) continue;
+        normal += w.m_raycastInfo.m_contactNormalWS;
+        const float grip = vc_.friction_slip * float(w.m_wheelsSuspensionForce);
+        capacity += std::min(handbrake * vc_.handbrake_force, grip) * dt;
+    }
+    if (capacity <= 0 || normal.length2() < 1e-6f) return;
+    normal.normalize();
+    btVector3 along = chassis.getWorldTransform().getBasis().getColumn(2);
+    along -= normal * along.dot(normal);
+    if (along.length2() < 1e-6f) return;
+    along.normalize();
+    const float speed = float(chassis.getLinearVelocity().dot(along));
+    if (std::fabs(speed) > kHoldBelowMs) return;
+    const float pull = float(chassis.getGravity().dot(along)) * dt;
+    const float impulse = std::clamp(-(speed + pull) / float(chassis.getInvMass()), -capacity, capacity);
+    chassis.applyCentralImpulse(along * impulse);
 }
 
 void VehicleSim::pose_visuals() {

@@ -24,7 +24,7 @@ struct Slope {
     VehicleController* vc = nullptr;
     float grade;
 
-    explicit Slope(float g, float start_z = 20) : grade(g) {
+    explicit Slope(float g, float start_z = 20, float heading = 0) : grade(g) {
         SceneObject& o = h.object("Ground");
         o.transform().set_position({-40, 0, -40});
         auto& t = o.add_component<Terrain>();
@@ -37,18 +37,22 @@ struct Slope {
                 t.heights.push_back(int(std::round(std::max(0.0f, z) * grade / t.height_step)));
             }
         float y = std::max(0.0f, start_z) * grade;
-        truck = &vehicle::build_truck(h.world(), {.position = {0, y + 1.2f, start_z}});
+        truck = &vehicle::build_truck(h.world(), {.position = {0, y + 1.2f, start_z}, .heading = heading});
         vc = truck->get_component<VehicleController>();
     }
     float z() const { return truck->transform().position().z; }
 };
 
 TEST(Slope, HandbrakeMattersOnTheGrade) {
-    // The grade the levels' ramps use. Let go, the truck rolls back metres a second;
-    // held by the handbrake it stays put but for a creep of the locked tyres.
-    for (float grade : {0.12f, 0.16f}) {
-        SCOPED_TRACE(grade);
-        Slope free(grade), held(grade);
+    // The grades the levels' ramps use, nose uphill and nose downhill. Let go, the truck
+    // rolls down metres a second; held by the handbrake it stands as a real truck does,
+    // without creeping (the locked tyres used to slip about 6 cm/s on 16 %).
+    struct Case {
+        float grade, heading;
+    };
+    for (Case c : {Case{0.12f, 0}, Case{0.16f, 0}, Case{0.16f, 180}}) {
+        SCOPED_TRACE(::testing::Message() << "grade " << c.grade << " heading " << c.heading);
+        Slope free(c.grade, 20, c.heading), held(c.grade, 20, c.heading);
         for (Slope* s : {&free, &held}) {
             s->vc->handbrake_input = 1;
             s->h.run_for(2);  // settle, held
@@ -59,9 +63,21 @@ TEST(Slope, HandbrakeMattersOnTheGrade) {
         held.h.run_for(6);
         EXPECT_LT(free.z(), free_from - 8.0f);
         EXPECT_LT(free.truck->get_component<RigidBody>()->velocity.z, -2.0f);
-        EXPECT_NEAR(held.z(), held_from, 0.5f);
+        EXPECT_NEAR(held.z(), held_from, 0.02f);
+        EXPECT_LT(glm::length(held.truck->get_component<RigidBody>()->velocity), 0.005f);
         EXPECT_EQ(held.vc->wheels_on_ground(), 4);
     }
+}
+
+TEST(Slope, AHalfPulledHandbrakeLetsGoOnTheGrade) {
+    // The hold is what the brake can take, not an anchor: a third of the handbrake's
+    // force is less than the pull down 16 %, and the truck slides on its locked wheels.
+    Slope s(0.16f, 20);
+    s.vc->handbrake_input = 0.3f;
+    s.h.run_for(1);
+    float from = s.z();
+    s.h.run_for(3);
+    EXPECT_LT(s.z(), from - 1.0f);
 }
 
 TEST(Slope, TruckStandsStillOnTheFlat) {
