@@ -7,6 +7,7 @@
 #include "app/ad_view.h"
 #include "app/autopilot.h"
 #include "app/renderer.h"
+#include "app/save_notice.h"
 #include "engine/core/world.h"
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
@@ -101,6 +102,63 @@ std::vector<Rect> hud_rects(const std::vector<UiNode>& nodes, float w, float h) 
         if (words || picture || n.button || n.slider) out.push_back(n.rect);
     }
     return out;
+}
+
+namespace {
+bool any_wheel(const Guidance& g) { return std::any_of(g.wheel_known.begin(), g.wheel_known.end(), [](bool k) { return k; }); }
+}  // namespace
+
+Rect wheel_dots_plate(const Rect& area) {
+    const float u = std::max(0.5f, ui_fit_scale(area.size().x, area.size().y)), plate = 28 * u;
+    const engine::Vec2 at(area.centre().x, area.max.y - 125 * u);
+    return Rect{at - engine::Vec2(plate), at + engine::Vec2(plate)};
+}
+
+std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
+    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    if (!g || !any_wheel(*g)) return std::nullopt;
+    return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h));
+}
+
+std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
+    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    if (!g) return std::nullopt;
+    GuidanceMarks m;
+    m.guidance = *g;
+    m.area = safe_area(ad_rects(world, w, h), w, h);
+    const float u = m.u = std::max(0.5f, ui_fit_scale(m.area.size().x, m.area.size().y));
+    const engine::Vec2 d = g->toward;
+    // An arrow pointing the way (on screen: down at the target, from above it).
+    m.tip = g->on_screen ? g->at + engine::Vec2(0, 40 * u) : g->at + d * (22 * u);
+    m.dir = g->on_screen ? engine::Vec2(0, -1) : d;
+    // Wheel dots as the wheels sit, on a dark plate under the timer.
+    m.dots = any_wheel(*g);
+    m.dots_plate = wheel_dots_plate(m.area);
+    m.dots_at = m.dots_plate.centre();
+    // Pinned to the edge, the arrow slides in toward the middle until neither it nor its
+    // distance covers a control, a word, the wheel dots or the "cannot save" line.
+    std::vector<Rect> keep = hud_rects(nodes, w, h);
+    if (m.dots) keep.push_back(m.dots_plate);
+    if (std::optional<SaveNotice> n = save_notice(world, w, h, nodes)) keep.push_back(n->box);
+    if (!g->on_screen)
+        m.tip = clear_spot(m.tip, m.area.centre(), 8 * u, keep, [&](engine::Vec2 t) { return guidance_box(t, m.dir, u); });
+    m.arrow = guidance_box(m.tip, m.dir, u);
+    // The distance behind the arrow's tail, toward the middle of the screen; over the
+    // target, beside the arrow when the HUD is in the way above it.
+    m.label_at = m.tip - m.dir * (60 * u);
+    if (g->on_screen) {
+        const engine::Vec2 sides[] = {m.label_at, m.tip + engine::Vec2(70 * u, 17 * u), m.tip + engine::Vec2(-70 * u, 17 * u)};
+        for (engine::Vec2 c : sides) {
+            Rect label{c - engine::Vec2(40 * u, 16 * u), c + engine::Vec2(40 * u, 16 * u)};
+            if (std::none_of(keep.begin(), keep.end(), [&](const Rect& k) { return overlaps(label, k); })) {
+                m.label_at = c;
+                m.arrow.min = glm::min(m.arrow.min, label.min);
+                m.arrow.max = glm::max(m.arrow.max, label.max);
+                break;
+            }
+        }
+    }
+    return m;
 }
 
 Rect guidance_box(engine::Vec2 tip, engine::Vec2 dir, float u) {

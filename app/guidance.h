@@ -42,6 +42,29 @@ std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneOb
 /// vehicle and the camera the frame draws with. Nothing otherwise.
 std::optional<Guidance> level_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
 
+/// Where the HUD draws the guidance on a w x h screen: the arrow (its tip pointing along
+/// `dir`), the distance's centre, the wheel dots' plate, in pixels at `u` per UI unit.
+struct GuidanceMarks {
+    Guidance guidance;
+    Rect area;  // the screen free of ads
+    float u = 1;
+    engine::Vec2 tip{0}, dir{0, -1}, label_at{0};
+    /// What the arrow and its distance cover.
+    Rect arrow;
+    bool dots = false;
+    engine::Vec2 dots_at{0};
+    Rect dots_plate;
+};
+
+/// The wheel dots' plate under the timer, in `area` (the screen free of ads).
+Rect wheel_dots_plate(const Rect& area);
+/// The same while a level is played and its vehicle has wheel markers; nothing otherwise.
+std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+
+/// The marks for the level being played (see level_guidance), placed clear of the HUD
+/// and of the "cannot save" line while it is up. Nothing otherwise.
+std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+
 /// What the HUD must keep readable and reachable under the guidance: every visible
 /// button, slider, word and picture, leaving out panels' backdrops and pictures that
 /// fill most of the screen.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/ad_view.h"
+#include "app/guidance.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
@@ -73,6 +74,8 @@ std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, co
         else if ((node.text && !node.text->text.empty() && node.text->color.a > 0) || (node.image && !node.backdrop))
             spots.words.push_back(node.rect);
     }
+    // The wheel dots are drawn over the HUD, not laid out with it.
+    if (std::optional<Rect> dots = level_wheel_dots_plate(world, w, h, nodes)) spots.words.push_back(*dots);
     // DejaVu Sans runs about 0.58 em a character in mixed case; a narrow screen wraps it.
     auto width_of = [&](const char* text) { return 0.58f * px * static_cast<float>(std::strlen(text)) + 2 * px; };
     const float long_w = std::min(width_of(kCannotSaveText), w - 2 * margin);

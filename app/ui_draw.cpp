@@ -276,39 +276,14 @@ void UiDraw::outlined(const TextLayout& l, float px, Color c) {
 }
 
 void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
-    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
-    if (!g) return;
-    Rect area = safe_area(ad_rects(world, w, h), w, h);
-    float u = std::max(0.5f, ui_fit_scale(area.size().x, area.size().y));
+    std::optional<GuidanceMarks> m = guidance_marks(world, w, h, nodes);
+    if (!m) return;
+    const Guidance* g = &m->guidance;
+    const float u = m->u;
     const Color dark{0.02f, 0.03f, 0.02f, 0.85f}, bright{1.0f, 0.85f, 0.2f, 1};
-    Vec2 d = g->toward;
-    // An arrow pointing the way (on screen: down at the target, from above it).
-    Vec2 tip = g->on_screen ? g->at : g->at + d * (22 * u);
-    Vec2 dir = g->on_screen ? Vec2(0, -1) : d;
-    Vec2 nrm(-dir.y, dir.x);
-    if (g->on_screen) tip += Vec2(0, 40 * u);
-    // Wheel dots as the wheels sit, on a dark plate under the timer.
-    const bool dots = std::any_of(g->wheel_known.begin(), g->wheel_known.end(), [](bool k) { return k; });
-    const Vec2 dots_at(area.centre().x, area.max.y - 125 * u);
-    const float gap = 13 * u, r = 9 * u, plate = gap + r + 6 * u;
-    // Pinned to the edge, the arrow slides in toward the middle until neither it nor its
-    // distance covers a control, a word or the wheel dots.
-    std::vector<Rect> keep = hud_rects(nodes, w, h);
-    if (dots) keep.push_back(Rect{dots_at - Vec2(plate), dots_at + Vec2(plate)});
-    if (!g->on_screen) tip = clear_spot(tip, area.centre(), 8 * u, keep, [&](Vec2 t) { return guidance_box(t, dir, u); });
-    // The distance behind the arrow's tail, toward the middle of the screen; over the
-    // target, beside the arrow when the HUD is in the way above it.
-    Vec2 label_at = tip - dir * (34 * u + 26 * u);
-    if (g->on_screen) {
-        const Vec2 sides[] = {label_at, tip + Vec2(70 * u, 17 * u), tip + Vec2(-70 * u, 17 * u)};
-        for (Vec2 c : sides)
-            if (std::none_of(keep.begin(), keep.end(), [&](const Rect& k) {
-                    return overlaps(Rect{c - Vec2(40 * u, 16 * u), c + Vec2(40 * u, 16 * u)}, k);
-                })) {
-                label_at = c;
-                break;
-            }
-    }
+    const Vec2 tip = m->tip, dir = m->dir, nrm(-dir.y, dir.x), label_at = m->label_at;
+    const bool dots = m->dots;
+    const float gap = 13 * u, r = 9 * u;
     auto arrow = [&](float grow, Color c) {
         Vec2 t = tip + dir * grow, b = tip - dir * (34 * u + grow);
         batch_.triangle(Vec3(t, 0), Vec3(b + nrm * (20 * u + grow), 0), Vec3(b - nrm * (20 * u + grow), 0), {0, 0}, {0, 0}, {0, 0}, c);
@@ -322,9 +297,9 @@ void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::ve
     // The wheel dots: front pair above, rear pair below; green once that wheel's marker
     // is inside the bay.
     if (!dots) return;
-    const Vec2 c = dots_at;
+    const Vec2 c = m->dots_at;
     batch_.use(white_, BatchMode::Textured);
-    batch_.rect(Rect{c - Vec2(plate), c + Vec2(plate)}, {0, 0}, {1, 1}, Color{0, 0, 0, 0.55f});
+    batch_.rect(m->dots_plate, {0, 0}, {1, 1}, Color{0, 0, 0, 0.55f});
     batch_.use(white_, BatchMode::SoftDisc);
     const Vec2 offsets[4] = {{-gap, gap}, {gap, gap}, {-gap, -gap}, {gap, -gap}};
     for (size_t i = 0; i < 4; ++i) {

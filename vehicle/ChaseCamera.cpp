@@ -1,9 +1,13 @@
 #include "vehicle/ChaseCamera.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/media/media.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "vehicle/VehicleController.h"
 
 namespace vehicle {
@@ -25,6 +29,37 @@ Vec3 along(float heading_deg) {
     float r = glm::radians(heading_deg);
     return Vec3(std::sin(r), 0, std::cos(r));
 }
+
+bool part_of(const engine::Collider& c, const engine::SceneObject& root) {
+    for (const engine::SceneObject* o = &c.scene_object(); o; o = o->parent())
+        if (o == &root) return true;
+    return false;
+}
+
+// The middle of the vehicle's solid boxes in its own frame, at the look height.
+Vec3 middle_of(const engine::SceneObject& root, float look_height) {
+    engine::Mat4 to_root = glm::inverse(root.transform().world_matrix());
+    Vec3 lo(1e9f), hi(-1e9f);
+    std::vector<const engine::SceneObject*> parts{&root};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (const engine::SceneObject* c : parts[i]->children()) parts.push_back(c);
+        auto* box = parts[i]->get_component<engine::BoxCollider>();
+        if (!box || box->is_trigger) continue;
+        engine::Mat4 m = to_root * parts[i]->transform().world_matrix();
+        for (int k = 0; k < 8; ++k) {
+            Vec3 corner = box->center + box->size * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+            Vec3 p(m * glm::vec4(corner, 1));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    if (lo.x > hi.x) return Vec3(0, look_height, 0);
+    Vec3 mid = (lo + hi) * 0.5f;
+    return Vec3(mid.x, look_height, mid.z);
+}
+
+// Highest the camera swings over the vehicle to stay clear of a wall: nearly overhead.
+constexpr float kMaxElevation = glm::radians(84.0f);
 
 }  // namespace
 
@@ -51,9 +86,15 @@ void ChaseCamera::reset() {
     yaw_ = heading_of(t->transform().forward());
     Vec3 pos = t->transform().position();
     Vec3 eye = pos - along(yaw_) * distance + Vec3(0, height, 0);
-    transform().set_position(eye);
-    transform().look_at(pos + Vec3(0, look_height, 0));
+    free_eye_ = eye;
     velocity_ = Vec3(0);
+    backing_ = false;
+    backing_blend_ = 0;
+    lift_ = 0;
+    middle_ = middle_of(*t, look_height);
+    Vec3 look = pos + Vec3(0, look_height, 0);
+    transform().set_position(clear_of_walls(*t, pos, eye, 0));
+    transform().look_at(look);
     placed_ = true;
 }
 
@@ -69,16 +110,97 @@ void ChaseCamera::late_update() {
     float dt = delta_time();
     if (dt <= 0) return;
     Vec3 fwd = t->transform().forward();
-    // Stays behind the vehicle's back even when it reverses (the reversing view is a
-    // separate camera of the game's).
+    // Sits behind the vehicle's back even when it reverses: backing up, the camera
+    // rises and looks past the tail instead of swinging round.
     float want = heading_of(fwd);
-    if (std::fabs(fwd.x) + std::fabs(fwd.z) > 1e-4f)
-        yaw_ += wrap180(want - yaw_) * (1 - std::exp(-rotation_damping * dt));
+    float k = 1 - std::exp(-rotation_damping * dt);
+    if (std::fabs(fwd.x) + std::fabs(fwd.z) > 1e-4f) yaw_ += wrap180(want - yaw_) * k;
+    // Standing still keeps the view it had: a shunt that stops and goes on stays calm.
+    if (auto* vc = t->get_component<VehicleController>()) {
+        if (vc->travel_direction() < 0) backing_ = true;
+        if (vc->travel_direction() > 0) backing_ = false;
+    }
+    backing_blend_ += ((backing_ ? 1.0f : 0.0f) - backing_blend_) * k;
     Vec3 pos = t->transform().position();
-    Vec3 eye = pos - along(yaw_) * distance + Vec3(0, height, 0);
-    Vec3 now = engine::smooth_damp(transform().position(), eye, velocity_, position_smooth_time, dt);
-    transform().set_position(now);
-    transform().look_at(pos + Vec3(0, look_height, 0));
+    Vec3 ahead = along(yaw_);
+    float up = glm::mix(height, reverse_height, backing_blend_);
+    Vec3 eye = pos - ahead * distance + Vec3(0, up, 0);
+    free_eye_ = engine::smooth_damp(free_eye_, eye, velocity_, position_smooth_time, dt);
+    transform().set_position(clear_of_walls(*t, pos, free_eye_, dt));
+    // Backing, the view looks past the tail, but never past a wall there.
+    Vec3 anchor = pos + Vec3(0, look_height, 0);
+    float look_back = reverse_look_back * backing_blend_;
+    if (look_back > 0)
+        if (auto hit = obstacle_along(*t, anchor, anchor - ahead * (look_back + wall_margin)))
+            look_back = std::min(look_back, std::max(*hit - wall_margin, 0.0f));
+    Vec3 look = anchor - ahead * look_back;
+    // Swung up by a wall there is nothing to see past the tail: look at the middle of
+    // the vehicle, so all of it stays framed from above.
+    float framing = std::min(lift_ / glm::radians(25.0f), 1.0f);
+    if (framing > 0) look = glm::mix(look, Vec3(t->transform().world_matrix() * glm::vec4(middle_, 1)), framing);
+    transform().look_at(look);
+}
+
+std::optional<float> ChaseCamera::obstacle_along(const engine::SceneObject& followed, Vec3 from, Vec3 to) const {
+    engine::PhysicsWorld* physics = world() ? world()->physics() : nullptr;
+    float length = glm::distance(from, to);
+    if (!physics || !(length > 1e-3f)) return std::nullopt;
+    Vec3 dir = (to - from) / length;
+    float travelled = 0;
+    // Skip what moves (the vehicle itself, cargo, people): only fixed things hold the
+    // camera back. A few steps past such hits are enough.
+    for (int i = 0; i < 6 && travelled < length; ++i) {
+        auto hit = physics->ray_cast(*world(), from + dir * travelled, dir, length - travelled);
+        if (!hit) return std::nullopt;
+        float at = travelled + hit->distance;
+        const engine::Collider* c = hit->collider;
+        const engine::RigidBody* body = c ? c->attached_rigidbody() : nullptr;
+        bool fixed = c && !part_of(*c, followed) && (!body || body->is_kinematic);
+        if (fixed) return at;
+        travelled = at + 0.05f;
+    }
+    return std::nullopt;
+}
+
+Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base, Vec3 eye, float dt) {
+    // Lines from the vehicle's look point and from low on its body: a camera that only
+    // clears the wall's top by a little is on the wall's far side all the same.
+    const Vec3 anchor = base + Vec3(0, look_height, 0);
+    const Vec3 origins[] = {anchor, base + Vec3(0, std::min(0.3f, look_height), 0)};
+    Vec3 d = eye - anchor;
+    float reach = glm::length(d);
+    float flat = glm::length(Vec3(d.x, 0, d.z));
+    if (!(reach > 1e-3f) || !(flat > 1e-3f)) return eye;
+    Vec3 out = Vec3(d.x, 0, d.z) / flat;
+    float elevation = std::atan2(d.y, flat);
+    // Horizontal room to the nearest wall; the origins share one upright line.
+    float room = -1;
+    for (Vec3 from : origins)
+        if (auto hit = obstacle_along(followed, from, eye)) {
+            Vec3 line = eye - from;
+            float r = *hit * glm::length(Vec3(line.x, 0, line.z)) / glm::length(line);
+            room = room < 0 ? r : std::min(room, r);
+        }
+    // How far up the camera must swing, keeping its distance, so it stays short of the
+    // wall: a wall stands upright, so the swung line stays on the vehicle's side.
+    float need = 0;
+    if (room >= 0) {
+        float swung = std::acos(std::clamp((room - wall_margin) / reach, std::cos(kMaxElevation), 1.0f));
+        need = std::max(swung - elevation, 1e-4f);
+    }
+    // Up at once (never through the wall), back down smoothly once clear.
+    if (need >= lift_ || dt <= 0) lift_ = need;
+    else lift_ += (need - lift_) * (1 - std::exp(-2.5f * dt));
+    if (lift_ <= 0) return eye;
+    float e = std::min(elevation + lift_, std::max(kMaxElevation, elevation));
+    Vec3 swung = anchor + out * (reach * std::cos(e)) + Vec3(0, reach * std::sin(e), 0);
+    // Something over the vehicle as well (a roof): pull in along the swung line.
+    float keep = 1;
+    for (Vec3 from : origins)
+        if (auto hit = obstacle_along(followed, from, swung))
+            keep = std::min(keep, (*hit - wall_margin) / glm::distance(from, swung));
+    if (keep >= 1) return swung;
+    return anchor + (swung - anchor) * std::max(keep, 0.3f / reach);
 }
 
 void ChaseCamera::describe(engine::Schema<ChaseCamera>& s) {
@@ -88,6 +210,9 @@ void ChaseCamera::describe(engine::Schema<ChaseCamera>& s) {
         .field("look_height", &ChaseCamera::look_height)
         .field("position_smooth_time", &ChaseCamera::position_smooth_time)
         .field("rotation_damping", &ChaseCamera::rotation_damping)
+        .field("reverse_height", &ChaseCamera::reverse_height)
+        .field("reverse_look_back", &ChaseCamera::reverse_look_back)
+        .field("wall_margin", &ChaseCamera::wall_margin)
         .method("reset", &ChaseCamera::reset)
         .method("clear_target", &ChaseCamera::clear_target);
 }

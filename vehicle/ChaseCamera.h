@@ -3,6 +3,14 @@
 // is. A vehicle target stands for the vehicle the player drives: when another vehicle
 // is driven (see driven_vehicle()) or the target is switched off, the camera follows
 // the driven one instead, and snaps behind it on the switch. A Camera (and a ClipPlayer for camera moves) sit among its children.
+//
+// While the vehicle backs up the camera rises and looks down past its tail, so the
+// player sees the vehicle and the ground it backs onto. A wall or other fixed thing
+// between the vehicle and the camera never ends up between them on screen: the camera
+// swings up over the vehicle, on the vehicle's side, keeping its distance (or pulls in
+// where something overhead stops that).
+
+#include <optional>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/scene_object.h"
@@ -29,6 +37,12 @@ public:
     float position_smooth_time = 0.25f;
     /// How quickly the camera swings round behind the target, per second.
     float rotation_damping = 3;
+    /// Metres above the target while it backs up.
+    float reverse_height = 8;
+    /// While backing, the point looked at slides this far behind the target.
+    float reverse_look_back = 3;
+    /// Metres kept between the camera and a wall it is held back by.
+    float wall_margin = 0.5f;
 
     /// Snaps behind the target at once (no smoothing).
     void reset();
@@ -46,7 +60,20 @@ public:
     static void describe(engine::Schema<ChaseCamera>& s);
 
 private:
+    /// Distance from `from` towards `to` to the first fixed thing in the way (not the
+    /// followed vehicle, not a loose body); none when the line is clear.
+    std::optional<float> obstacle_along(const engine::SceneObject& followed, engine::Vec3 from, engine::Vec3 to) const;
+    /// Where the camera goes instead of `eye` so nothing fixed stands between it and the
+    /// vehicle at `base` (its origin); updates the swing kept from frame to frame.
+    engine::Vec3 clear_of_walls(const engine::SceneObject& followed, engine::Vec3 base, engine::Vec3 eye, float dt);
+
+    /// Where the camera would be with nothing in the way.
+    engine::Vec3 free_eye_{0};
     engine::Vec3 velocity_{0};
+    bool backing_ = false;
+    float backing_blend_ = 0;  // 0 forward view .. 1 backing view
+    engine::Vec3 middle_{0};   // the middle of the followed vehicle, its own frame
+    float lift_ = 0;           // radians the camera is swung up to stay clear of a wall
     float yaw_ = 0;  // degrees, the heading the camera sits behind
     bool placed_ = false;
     engine::Ref<engine::SceneObject> last_followed_;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/ad_view.h"
+#include "app/guidance.h"
+#include "app/renderer.h"
 #include "app/save_notice.h"
 #include "app/ui_layout.h"
 #include "engine/store/sqlite_store.h"
@@ -55,7 +57,28 @@ void expect_clear_notice(engine::World& world, const std::string& where) {
             }
         }
         for (const app::Rect& b : app::ad_rects(world, s.w, s.h)) EXPECT_FALSE(app::overlaps(n->box, b)) << "the notice covers a banner";
+        // The guidance is drawn over the HUD, not laid out with it: the arrow and its
+        // distance keep clear of the notice, the notice of the wheel dots.
+        if (std::optional<app::GuidanceMarks> m = app::guidance_marks(world, s.w, s.h, nodes)) {
+            EXPECT_FALSE(app::overlaps(n->box, m->arrow)) << "the notice covers the arrow or its distance";
+            if (m->dots) EXPECT_FALSE(app::overlaps(n->box, m->dots_plate)) << "the notice covers the wheel dots";
+        }
     }
+}
+
+// Driving: with the view turned every way, so the arrow is pinned to each edge.
+void expect_clear_notice_while_driving(engine::World& world) {
+    engine::Camera* cam = app::Renderer::pick_camera(world);
+    ASSERT_NE(cam, nullptr);
+    engine::Transform& t = cam->transform();
+    const engine::Vec3 was = t.euler_angles();
+    for (float turn : {0.0f, 60.0f, 120.0f, 180.0f, 240.0f, 300.0f}) {
+        t.set_euler_angles({12, was.y + turn, 0});
+        for (const Size& s : kSizes)
+            ASSERT_TRUE(app::guidance_marks(world, s.w, s.h, app::layout_ui(world, s.w, s.h))) << "no guidance while driving";
+        expect_clear_notice(world, "driving, view turned " + std::to_string(static_cast<int>(turn)));
+    }
+    t.set_euler_angles(was);
 }
 
 TEST(SaveNotice, EveryScreenSaysSoClearOfControlsUntilASaveLands) {
@@ -96,6 +119,12 @@ TEST(SaveNotice, EveryScreenSaysSoClearOfControlsUntilASaveLands) {
     game::Game_Controller* gc = game::Game_Controller::Instance(g.world());
     ASSERT_NE(gc, nullptr);
     expect_clear_notice(g.world(), "tutorial");
+    ASSERT_TRUE(g.press("NEXT"));
+    ASSERT_TRUE(g.run_until([&] { return g.shown("Level Info"); }, 12.0));
+    expect_clear_notice(g.world(), "briefing");
+    ASSERT_TRUE(g.press("OK"));
+    g.run_seconds(0.5);
+    expect_clear_notice_while_driving(g.world());
     g.store().set_int("T_Once", 1);
     gc->Game_Complete();
     ASSERT_TRUE(g.run_until([&] { return g.shown("Level Complete"); }, 6.0));

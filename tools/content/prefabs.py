@@ -161,8 +161,13 @@ def _vehicle_parts(name, width, length, track, front, rear, mass, top, body_mat,
                          mesh("Box", lmat),
                          {"type": "Light", "color": colour, "intensity": 1.5, "range": 5, "kind": 1},
                          {"type": "LensFlare", "brightness": 0, "color": colour}]))
-    o.append(obj("rear_view", "Rear View", r, (0, 2.6, -half_l - 0.2), rot=(18, 180, 0), active=False,
-                 comps=[{"type": "Camera", "field_of_view": 70, "depth": 5}]))
+    # Reversing lamps, lit by SecondCam while the truck backs up (the chase camera
+    # itself rises to show the ground behind).
+    o.append(obj("rear_view", "Reversing Lamps", r, (0, 0.75, -half_l - 0.03), active=False,
+                 comps=[{"type": "Light", "color": [1, 0.97, 0.9, 1], "intensity": 1.2, "range": 6, "kind": 1}]))
+    for lid, x in (("reverse_l", -hw + 0.65), ("reverse_r", hw - 0.65)):
+        o.append(shape(lid, "Box", "Head Lamp", "rear_view", (x, 0, 0), (0.2, 0.14, 0.05),
+                       name=lid.replace("_", " ").title()))
     # Cargo shown by the level controller while loading: timber on even levels, crates on
     # odd. Both trucks carry it: the level controller shows it on the one it drives.
     bed_top = 1.2
