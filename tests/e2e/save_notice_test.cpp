@@ -61,7 +61,9 @@ void expect_clear_notice(engine::World& world, const std::string& where) {
         // distance keep clear of the notice, the notice of the wheel dots.
         if (std::optional<app::GuidanceMarks> m = app::guidance_marks(world, s.w, s.h, nodes)) {
             EXPECT_FALSE(app::overlaps(n->box, m->arrow)) << "the notice covers the arrow or its distance";
-            if (m->dots) EXPECT_FALSE(app::overlaps(n->box, m->dots_plate)) << "the notice covers the wheel dots";
+            if (m->dots) {
+                EXPECT_FALSE(app::overlaps(n->box, m->dots_plate)) << "the notice covers the wheel dots";
+            }
         }
     }
 }
