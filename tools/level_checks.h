@@ -13,8 +13,11 @@ class World;
 
 namespace tools {
 
-/// Every parking bay (a trigger box of a parking goal) must hold the largest vehicle of
-/// the scene: as wide and as long as its body box.
+/// Every parking bay (a trigger box of a parking goal) must hold the largest truck of the
+/// scene: as wide and as long as its body box. A level that places a vehicle of its own
+/// (VehicleStart: the plane, the forklift) is held to what is parked in it instead: each
+/// of its bays must hold the wheel markers of that vehicle or of a load in the level (a
+/// pallet's corner markers).
 std::vector<engine::SceneFault> bay_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 #include "game/level/Game_Controller.h"
 #include "game/level/MissionWeather.h"
 #include "game/level/ResultStars.h"
+#include "game/level/VehicleStart.h"
 #include "game/level/_Gamestart_.h"
 #include "game/level/helpoff.h"
 #include "game/register.h"
@@ -16,6 +17,7 @@ void register_level_types() {
     engine::register_type<Change_Material>("Change_Material");
     engine::register_type<MissionWeather>("MissionWeather");
     engine::register_type<ResultStars>("ResultStars");
+    engine::register_type<VehicleStart>("VehicleStart");
 }
 
 }  // namespace game

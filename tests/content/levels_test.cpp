@@ -18,6 +18,7 @@
 #include "engine/ground/terrain.h"
 #include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
+#include "game/level/VehicleStart.h"
 #include "game/level/_Gamestart_.h"
 #include "game/objectives/Checkpoint.h"
 #include "game/objectives/CheckpointController.h"
@@ -214,13 +215,14 @@ TEST(Gameplay, BothVehiclesCarryWheelMarkersAndTheirBehaviours) {
                     lights->vehicle && lights->bl);
     }
     // Objectives and controls take the driven vehicle (highest drive priority, then scene
-    // order): with everything out, the main truck.
+    // order): of the two trucks the main one; the plane and the forklift, which only their
+    // own levels bring out, before either truck.
     auto all = g.s->all<vehicle::VehicleController>();
     ASSERT_EQ(all.size(), 4u);  // both trucks, the cargo plane, the forklift
-    const vehicle::VehicleController* driven = nullptr;
-    for (auto* v : all)
-        if (!driven || v->drive_priority > driven->drive_priority) driven = v;
-    EXPECT_EQ(&driven->scene_object(), g.player);
+    auto priority = [&](const char* id) { return g.s->by_id(id)->get_component<vehicle::VehicleController>()->drive_priority; };
+    EXPECT_GE(priority("player"), priority("second"));
+    EXPECT_GT(priority("cargo_plane"), priority("player"));
+    EXPECT_GT(priority("forklift"), priority("player"));
 }
 
 // ---- the levels ---------------------------------------------------------------------------
@@ -359,6 +361,36 @@ Vec3 bay_size(const engine::Collider& c) {
     return b ? glm::abs(b->size * c.transform().lossy_scale()) : Vec3(0);
 }
 
+// Width and length the four wheel (or corner) markers of `o` span, in its own frame.
+std::optional<glm::vec2> marker_span(const SceneObject& o) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    int n = 0;
+    for (auto* c : o.get_components_in_children<engine::Collider>(true)) {
+        const std::string& t = c->scene_object().tag;
+        if (t != "WFL" && t != "WFR" && t != "WRL" && t != "WRR") continue;
+        Vec3 l = o.transform().inverse_transform_point(c->scene_object().transform().position());
+        lo = glm::min(lo, glm::vec2(l.x, l.z));
+        hi = glm::max(hi, glm::vec2(l.x, l.z));
+        ++n;
+    }
+    if (n != 4) return std::nullopt;
+    return hi - lo;
+}
+
+// What a level that brings out its own vehicle (the plane, the forklift) parks: that
+// vehicle's markers and those of its loose loads (pallets); empty for a truck level.
+std::vector<glm::vec2> parked_spans(SceneObject& root) {
+    std::vector<glm::vec2> out;
+    for (auto* s : root.get_components_in_children<game::VehicleStart>(true)) {
+        if (!s->vehicle) continue;
+        if (auto sp = marker_span(s->vehicle->scene_object())) out.push_back(*sp);
+    }
+    if (out.empty()) return out;
+    for (auto* rb : root.get_components_in_children<engine::RigidBody>(true))
+        if (auto sp = marker_span(rb->scene_object())) out.push_back(*sp);
+    return out;
+}
+
 TEST(Levels, ParkingZonesAreWideAndFitTheVehicle) {
     Gameplay& g = scene();
     Vec3 truck = vehicle_size(g);
@@ -366,12 +398,21 @@ TEST(Levels, ParkingZonesAreWideAndFitTheVehicle) {
         SCOPED_TRACE("level " + std::to_string(i));
         Chain ch = walk_chain(*g.gc->Levels[i]);
         ASSERT_TRUE(ch.fault.empty()) << ch.fault;
+        const std::vector<glm::vec2> own = parked_spans(*g.gc->Levels[i]);
         for (auto& s : ch.steps) {
             // Checkpoints count as passed on entry; every other target is a place to stand.
             if (s.kind == Kind::Route) continue;
             // Bays stand at any angle: their own box is what the wheels must fit.
             for (auto* t : s.targets) {
                 Vec3 size = bay_size(*t);
+                if (!own.empty()) {
+                    // Room for the markers of something the level parks, square on.
+                    bool holds = std::any_of(own.begin(), own.end(), [&](glm::vec2 sp) {
+                        return (size.x > sp.x + 0.3f && size.z > sp.y + 0.3f) || (size.z > sp.x + 0.3f && size.x > sp.y + 0.3f);
+                    });
+                    EXPECT_TRUE(holds) << t->scene_object().name;
+                    continue;
+                }
                 EXPECT_GE(size.x, truck.x + 1.5f) << t->scene_object().name;
                 EXPECT_GE(size.z, truck.z + 3.0f) << t->scene_object().name;
             }

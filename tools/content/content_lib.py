@@ -6,7 +6,7 @@ import os
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 __all__ = ["REPO", "dump", "ref", "obj", "inst", "mesh", "shape", "ui", "text", "image", "button",
-           "bind", "trigger_box", "solid_box", "r3"]
+           "bind", "trigger_box", "solid_box", "r3", "vehicle_start"]
 
 
 # ---- JSON text: objects one key a line, short values on one line -----------------------
@@ -117,6 +117,13 @@ def shape(i, kind, material, parent=None, pos=(0, 0, 0), scale=(1, 1, 1), rot=No
           extra=()):
     """A visual piece: a procedural mesh scaled to size."""
     return obj(i, name or i, parent, pos, rot, scale, active=active, comps=[mesh(kind, material)] + list(extra))
+
+
+def vehicle_start(oid, name, parent, pose, y, vehicle):
+    """Where a level puts a vehicle of its own (VehicleStart): pose is (x, z, yaw)."""
+    x, z, yaw = pose
+    return obj(oid, name, parent, (x, y, z), rot=(0, yaw, 0) if yaw else None,
+               comps=[{"type": "VehicleStart", "vehicle": ref(vehicle, "VehicleController")}])
 
 
 def trigger_box(size, center=(0, 0, 0)):

@@ -2,6 +2,8 @@
 the cameras, the HUD, the shared environment and the 25 level roots of levels.py."""
 
 from content_lib import *  # noqa: F401,F403
+import airfield
+import depot
 import levels as lv
 import terrain
 from prefabs import REVEAL_SIZE
@@ -197,15 +199,14 @@ def environment():
     ]
     o += land[2:]
     # Airfield east of lane C; the cargo plane is _Gamestart_'s cars[2].
-    o.append(shape("apron", "Box", "plane", pos=(90, 0.015, 120), scale=(36, 0.02, 200), name="Airfield Apron"))
-    o.append(inst("cargo_plane", "cargo_plane", pos=(92, 0, 125)))
+    o += airfield.environment()
     # The motor pool around the supply truck; the forklift is cars[3].
     o.append(shape("pool_roof", "Box", "Olive Dark", pos=(-40, 4.5, -9), scale=(16, 0.3, 8), name="Motor Pool Roof"))
     for k, x in enumerate((-47.5, -32.5)):
         o.append(obj("pool_post_%d" % k, "Motor Pool Post", pos=(x, 2.25, -9), scale=(0.4, 4.5, 0.4),
                      comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
-    # It waits clear of every bay: its wheel markers count wherever it stands.
-    o.append(inst("forklift", "forklift", pos=(-75, 0, -30), rot=(0, 90, 0)))
+    # The depot yard west of the pool; the forklift (cars[3]) waits in it.
+    o += depot.environment()
     o.append(obj("pickup", "Pickup", pos=(-52, 0.6, -4), scale=(2, 1.2, 4.4), comps=[mesh("Box", "Pickup"),
                                                                                   solid_box((1, 1, 1))]))
     o.append(inst("pool_barrels", "barrels", pos=(-30, 0, -6)))
@@ -296,8 +297,9 @@ def at(pose, lx, lz):
 def level_root(n, L):
     """Objects of level index n, under its root (positions are lane-relative)."""
     root = "level_%d" % n
-    lane_x = lv.LANES[L["lane"]]
+    lane_x = L.get("x", lv.LANES[L["lane"]])
     vehicle = "second" if L["lane"] == "B" else "player"
+    zones = L.get("zones", {})
     o = [obj(root, "Level %d" % n, pos=(lane_x, 0, 0), active=False)]
     steps = L["steps"]
     heads = []
@@ -317,8 +319,9 @@ def level_root(n, L):
             if kind == "fuel":
                 ov["zone"] = {"components": {"FirstPoint": {"fuelBar": ref("fuel_bar", "Image"),
                                                             "F_base": ref("fuel_panel")}}}
-            o.append(inst(sid, ZONE_PREFAB[kind], root, active=first, overrides=ov, **place(pose_of(st[1]))))
-        elif kind == "final":
+            o.append(inst(sid, zones.get(kind, ZONE_PREFAB[kind]), root, active=first, overrides=ov,
+                          **place(pose_of(st[1]))))
+        elif kind in ("final", "drop"):
             pose, count = pose_of(st[1]), st[2]
             squad = []
             # The squad waits beside the bay's mouth and walks in; they board on reaching
@@ -335,7 +338,7 @@ def level_root(n, L):
             o.append(obj(stopper, "Tailgate", root, at(pose, 0, -1.5), rot=(0, pose[2], 0), active=False, comps=[
                 trigger_box((3, 2, 1.5), (0, 1, 0)), {"type": "soldier_stoper"}]))
             squad.append(ref(stopper))
-            o.append(inst(sid, "final_goal", root, active=first,
+            o.append(inst(sid, zones.get(kind, "final_goal"), root, active=first,
                           overrides={"zone": {"components": {"Player_controllerFinal": {"soldiers": squad}}}},
                           **place(pose)))
         elif kind == "route":
@@ -389,6 +392,8 @@ def level_root(n, L):
                      scale=(w, 2.2, d), comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
     for k, (dx, z) in enumerate(L["parked"]):
         o += parked_truck("L%d_k%d" % (n, k), root, dx, z)
+    if "extra" in L:
+        o += L["extra"](n, L)
     return o
 
 
@@ -417,7 +422,8 @@ def build(asset_files):
     n = len(lv.LEVELS)
     starts = [obj("start_positions", "Start Positions")]
     for i, L in enumerate(lv.LEVELS):
-        starts.append(obj("start_%d" % i, "Start %d" % i, "start_positions", (lv.LANES[L["lane"]], START_Y, L["start_z"]),
+        x = L.get("x", lv.LANES[L["lane"]]) + L.get("start_dx", 0)
+        starts.append(obj("start_%d" % i, "Start %d" % i, "start_positions", (x, START_Y, L["start_z"]),
                           rot=(0, L["start_yaw"], 0) if L["start_yaw"] else None))
     level_objs = []
     for i, L in enumerate(lv.LEVELS):

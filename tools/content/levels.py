@@ -304,6 +304,11 @@ def _levels():
 
 
 LEVELS = _levels()
+# The plane's and the forklift's levels are laid out with their airfield and depot.
+import airfield  # noqa: E402
+import depot  # noqa: E402
+for _index, _layout in sorted({**airfield.levels(), **depot.levels()}.items()):
+    LEVELS[_index] = _layout
 
 # The autopilot's own time on each level (seconds from the briefing's OK to the result),
 # from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
@@ -311,28 +316,28 @@ LEVELS = _levels()
 AUTOPILOT_SECONDS = {
     0: 39.5,
     1: 58.3,
-    2: 107.4,
-    3: 123.1,
+    2: 111.8,
+    3: 306.5,
     4: 32.1,
-    5: 76.8,
-    6: 97.5,
-    7: 85.2,
-    8: 62.1,
-    9: 82.5,
-    10: 79.1,
-    11: 69.4,
-    12: 79.8,
-    13: 88.3,
-    14: 139.5,
-    15: 129.7,
-    16: 72.3,
-    17: 121.3,
-    18: 61.3,
-    19: 69.6,
-    20: 179.2,
-    21: 92.5,
-    22: 138.3,
-    23: 106.7,
+    5: 78.8,
+    6: 67.8,
+    7: 123.5,
+    8: 125.4,
+    9: 80.1,
+    10: 88.7,
+    11: 70.1,
+    12: 68.2,
+    13: 174.5,
+    14: 140.1,
+    15: 118.0,
+    16: 144.5,
+    17: 174.0,
+    18: 109.9,
+    19: 69.5,
+    20: 178.0,
+    21: 86.9,
+    22: 144.0,
+    23: 106.4,
     24: 164.1,
 }
 

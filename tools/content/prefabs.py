@@ -26,8 +26,8 @@ def vehicle(name, width, length, track, front, rear, mass, top, body_mat, cargo,
     for c in o[0]["components"]:
         if c["type"] == "VehicleController":
             # Drive, brakes and lock measured in the handling test against published
-            # figures for a 2.5 t army truck; a truck out beside the plane or the
-            # forklift is the one driven.
+            # figures for a 2.5 t army truck. The plane or the forklift, once out, is
+            # driven instead.
             c.update({"engine_force": engine, "brake_force": brake, "max_steer_angle": steer, "drive_priority": 1})
     # The origin sits 0.2 m ahead of the rear axle: a driver that stops as soon as the
     # origin is inside a bay then has the rear wheels inside too (the front ones are
@@ -266,13 +266,13 @@ def civilian():
 
 # ---- objectives ---------------------------------------------------------------------------
 
-def zone(name, behaviour, material, with_reveal=True, extra=()):
+def zone(name, behaviour, material, with_reveal=True, extra=(), size=ZONE_SIZE, reveal_size=REVEAL_SIZE, marks=True):
     """A parking zone: an axis-aligned trigger with painted lines. `reveal` (inactive) is the
     zone's goNext: a plsnetrigger around the parked vehicle that reveals the next objective."""
-    w, h, l = ZONE_SIZE
+    w, h, l = size
     r = "zone"
-    o = [obj(r, name, comps=[behaviour, trigger_box(ZONE_SIZE, (0, h / 2, 0)), {"type": "parkinganim"}])]
-    t = 0.2
+    o = [obj(r, name, comps=[behaviour, trigger_box(size, (0, h / 2, 0)), {"type": "parkinganim"}])]
+    t = 0.2 if w > 2 else 0.08
     o += [shape("line_l", "Box", material, r, (-w / 2, 0.02, 0), (t, 0.04, l)),
           shape("line_r", "Box", material, r, (w / 2, 0.02, 0), (t, 0.04, l)),
           shape("line_front", "Box", material, r, (0, 0.02, l / 2), (w + t, 0.04, t)),
@@ -284,13 +284,14 @@ def zone(name, behaviour, material, with_reveal=True, extra=()):
           shape("edge_r", "Box", "Zone Edge", r, (w / 2, 0.015, 0), (e, 0.03, l + 0.16)),
           shape("edge_front", "Box", "Zone Edge", r, (0, 0.015, l / 2), (w + e, 0.03, e)),
           shape("edge_back", "Box", "Zone Edge", r, (0, 0.015, -l / 2), (w + e, 0.03, e))]
-    for i, (x, z) in enumerate(((-w / 2, l / 2), (w / 2, l / 2), (-w / 2, -l / 2), (w / 2, -l / 2))):
-        o.append(shape("cone_%d" % i, "Cone", material, r, (x, 0.35, z), (0.4, 0.7, 0.4), name="Cone"))
-    o.append(shape("post", "Cylinder", "Steel", r, (w / 2 + 1.2, 1.5, l / 2 - 1), (0.12, 3.0, 0.12)))
-    o.append(shape("sign", "Box", material, r, (w / 2 + 1.2, 2.8, l / 2 - 1), (1.2, 0.8, 0.08)))
+    if marks:
+        for i, (x, z) in enumerate(((-w / 2, l / 2), (w / 2, l / 2), (-w / 2, -l / 2), (w / 2, -l / 2))):
+            o.append(shape("cone_%d" % i, "Cone", material, r, (x, 0.35, z), (0.4, 0.7, 0.4), name="Cone"))
+        o.append(shape("post", "Cylinder", "Steel", r, (w / 2 + 1.2, 1.5, l / 2 - 1), (0.12, 3.0, 0.12)))
+        o.append(shape("sign", "Box", material, r, (w / 2 + 1.2, 2.8, l / 2 - 1), (1.2, 0.8, 0.08)))
     if with_reveal:
         o.append(obj("reveal", "Reveal Next", r, active=False, comps=[
-            {"type": "plsnetrigger"}, trigger_box(REVEAL_SIZE, (0, REVEAL_SIZE[1] / 2, 0))]))
+            {"type": "plsnetrigger"}, trigger_box(reveal_size, (0, reveal_size[1] / 2, 0))]))
     o += list(extra)
     return {"objects": o}
 
@@ -323,6 +324,73 @@ def fuel_stop():
                        shape("canopy", "Box", "Concrete", "zone", (0, 5.0, 0), (w + 3, 0.3, 8), name="Canopy"),
                        shape("canopy_post_a", "Box", "Concrete", "zone", (w / 2 + 1.3, 2.5, 3.5), (0.3, 5, 0.3)),
                        shape("canopy_post_b", "Box", "Concrete", "zone", (w / 2 + 1.3, 2.5, -3.5), (0.3, 5, 0.3))])
+
+
+# Stands on the apron: the plane's footprint (30 x 24 m at its markers) with room to spare.
+STAND_SIZE = (36.0, 6.0, 30.0)
+STAND_REVEAL = (40.0, 8.0, 34.0)
+# A pallet bay: room for the pallet's corners (1.1 x 0.9 m) but not for the forklift's
+# wheels (0.96 x 1.6 m, which do not fit a 1.55 m square however it turns).
+PALLET_BAY = (1.55, 0.35, 1.55)
+
+
+def apron_stand(kind):
+    """A plane-sized bay (stage, pointer, fuel or final) painted on the apron."""
+    behaviours = {"stage": ("Apron Stand", {"type": "Player_controller", "goNext": ref("reveal")}, "Zone Stage"),
+                  "point": ("Apron Check Stand", {"type": "Pointers", "goNext": ref("reveal")}, "Zone Stage"),
+                  "fuel": ("Apron Fuel Stand", {"type": "FirstPoint", "goNext": ref("reveal")}, "Zone Fuel"),
+                  "final": ("Apron Final Stand", {"type": "Player_controllerFinal", "soldiers": []}, "Zone Final")}
+    name, behaviour, material = behaviours[kind]
+    w, _, l = STAND_SIZE
+    extra = []
+    if kind == "fuel":
+        extra = [shape("bowser", "Box", "Danger", "zone", (w / 2 + 2.5, 1.3, 0), (2.4, 2.6, 6.0), name="Fuel Bowser"),
+                 shape("bowser_hose", "Cylinder", "Rubber", "zone", (w / 2 + 0.6, 0.6, 0), (0.12, 2.6, 0.12),
+                       rot=(0, 0, 80), name="Hose")]
+    # Nose mark: where the plane's nose wheel stops.
+    extra.append(shape("nose_mark", "Box", material, "zone", (0, 0.021, l / 2 - 5), (0.3, 0.04, 6.0), name="Lead-in Line"))
+    return zone(name, behaviour, material, with_reveal=kind != "final", extra=extra, size=STAND_SIZE,
+                reveal_size=STAND_REVEAL)
+
+
+def pallet_bay(final):
+    """A marked square where a pallet is set down (its four corner markers count)."""
+    if final:
+        return zone("Pallet Drop", {"type": "Player_controllerFinal", "soldiers": []}, "Zone Final", with_reveal=False,
+                    size=PALLET_BAY, marks=False)
+    return zone("Pallet Bay", {"type": "Player_controller", "goNext": ref("reveal")}, "Zone Load", size=PALLET_BAY,
+                reveal_size=(6.0, 3.0, 6.0), marks=False)
+
+
+FORKLIFT_BAY = (2.6, 2.5, 3.6)
+
+
+def forklift_bay():
+    """The forklift's charging point: a bay its wheels fit with 0.8 m a side."""
+    w, _, l = FORKLIFT_BAY
+    return zone("Charging Point", {"type": "Player_controllerFinal", "soldiers": []}, "Zone Final", with_reveal=False,
+                size=FORKLIFT_BAY, marks=False,
+                extra=[shape("charger", "Box", "Steel", "zone", (w / 2 + 0.5, 0.7, l / 2 - 0.4), (0.5, 1.4, 0.4),
+                             name="Charger")])
+
+
+def rack():
+    """A pallet rack: two bays between three uprights, a shelf at 1.6 m with stored loads
+    on it; the ground level is left for a pallet to be taken out from the open side (-z)."""
+    r = "rack"
+    o = [obj(r, "Pallet Rack")]
+    for k, x in enumerate((-2.0, 0.0, 2.0)):
+        o.append(obj("upright_%d" % k, "Upright", r, (x, 1.6, 0), scale=(0.12, 3.2, 1.1),
+                     comps=[mesh("Box", "Danger"), solid_box((1, 1, 1))]))
+    # The back beam holds the frame; the front one is high and light (no collider), so
+    # the mast passes under it while the tines are in.
+    o.append(obj("beam_back", "Beam", r, (0, 1.55, 0.5), scale=(4.1, 0.12, 0.1),
+                 comps=[mesh("Box", "Zone Fuel"), solid_box((1, 1, 1))]))
+    o.append(shape("beam_front", "Box", "Zone Fuel", r, (0, 2.9, -0.5), (4.1, 0.12, 0.1), name="Top Beam"))
+    o.append(shape("shelf", "Box", "Logs", r, (0, 1.6, 0), (4.0, 0.04, 1.0), name="Shelf"))
+    for k, x in enumerate((-1.0, 1.0)):
+        o.append(shape("stored_%d" % k, "Box", "Box", r, (x, 2.05, 0), (1.2, 0.85, 0.95), name="Stored Load"))
+    return {"objects": o}
 
 
 def gate(name, root_comps, material, width=9.0, height=4.0, depth=2.0):
@@ -495,16 +563,17 @@ PLANE_SPAN, PLANE_NOSE, PLANE_TAIL = 30.0, 12.0, -12.0
 def cargo_plane():
     """The cargo plane on the ground (_Gamestart_'s cars[2]): tricycle gear with a twin
     nose wheel that steers, turbine engines that spool (about a second), taxi speed
-    35 km/h. Its wheel markers stand at the corners of its footprint (wingtips, nose,
+    35 km/h; the propellers' reverse pitch backs it up at a walking pace (6 km/h). Its wheel
+    markers stand at the corners of its footprint (wingtips, nose,
     tail), so "all four markers inside" means the whole aircraft stands in the bay."""
     r = "plane"
-    vc = {"type": "VehicleController", "mass": 30000, "top_speed": 35, "base_top_speed": 35, "reverse_top_speed": 0,
+    vc = {"type": "VehicleController", "mass": 30000, "top_speed": 35, "base_top_speed": 35, "reverse_top_speed": 6,
           "engine_force": 33000, "brake_force": 26000, "handbrake_force": 40000, "rolling_resistance": 6000,
           "max_steer_angle": 60, "high_speed_steer": 0.5, "steer_speed": 60, "spool_time": 1.0,
           "wheel_radius": 0.6, "wheel_width": 0.5, "track_half_width": 2.2, "front_track_half_width": 0.3,
           "axle_height": 1.0, "front_axle": 8.0, "rear_axle": -1.0, "suspension_rest_length": 0.5,
           "suspension_travel": 0.3, "suspension_stiffness": 30, "friction_slip": 1.2, "roll_influence": 0.05,
-          "drive": 2, "drive_priority": 0}
+          "drive": 2, "drive_priority": 2}
     o = [obj(r, "Cargo Plane", tag="Player", active=False, comps=[
         {"type": "RigidBody", "mass": 30000, "angular_drag": 0.3, "center_of_mass": [0, 1.2, 0.5]},
         solid_box((4, 3.4, 24), (0, 3.2, 0)), solid_box((PLANE_SPAN, 0.4, 4), (0, 3.6, 1)),
@@ -553,7 +622,7 @@ def forklift():
           "steer_axle": 1, "drive": 2, "wheel_radius": radius, "wheel_width": 0.25, "track_half_width": track,
           "axle_height": 0.5, "front_axle": front, "rear_axle": rear, "suspension_rest_length": 0.25,
           "suspension_travel": 0.12, "suspension_stiffness": 60, "suspension_damping": 6, "suspension_compression": 4,
-          "friction_slip": 1.0, "roll_influence": 1.0, "drive_priority": 0}
+          "friction_slip": 1.0, "roll_influence": 1.0, "drive_priority": 2}
     o = [obj(r, "Forklift", tag="Player", active=False, comps=[
         {"type": "RigidBody", "mass": 3600, "angular_drag": 0.3, "center_of_mass": [0, 0.55, -0.45]},
         solid_box((1.1, 1.1, 2.5), (0, 0.8, -0.3)),
@@ -629,6 +698,10 @@ def build():
         "bush": tree("Bush", "Sphere", 1.6, 2.2, 1.6), "tree_fir": tree("Fir", "Cone", 9.0, 3.6),
         "tent": tent(), "wall": wall(), "sandbags": sandbags(), "barrels": barrels(), "crates": crates(),
         "watchtower": watchtower(), "mountain": mountain(), "cargo_plane": cargo_plane(), "forklift": forklift(), "pallet": pallet(),
+        "apron_stand": apron_stand("stage"), "apron_point": apron_stand("point"), "apron_fuel": apron_stand("fuel"),
+        "apron_final": apron_stand("final"), "pallet_bay": pallet_bay(False), "pallet_drop": pallet_bay(True),
+        "forklift_bay": forklift_bay(),
+        "rack": rack(),
     }
     for name, data in pf.items():
         out["content/prefabs/%s.json" % name] = data
