@@ -6,6 +6,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "app/pallet_job.h"
 #include "app/planning/scene_view.h"
 #include "engine/physics/rigid_body.h"
 #include "game/level/Game_Controller.h"
@@ -22,6 +23,15 @@ bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ances
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p == &ancestor) return true;
     return false;
+}
+
+// Whether the markers' rectangle fits the area, square on or turned a quarter.
+bool markers_fit(const std::vector<glm::vec2>& markers, const planning::Box2& area) {
+    if (markers.empty()) return false;
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (glm::vec2 m : markers) lo = glm::min(lo, m), hi = glm::max(hi, m);
+    glm::vec2 span = hi - lo, room = area.half * 2.0f;
+    return (span.x < room.x && span.y < room.y) || (span.y < room.x && span.x < room.y);
 }
 
 }  // namespace
@@ -50,7 +60,8 @@ bool is_drive_target(const engine::Collider& c, const engine::SceneObject& vehic
     return true;
 }
 
-ZoneAutopilot::ZoneAutopilot(VehicleFinder finder) : finder_(std::move(finder)) {}
+ZoneAutopilot::ZoneAutopilot(VehicleFinder finder) : finder_(std::move(finder)), pallet_(std::make_unique<PalletJob>()) {}
+ZoneAutopilot::~ZoneAutopilot() = default;
 
 engine::Vec3 ZoneAutopilot::centre_of(const engine::Collider& c) {
     return c.transform().transform_point(c.center);
@@ -135,6 +146,28 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         mode_ = Mode::Idle;
         set(0, v->speed_kmh > 1 ? 1.0f : 0.0f, 0, 1);
         return;
+    }
+
+    if (v->lift) {
+        if (PalletJob::wants_load(*t, *v)) {
+            // The zone wants a load set down in it: the zones of that kind met before are done.
+            if (std::none_of(load_zones_.begin(), load_zones_.end(), [&](auto& z) { return z.get() == t; }))
+                load_zones_.emplace_back(t);
+            std::vector<engine::Ref<engine::Collider>> done;
+            for (auto& z : load_zones_)
+                if (z.get() != t) done.push_back(z);
+            planning::DriveInputs in;
+            float lift = 0;
+            if (pallet_->drive(world, *v, *t, done, dt, in, lift)) {
+                set(in.throttle, in.brake, in.steer, in.handbrake);
+                *v->lift = lift;
+                on_pallet_job_ = true;
+                return;
+            }
+        }
+        on_pallet_job_ = false;
+        // Driving about, the forks stay down.
+        *v->lift = v->fork_height > 0.01f ? -1.0f : 0.0f;
     }
 
     const engine::Transform& ct = car.transform();
@@ -234,6 +267,8 @@ void ZoneAutopilot::new_level() {
     planned_for_.reset();
     reached_.clear();
     target_.reset();
+    load_zones_.clear();
+    pallet_->reset();
 }
 
 void ZoneAutopilot::count_direction(float forward_kmh) {
@@ -281,8 +316,15 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             planned_for_ = &target;
             planning::Goal goal;
             planning::VehicleShape shape = planning::shape_of(car, v.max_steer_degrees);
+            if (!v.follows_roads) {
+                // Nose-wheel and rear-wheel steering: the circle of the real axles, planned at
+                // no more than 45 degrees of lock so that the follower has some in hand.
+                const float fixed = v.rear_steer ? v.front_axle : v.rear_axle;
+                shape.turn_radius =
+                    planning::turn_radius_of(v.front_axle - v.rear_axle, fixed, std::min(v.max_steer_degrees, 45.0f));
+            }
             if (!planning::footprint_of(target, goal.area)) return false;
-            if (auto stage = road_stage(world, now, goal.area)) {
+            if (auto stage = v.follows_roads ? road_stage(world, now, goal.area) : std::nullopt) {
                 // Far from a bay off the road: along the road first, to a point before it.
                 goal = *stage;
                 staging_ = true;
@@ -294,9 +336,16 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             for (auto& m : shape.markers) span = std::max(span, std::abs(m.y));
             if (!staging_) goal.park = std::max(goal.area.half.x, goal.area.half.y) * 2 > span + 1.5f &&
                         std::min(goal.area.half.x, goal.area.half.y) * 2 > shape.half_width * 2;
+            // A plane's wings are its markers' width: a stand holds them with room to spare.
+            if (!staging_ && !v.follows_roads) goal.park = markers_fit(shape.markers, goal.area);
             if (!staging_) goal.margin = 0.35f;
             planning::PlanOptions opt;
             opt.max_expansions = 40000;
+            opt.reverse = v.can_reverse;
+            if (!v.follows_roads) {
+                opt.clearance = std::clamp(shape.half_width * 0.06f, 0.35f, 1.0f);
+                opt.ignore_touching = true;
+            }
             std::vector<planning::Box2> obstacles = planning::obstacles_for(world, car);
             std::vector<planning::Box2> known = obstacles;
             obstacles.insert(obstacles.end(), recovery_.blocked().begin(), recovery_.blocked().end());
@@ -343,7 +392,14 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     planning::FollowSettings fs;
     fs.max_steer_degrees = v.max_steer_degrees;
     fs.wheelbase = planning::wheelbase_of(planning::shape_of(car, v.max_steer_degrees));
-    fs.cruise_kmh = cruise_kmh;
+    if (!v.follows_roads) {
+        fs.wheelbase = v.front_axle - v.rear_axle;
+        fs.fixed_axle = v.rear_steer ? v.front_axle : v.rear_axle;
+        fs.lookahead = std::max(2.5f, fs.wheelbase);
+        fs.min_push = 0.45f;  // heavy for their engines, and the plane's spool lags
+    }
+    // The plane's wingtips and the forklift's forks want a slower, closer follow.
+    fs.cruise_kmh = v.follows_roads ? cruise_kmh : std::min(cruise_kmh, 14.0f);
     fs.stop_at_end = !staging_;
     out = follower_.drive(now, v.forward_kmh, fs);
     return true;
@@ -355,6 +411,9 @@ std::string ZoneAutopilot::status() const {
     const engine::Collider* t = target_.get();
     if (!t) {
         std::snprintf(buf, sizeof buf, "autopilot: no zone left (%d reached)", reached_count_);
+    } else if (on_pallet_job_) {
+        std::snprintf(buf, sizeof buf, "autopilot: a pallet for \"%s\", %s (%d reached)", t->scene_object().name.c_str(),
+                      pallet_->step_name(), reached_count_);
     } else {
         static constexpr const char* kMode[] = {"", "parking", "on its plan", "aiming", "getting clear"};
         std::snprintf(buf, sizeof buf, "autopilot: to \"%s\" %.1f m, %s (%d reached, %d times clear)",

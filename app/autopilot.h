@@ -33,7 +33,25 @@ struct VehicleInputs {
     float forward_kmh = 0;
     /// Full steering lock, degrees (the planner's turning circle).
     float max_steer_degrees = 32;
+    /// Axle places along the vehicle from its origin (m); a zero wheelbase means "measure
+    /// it from the wheel markers". The axle that does not steer is the one the path is
+    /// followed with.
+    float front_axle = 0, rear_axle = 0;
+    bool rear_steer = false;
+    /// Drives the level's road to a far bay first; machines with a yard of their own
+    /// (the plane, the forklift) plan straight to it.
+    bool follows_roads = true;
+    /// False for a vehicle with no reverse (the plane): plans only go forward.
+    bool can_reverse = true;
+    /// The forks, when the vehicle has a mast: +1 raises, -1 lowers; height in m; the
+    /// carriage's place ahead of the origin (m).
+    float* lift = nullptr;
+    float fork_height = 0;
+    float fork_z = 0;
 };
+
+/// Whether `o` is a vehicle of the vehicle package (false when it is not linked in).
+bool is_vehicle(const engine::SceneObject& o);
 
 /// Finds the vehicle to drive this frame (none: nullopt).
 using VehicleFinder = std::function<std::optional<VehicleInputs>(engine::World&)>;
@@ -78,6 +96,7 @@ public:
 class ZoneAutopilot : public Autopilot {
 public:
     explicit ZoneAutopilot(VehicleFinder finder = default_vehicle_finder());
+    ~ZoneAutopilot() override;
 
     float cruise_kmh = 30;
     float approach_kmh = 8;
@@ -144,6 +163,10 @@ private:
     float still_for_ = 0;
     int direction_ = 0;
     int direction_changes_ = 0;
+    // Zones that ask for a load (a pallet) rather than the vehicle, in the order met.
+    std::vector<engine::Ref<engine::Collider>> load_zones_;
+    std::unique_ptr<class PalletJob> pallet_;
+    bool on_pallet_job_ = false;
 };
 
 }  // namespace app

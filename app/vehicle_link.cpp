@@ -8,6 +8,7 @@
 
 #if FIELDHAUL_HAVE_VEHICLE
 #include "vehicle/DrivingControls.h"
+#include "vehicle/ForkliftMast.h"
 #include "vehicle/VehicleController.h"
 #include "vehicle/register.h"
 #endif
@@ -36,9 +37,22 @@ VehicleFinder default_vehicle_finder() {
         in.speed_kmh = vc->speed();
         in.forward_kmh = vc->forward_speed();
         in.max_steer_degrees = vc->max_steer_angle;
+        in.front_axle = vc->front_axle;
+        in.rear_axle = vc->rear_axle;
+        in.rear_steer = vc->steer_axle == 1;
+        in.can_reverse = vc->reverse_top_speed > 0;
+        // The plane and the forklift have their apron and yard to themselves.
+        in.follows_roads = vc->steer_axle == 0 && vc->spool_time <= 0;
+        if (auto* mast = vc->scene_object().get_component<vehicle::ForkliftMast>(); mast && mast->enabled()) {
+            in.lift = &mast->lift_input;
+            in.fork_height = mast->height();
+            if (engine::SceneObject* f = mast->forks.get()) in.fork_z = f->transform().local_position().z;
+        }
         return in;
     };
 }
+
+bool is_vehicle(const engine::SceneObject& o) { return o.get_component<vehicle::VehicleController>() != nullptr; }
 
 std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o) {
     auto* vc = o.get_component_in_parent<vehicle::VehicleController>();
@@ -91,6 +105,8 @@ void steering_wheel_drag(engine::Behaviour&, engine::Vec2) {}
 void steering_wheel_end(engine::Behaviour&) {}
 
 bool vehicle_package_linked() { return false; }
+
+bool is_vehicle(const engine::SceneObject&) { return false; }
 
 VehicleFinder default_vehicle_finder() {
     return [](engine::World&) -> std::optional<VehicleInputs> { return std::nullopt; };

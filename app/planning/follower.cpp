@@ -83,8 +83,10 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     float ld = dir > 0 ? s.lookahead : s.lookahead * 0.7f;
     size_t t = nearest_;
     while (t < end && dist(now, p[t].pose) < ld) ++t;
-    glm::vec2 to(p[t].pose.x - now.x, p[t].pose.z - now.z);
     glm::vec2 f = forward_of(now.heading), right = forward_of(now.heading + 1.5707963f);
+    glm::vec2 axle = glm::vec2(now.x, now.z) + f * s.fixed_axle;
+    glm::vec2 aim = glm::vec2(p[t].pose.x, p[t].pose.z) + forward_of(p[t].pose.heading) * s.fixed_axle;
+    glm::vec2 to = aim - axle;
     float lx = glm::dot(to, right), lz = glm::dot(to, f);
     float l2 = std::max(0.25f, lx * lx + lz * lz);
     float curvature = 2.0f * lx / l2;
@@ -114,11 +116,11 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     float push = std::clamp((want - v) / 6.0f, 0.0f, 1.0f);
     float hold = std::clamp((v - want - 1.5f) / 6.0f, 0.0f, 1.0f);
     if (dir > 0) {
-        in.throttle = push > 0 ? std::max(0.25f, push) : 0;
+        in.throttle = push > 0 ? std::max(s.min_push, push) : 0;
         in.brake = hold;
     } else {
         // At a standstill the brake drives backwards; forward throttle slows the reverse.
-        in.brake = push > 0 ? std::max(0.35f, push) : 0;
+        in.brake = push > 0 ? std::max(s.min_push + 0.1f, push) : 0;
         in.throttle = hold;
     }
     return in;

@@ -18,6 +18,12 @@ struct FollowSettings {
     float lookahead = 4.0f;
     /// Stop at the plan's end; false for a point on the way, which is driven through.
     bool stop_at_end = true;
+    /// Place of the axle that does not steer, along the vehicle from its origin: the
+    /// point whose path the steering shapes (the rear axle of a truck, the main gear of
+    /// the plane, the front axle of the rear-steered forklift).
+    float fixed_axle = 0;
+    /// Least throttle (or reverse brake) that moves the vehicle off a standstill.
+    float min_push = 0.25f;
 };
 
 class PathFollower {

@@ -101,6 +101,13 @@ Box2 VehicleShape::footprint(const Pose& p, float clearance) const {
     return b;
 }
 
+float turn_radius_of(float wheelbase, float fixed_axle, float steer_degrees) {
+    float r = wheelbase / std::tan(std::clamp(steer_degrees, 10.0f, 80.0f) * kPi / 180.0f);
+    return 1.15f * std::sqrt(r * r + fixed_axle * fixed_axle);
+}
+
+float heading_error(float a, float b) { return wrap(a - b); }
+
 bool meets(const Pose& p, const Goal& goal, const VehicleShape& vehicle) {
     if (goal.heading_tolerance > 0 && std::abs(wrap(p.heading - goal.heading)) > goal.heading_tolerance) return false;
     if (!goal.park || vehicle.markers.empty()) return goal.area.contains({p.x, p.z}, goal.park ? goal.margin : 0.0f);
@@ -126,9 +133,11 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
     glm::vec2 hi = glm::max(s, goal.area.centre) + glm::vec2(o.window);
     // Only obstacles that can be met inside the search area.
     std::vector<Box2> near;
+    const Box2 at_start = vehicle.footprint(start, o.clearance);
     for (const Box2& b : obstacles) {
         float r = radius_of(b);
         if (b.centre.x + r < lo.x || b.centre.x - r > hi.x || b.centre.y + r < lo.y || b.centre.y - r > hi.y) continue;
+        if (o.ignore_touching && at_start.overlaps(b)) continue;
         near.push_back(b);
     }
     auto free_at = [&](const Pose& p) {
@@ -159,6 +168,7 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
     // dead-end alley that the search alone would spend its budget on.
     auto straight_in = [&](const Pose& from, std::vector<Pose>& run, int& dir_out) {
         if (!lined_up || misalignment(from.heading) > 0.0f) return false;
+        if (!o.reverse && glm::dot(goal.area.centre - glm::vec2(from.x, from.z), forward_of(from.heading)) < 0) return false;
         glm::vec2 p0(from.x, from.z), f = forward_of(from.heading);
         glm::vec2 to_centre = goal.area.centre - p0;
         float along = glm::dot(to_centre, f);
@@ -229,6 +239,7 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
             break;
         }
         for (int dir : {1, -1}) {
+            if (dir < 0 && !o.reverse) continue;
             if (i == 0 && o.first_direction != 0 && dir != o.first_direction) continue;
             const bool same = cur.parent < 0 || dir == cur.direction;
             // Set off the other way from being stuck: far enough to get clear first.

@@ -38,6 +38,15 @@ struct VehicleShape {
     Box2 footprint(const Pose& p, float clearance) const;
 };
 
+/// Turning radius of the origin with the wheels at `steer_degrees`: the axle that does
+/// not steer turns about a point wheelbase / tan(steer) beside it; `fixed_axle` is that
+/// axle's place along the vehicle from the origin. A little wider than the geometric
+/// circle: tyres slip and the lock takes time.
+float turn_radius_of(float wheelbase, float fixed_axle, float steer_degrees);
+
+/// Heading difference a - b, wrapped into -pi..pi.
+float heading_error(float a, float b);
+
 struct Goal {
     Box2 area;
     /// True: every marker inside (park); false: the origin inside (pass through).
@@ -62,6 +71,10 @@ struct PlanOptions {
     float steer_cost = 0.15f;      // per metre of turning
     int max_expansions = 120000;
     float window = 40.0f;          // search area around start and goal, metres
+    bool reverse = true;           // false: forward moves only (no reverse gear)
+    /// Leave out obstacles the vehicle touches at the start (a wingtip on a wall): the
+    /// way out may pass them.
+    bool ignore_touching = false;
 };
 
 struct Waypoint {

@@ -94,14 +94,19 @@ float wheelbase_of(const VehicleShape& v) {
 VehicleShape shape_of(const engine::SceneObject& vehicle, float max_steer_degrees) {
     VehicleShape v;
     const engine::Transform& t = vehicle.transform();
-    if (auto* body = vehicle.get_component<engine::BoxCollider>(); body && !body->is_trigger) {
-        v.half_width = std::abs(body->size.x) / 2;
-        v.front = body->center.z + std::abs(body->size.z) / 2;
-        v.rear = std::abs(body->size.z) / 2 - body->center.z;
+    // Every solid box of the body: a plane's wings reach far beyond its fuselage.
+    bool first = true;
+    for (engine::BoxCollider* body : vehicle.get_components<engine::BoxCollider>()) {
+        if (body->is_trigger) continue;
+        float hw = std::abs(body->center.x) + std::abs(body->size.x) / 2;
+        float front = body->center.z + std::abs(body->size.z) / 2, rear = std::abs(body->size.z) / 2 - body->center.z;
+        v.half_width = first ? hw : std::max(v.half_width, hw);
+        v.front = first ? front : std::max(v.front, front);
+        v.rear = first ? rear : std::max(v.rear, rear);
+        first = false;
     }
     markers_below(vehicle, t, v.markers);
     float wheelbase = wheelbase_of(v);
-    // A little wider than the geometric circle: tyres slip and the lock takes time.
     v.turn_radius = 1.15f * wheelbase / std::tan(std::max(10.0f, max_steer_degrees) * 0.0174533f);
     return v;
 }

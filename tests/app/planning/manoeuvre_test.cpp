@@ -218,6 +218,64 @@ TEST(Manoeuvre, AFirstDirectionIsKeptForAFewMetres) {
     ASSERT_GE(p.path.size(), 5u);
     for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(p.path[i].direction, -1) << "move " << i;
     EXPECT_TRUE(app::planning::meets(p.path.back().pose, bay(0, 25), v));
+// The cargo plane as the planner sees it: wings and tail make a 30 x 24 m box; no reverse.
+VehicleShape plane() {
+    VehicleShape v;
+    v.half_width = 15;
+    v.front = 12;
+    v.rear = 12;
+    v.turn_radius = app::planning::turn_radius_of(9, -1, 45);
+    v.markers = {{-15, 12}, {15, 12}, {-15, -12}, {15, -12}};
+    return v;
+}
+
+TEST(Manoeuvre, APlaneWithoutReverseTurnsRoundOntoAStandBehindIt) {
+    // The stand is behind the plane: only a loop gets it there, never a reverse move.
+    VehicleShape v = plane();
+    app::planning::PlanOptions o;
+    o.reverse = false;
+    o.window = 60;
+    Goal stand = {box(0, -40, 36, 30), true, 0.35f};
+    Plan p = app::planning::plan_manoeuvre({0, 20, 0}, stand, {}, v, o);
+    ASSERT_TRUE(p.found) << p.expansions << " expansions";
+    EXPECT_TRUE(app::planning::meets(p.path.back().pose, stand, v));
+    for (auto& w : p.path) EXPECT_EQ(w.direction, 1);
+    EXPECT_EQ(p.direction_changes, 0);
+}
+
+TEST(Manoeuvre, AGoalWithAHeadingIsMetOnlyLinedUp) {
+    // In front of a pallet: the place and the heading both count.
+    struct Case {
+        float heading_deg;
+        bool met;
+    };
+    Goal g = {box(0, 10, 0.6f, 1.0f), false, 0};
+    g.heading = 90 * kDeg;
+    g.heading_tolerance = 5 * kDeg;
+    for (Case c : {Case{90, true}, Case{94, true}, Case{80, false}, Case{-90, false}}) {
+        SCOPED_TRACE(c.heading_deg);
+        EXPECT_EQ(app::planning::meets({0, 10, c.heading_deg * kDeg}, g, truck()), c.met);
+    }
+    // And a plan gets there lined up, from facing the other way.
+    VehicleShape fork;
+    fork.half_width = 0.6f;
+    fork.front = 1.1f;
+    fork.rear = 1.6f;
+    fork.turn_radius = app::planning::turn_radius_of(1.6f, 0.5f, 45);
+    app::planning::PlanOptions o;
+    o.step = 0.6f;
+    o.cell = 0.3f;
+    Plan p = app::planning::plan_manoeuvre({0, 0, -90 * kDeg}, g, {}, fork, o);
+    ASSERT_TRUE(p.found) << p.expansions << " expansions";
+    EXPECT_NEAR(app::planning::heading_error(p.path.back().pose.heading, g.heading), 0, g.heading_tolerance + 1e-4f);
+}
+
+TEST(Manoeuvre, TurningCircleFollowsTheAxleThatDoesNotSteer) {
+    // 45 degrees of lock on a 1.6 m wheelbase: the fixed axle turns on a 1.6 m circle;
+    // the origin half a metre from it a little wider; both a sixth wider for tyre slip.
+    EXPECT_NEAR(app::planning::turn_radius_of(1.6f, 0, 45), 1.15f * 1.6f, 1e-3f);
+    EXPECT_NEAR(app::planning::turn_radius_of(1.6f, 0.5f, 45), 1.15f * std::hypot(1.6f, 0.5f), 1e-3f);
+    EXPECT_GT(app::planning::turn_radius_of(9, -1, 30), app::planning::turn_radius_of(9, -1, 60));
 }
 
 }  // namespace
