@@ -291,6 +291,8 @@ std::optional<planning::Goal> ZoneAutopilot::road_stage(engine::World& world, co
     float ahead = d.y >= 0 ? 1.0f : -1.0f;
     planning::Goal g;
     g.area = {{lane_x, bay.centre.y - ahead * 14.0f}, {2.0f, 2.5f}, 0};
+    // Already there (a bay far out on an apron stays far from the road): plan straight in.
+    if (glm::length(g.area.centre - glm::vec2(now.x, now.z)) < 6.0f) return std::nullopt;
     g.park = false;
     g.margin = 0;
     // Along the road, as a driver comes to a bay: the manoeuvre in starts from there.

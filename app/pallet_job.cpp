@@ -321,7 +321,8 @@ bool PalletJob::drive(engine::World& world, const VehicleInputs& v, engine::Coll
             glm::vec2 right = planning::forward_of(now.heading + 1.5707963f);
             float lateral = glm::dot(lc - here, right);
             float along = glm::dot(lc - line_point_, line_dir_);
-            if (along >= -0.03f) {
+            // Pressed against something short of the middle: set it down here and look again.
+            if (along >= -0.03f || (timer_ > 3.0f && still_for_ > 2.0f)) {
                 go(Step::Lower);
                 hold(lift);
                 return true;

@@ -13,7 +13,7 @@ from content_lib import *  # noqa: F401,F403
 AIRFIELD_X = 85.0
 APRON_X = (-11.0, 71.0)        # the paved apron across, from the taxiway
 APRON_Z = (-10.0, 235.0)
-HANGAR_Z = (200.0, 232.0)      # door line and back wall
+HANGAR_Z = (200.0, 232.0)      # front and back door lines
 HANGAR_HALF = 23.0             # inner half width: a 30 m span with 8 m a side
 HANGAR_X = 30.0
 HANGAR_START = (HANGAR_X, 215.0, 180)  # inside the hangar, nose to the door
@@ -33,13 +33,13 @@ def environment():
                    name="Hangar Lead-in"))
     o.append(shape("taxi_link", "Box", "Zone Load", pos=(x0 + HANGAR_X / 2, 0.03, 170), scale=(HANGAR_X, 0.02, 0.3),
                    name="Taxiway Link"))
-    # The hangar: open to the south, roof high over the tail (8 m).
+    # The hangar: open at both ends (the chase view behind a plane inside looks in through
+    # the back), roof high over the tail (8 m).
     zd, zb = HANGAR_Z
-    h = 12.0
+    h = 16.5  # above the chase view that follows the plane out (14 m up)
     o.append(obj("hangar", "Hangar", pos=(x0 + HANGAR_X, 0, (zd + zb) / 2)))
     depth = zb - zd
-    for k, (x, z, w, d) in enumerate(((0, depth / 2, 2 * HANGAR_HALF + 1.6, 0.8),
-                                       (-HANGAR_HALF - 0.4, 0, 0.8, depth), (HANGAR_HALF + 0.4, 0, 0.8, depth))):
+    for k, (x, z, w, d) in enumerate(((-HANGAR_HALF - 0.4, 0, 0.8, depth), (HANGAR_HALF + 0.4, 0, 0.8, depth))):
         o.append(obj("hangar_wall_%d" % k, "Hangar Wall", "hangar", (x, h / 2, z), scale=(w, h, d),
                      comps=[mesh("Box", "Olive Dark"), solid_box((1, 1, 1))]))
     o.append(shape("hangar_roof", "Wedge", "Steel", "hangar", (0, h + 1.5, 0), (2 * HANGAR_HALF + 2, 3, depth + 1),
@@ -91,11 +91,11 @@ def levels():
         7: L("Taxi to the fuel bowser, fill up, then put the plane away in the hangar.",
              "fuel and hangar", [("fuel", (40, 70, 0)), ("final", (HANGAR_X, 214, 0), 0)], (8, 15, 0),
              hazards=[("drum", -8, 120), ("barrier", 68, 30)], containers=[(66, 130, 2, 0), (8, 120, 2, 0)]),
-        # Three stands past the containers (also the truck's: mission 0, level 14).
-        13: L("Apron shuffle: the checking stand, the loading stand past the containers, then the stand by the masts.",
+        # Three stands down the apron (also the truck's: mission 0, level 14).
+        13: L("Apron shuffle: the checking stand, the loading stand, then the stand by the containers.",
               "three stands", [("point", (45, 150, 0)), ("stage", (45, 95, 90)), ("final", (30, 30, 90), 0)],
               (40, 185, 270), truck_start=(65, 160, 180),
-              hazards=[("barrier", 68, 60), ("drum", -8, 150)], containers=[(8, 120, 2, 90), (62, 40, 2, 0)]),
+              hazards=[("barrier", 68, 60), ("drum", -8, 150)], containers=[(62, 40, 2, 0)]),
         # Fuel at the far end, a stand past the containers, back up to the stand by the hangar.
         17: L("Fuel up at the far end, load on the stand past the containers, then the stand before the hangar.",
               "fuel, containers, hangar stand", [("fuel", (30, 25, 90)), ("stage", (48, 110, 0)),

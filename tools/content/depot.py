@@ -76,9 +76,9 @@ def levels():
               "two racks, two squares", [("stage", (12, 24, 0)), ("drop", (-12, 66, 0), 0)], (4, 12, 0),
               [(-12, 40, 0, -1), (12, 62, 180, 1)], hazards=[("drum", 20, 44), ("barrier", -20, 20)],
               walls=[(-12, 41.2, 4.6, 0.3, 0), (12, 60.8, 4.6, 0.3, 0)]),
-        # The rack stands side-on between walls; the square sits in a walled corner.
-        18: L("Side-on rack: take the pallet out, set it down in the walled corner, park at the charging point.",
-              "side rack, walled corner", [("stage", (-16, 20, 0)), ("final", (14, 64, 0), 0)], (-14, 66, 180),
-              [(12, 32, 90, 1)], hazards=[("drum", -20, 50), ("barrier", 20, 44)],
-              walls=[(13.2, 32, 0.3, 4.6, 0), (-12.5, 20, 0.3, 5, 0), (-16, 16.5, 7.4, 0.3, 0)]),
+        # From the far end of the yard: the rack's right-hand pallet, the square by the fence.
+        18: L("From the far end: take the rack's pallet, set it down in the square by the fence, park at the charging point.",
+              "far start, square by the fence", [("stage", (-16, 20, 0)), ("final", (14, 64, 0), 0)], (-14, 66, 180),
+              [(10, 40, 0, 1)], hazards=[("drum", -20, 50), ("barrier", 20, 56)],
+              walls=[(10, 41.2, 4.6, 0.3, 0)]),
     }
