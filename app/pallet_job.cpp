@@ -15,7 +15,7 @@ namespace app {
 namespace {
 
 constexpr float kCreepKmh = 2.0f;
-constexpr float kCarryHeight = 0.9f;  // m of lift while carrying: the load rides well clear of the bays
+constexpr float kCarryHeight = 0.45f;  // m of lift while carrying: clear of the bays, low enough not to tip
 constexpr float kLeadIn = 3.5f;       // m of straight line before the tines go in
 
 glm::vec2 ground(engine::Vec3 p) { return {p.x, p.z}; }
@@ -205,9 +205,11 @@ bool PalletJob::drive(engine::World& world, const VehicleInputs& v, engine::Coll
     const float reach = v.fork_z + 0.07f + half_depth_of(load);
     auto hold = [&](float lift_now) {
         out = {};
-        out.handbrake = 1;
-        if (v.forward_kmh > 0.5f) out.brake = 1;
-        else if (v.forward_kmh < -0.5f) out.throttle = 0.5f;
+        // Gently: a lifted pallet slides off under a hard stop.
+        const bool moving = std::abs(v.forward_kmh) > 0.5f;
+        out.handbrake = moving ? 0.0f : 1.0f;
+        if (v.forward_kmh > 0.5f) out.brake = 0.3f;
+        else if (v.forward_kmh < -0.5f) out.throttle = 0.3f;
         lift = lift_now;
     };
     auto follow = [&]() {
@@ -215,10 +217,13 @@ bool PalletJob::drive(engine::World& world, const VehicleInputs& v, engine::Coll
         fs.max_steer_degrees = v.max_steer_degrees;
         fs.wheelbase = wheelbase;
         fs.fixed_axle = fixed;
-        fs.cruise_kmh = 10;
-        fs.reverse_kmh = 5;
+        const bool loaded = step_ == Step::ToZone;
+        fs.cruise_kmh = loaded ? 6.0f : 10.0f;
+        fs.reverse_kmh = loaded ? 3.0f : 5.0f;
         fs.lookahead = 2.5f;
         out = follower_.drive(now, v.forward_kmh, fs);
+        // Loaded, never a hard stop: the pallet would slide off the tines.
+        if (loaded) out.brake = std::min(out.brake, 0.3f), out.throttle = std::min(out.throttle, 0.6f);
     };
     // Off the tines (it slid off or fell): go and fetch it again.
     const glm::vec2 side = planning::forward_of(now.heading + 1.5707963f);
@@ -261,13 +266,18 @@ bool PalletJob::drive(engine::World& world, const VehicleInputs& v, engine::Coll
                 line_dir_ = d;
                 line_point_ = centre;
                 planning::Pose pre{centre.x - d.x * (reach + kLeadIn), centre.y - d.y * (reach + kLeadIn), heading_of(d)};
+                lead_in_ = {pre.x, pre.z};
                 planned_ = plan_to(world, v, pre, 0.0f) || plan_to(world, v, pre, 0.4f);
                 if (!planned_) {
                     hold(lift);
                     return true;
                 }
             }
-            if (follower_.finished()) {
+            // Near enough where the line in begins (the plan's last shunt would only be a
+            // short one): the straight creep lines up the rest.
+            const bool there = glm::length(here - lead_in_) < 1.0f &&
+                               std::abs(planning::heading_error(heading_of(line_dir_), now.heading)) < 0.3f;
+            if (follower_.finished() || there) {
                 glm::vec2 point = to_load ? here + fwd * reach : lc;
                 float off = std::abs(glm::dot(point - line_point_, glm::vec2(line_dir_.y, -line_dir_.x)));
                 if (off > 1.0f && replan_in_ <= 0) {

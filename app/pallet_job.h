@@ -54,6 +54,7 @@ private:
     // The line the tines go in and out on: a point on it and its direction.
     glm::vec2 line_point_{0}, line_dir_{0, 1};
     glm::vec2 backed_from_{0};
+    glm::vec2 lead_in_{0};  // where the straight line in begins
     // Where the load sat on the tines when lifted (across, along the forklift).
     glm::vec2 carried_at_{0};
 };

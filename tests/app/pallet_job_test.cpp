@@ -38,7 +38,8 @@ struct PalletYard {
         parking->goNext = next;
         r.h.step();
     }
-    bool counted() const { return next->active_self() || !parking->armed(); }
+    /// The zone shows its next step once it has counted the pallet and let the forklift go.
+    bool counted() const { return next->active_self(); }
 };
 
 }  // namespace
@@ -54,21 +55,28 @@ TEST(PalletJob, TheForkliftSetsThePalletDownInABayTooSmallForItself) {
 
     app::ZoneAutopilot pilot;
     float lifted = 0;
+    bool in_when_counted = false, forklift_in_when_counted = true;
     for (float t = 0; t < 150 && !y.counted(); t += kDt) {
         pilot.update(y.r.h.world(), kDt);
         y.r.h.step();
         lifted = std::max(lifted, pallet.transform().position().y);
+        // The zone counts (and holds the forklift) the moment all four corners are in.
+        if (!y.parking->armed() && !in_when_counted) {
+            in_when_counted = all_inside(*y.box, pallet);
+            forklift_in_when_counted = all_inside(*y.box, y.r.root(0));
+        }
     }
     EXPECT_TRUE(y.counted()) << pilot.status();
     EXPECT_GT(lifted, 0.2f) << "carried, not pushed";
+    EXPECT_TRUE(in_when_counted);
+    EXPECT_FALSE(forklift_in_when_counted);
     // Set down and left there: the job lowers the forks and backs away.
     for (float t = 0; t < 8; t += kDt) {
         pilot.update(y.r.h.world(), kDt);
         y.r.h.step();
     }
-    EXPECT_TRUE(all_inside(*y.box, pallet));
     EXPECT_LT(pallet.transform().position().y, 0.1f) << "on the ground, not on the tines";
-    EXPECT_FALSE(all_inside(*y.box, y.r.root(0)));
+    EXPECT_LT(glm::distance(pallet.transform().position(), y.zone->transform().position()), 0.6f);
     EXPECT_TRUE(upright(pallet));
 }
 

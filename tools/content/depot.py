@@ -66,7 +66,7 @@ def levels():
         # First pallet job: out of the rack, into the yellow square, then to the charging point.
         6: L("Depot: take the pallet out of the rack, set it down in the yellow square, then park the forklift.",
              "rack, square, charging point", [("stage", (10, 44, 0)), ("final", (-8, 22, 0), 0)], (6, 16, 0),
-             [(-10, 52, 0, -1)], hazards=[("drum", 20, 66), ("barrier", -20, 36)], walls=[(-10, 53.2, 4.6, 0.3, 0)]),
+             [(-8, 50, 0, 1)], hazards=[("drum", 20, 66), ("barrier", -20, 36)], walls=[(-8, 51.2, 4.6, 0.3, 0)]),
         # The rack faces the other way: round it, out with the pallet, set down by the fence.
         8: L("Round the rack, take its pallet out, set it down by the fence and park at the charging point.",
              "behind the rack", [("stage", (-14, 64, 0)), ("final", (14, 14, 0), 0)], (-12, 14, 90),
