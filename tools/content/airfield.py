@@ -94,7 +94,7 @@ def levels():
         # Three stands down the apron (also the truck's: mission 0, level 14).
         13: L("Apron shuffle: the checking stand, the loading stand, then the stand by the containers.",
               "three stands", [("point", (45, 150, 0)), ("stage", (45, 95, 90)), ("final", (30, 30, 90), 0)],
-              (40, 185, 270), truck_start=(65, 160, 180),
+              (40, 185, 270), truck_start=(66, 226, 180),
               hazards=[("barrier", 68, 60), ("drum", -8, 150)], containers=[(62, 40, 2, 0)]),
         # Fuel at the far end, a stand past the containers, back up to the stand by the hangar.
         17: L("Fuel up at the far end, load on the stand past the containers, then the stand before the hangar.",
