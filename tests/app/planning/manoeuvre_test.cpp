@@ -218,6 +218,8 @@ TEST(Manoeuvre, AFirstDirectionIsKeptForAFewMetres) {
     ASSERT_GE(p.path.size(), 5u);
     for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(p.path[i].direction, -1) << "move " << i;
     EXPECT_TRUE(app::planning::meets(p.path.back().pose, bay(0, 25), v));
+}
+
 // The cargo plane as the planner sees it: wings and tail make a 30 x 24 m box; no reverse.
 VehicleShape plane() {
     VehicleShape v;
