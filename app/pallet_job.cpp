@@ -238,7 +238,8 @@ bool PalletJob::drive(engine::World& world, const VehicleInputs& v, engine::Coll
             lift = to_load ? (v.fork_height > 0.01f ? -1.0f : 0.0f) : (v.fork_height < kCarryHeight ? 1.0f : 0.0f);
             replan_in_ -= dt;
             bool lost = follower_.active() && (follower_.off_path() > 1.5f || still_for_ > 3.0f);
-            if (!planned_ || (lost && replan_in_ <= 0)) {
+            // A failed plan is tried again a second later, not every frame: the search is costly.
+            if ((!planned_ || lost) && replan_in_ <= 0) {
                 replan_in_ = 1.0f;
                 still_for_ = 0;
                 // The candidate lines: the load's own axis both ways, or the zone's four sides.
