@@ -151,6 +151,7 @@ bool PalletJob::plan_to(engine::World& world, const VehicleInputs& v, planning::
     opt.max_expansions = 60000;
     opt.step = 0.6f;
     opt.cell = 0.3f;
+    opt.curve_to_goal = true;
     planning::Plan plan = planning::plan_manoeuvre(planning::pose_of(v.object->transform()), goal,
                                                    planning::obstacles_for(world, *v.object), shape, opt);
     if (!plan.found) return false;

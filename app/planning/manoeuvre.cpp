@@ -9,6 +9,8 @@
 #include <glm/geometric.hpp>
 #include <glm/common.hpp>
 
+#include "app/planning/dubins.h"
+
 namespace app::planning {
 
 namespace {
@@ -199,6 +201,44 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
         dir_out = dir;
         return !run.empty();
     };
+    // The shortest open curve from `from` onto the goal's own pose, forward or (flipped
+    // end for end) in reverse; its cost as the search counts it.
+    const Pose goal_pose{goal.area.centre.x, goal.area.centre.y, goal.heading};
+    auto curve_in = [&](const Node& from, bool from_start, std::vector<Pose>& run, int& dir_out) {
+        float best_cost = 1e30f;
+        for (int dir : {1, -1}) {
+            if (dir < 0 && !o.reverse) continue;
+            if (from_start && o.first_direction != 0 && dir != o.first_direction) continue;
+            const float flip = dir > 0 ? 0.0f : kPi;
+            Pose a = from.pose, b = goal_pose;
+            a.heading = wrap(a.heading + flip);
+            b.heading = wrap(b.heading + flip);
+            for (std::vector<Pose>& path : dubins_paths(a, b, vehicle.turn_radius, o.step / 2)) {
+                const float length = static_cast<float>(path.size()) * o.step / 2;
+                float cost = length * (dir > 0 ? 1.0f : o.reverse_cost);
+                if (!from_start && dir != from.direction) cost += o.switch_cost;
+                if (cost >= best_cost) break;  // the rest are longer still
+                bool open_way = true;
+                for (Pose& p : path) {
+                    p.heading = wrap(p.heading - flip);
+                    if (!free_at(p) || p.x <= lo.x || p.x >= hi.x || p.z <= lo.y || p.z >= hi.y) {
+                        open_way = false;
+                        break;
+                    }
+                }
+                if (!open_way) continue;
+                // Every other pose: one search step apart, as the search's own moves are.
+                run.clear();
+                for (size_t j = 1; j < path.size(); j += 2) run.push_back(path[j]);
+                if (path.size() % 2 == 1) run.push_back(path.back());
+                best_cost = cost;
+                dir_out = dir;
+                break;
+            }
+        }
+        return best_cost < 1e30f && !run.empty() && meets(run.back(), goal, vehicle);
+    };
+    const bool curve_ok = o.curve_to_goal && goal.heading_tolerance > 0;
     auto key = [&](const Pose& p, int dir) {
         auto ix = static_cast<int64_t>(std::floor((p.x - lo.x) / o.cell));
         auto iz = static_cast<int64_t>(std::floor((p.z - lo.y) / o.cell));
@@ -229,7 +269,10 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
             break;
         }
         const bool getting_clear = cur.first && o.first_direction != 0 && cur.run < 3.0f;
-        if (!getting_clear && straight_in(cur.pose, shot, shot_dir)) {
+        // Tried at the start and then now and then: each try walks whole curves.
+        const bool try_curve = curve_ok && !getting_clear && (i == 0 || plan.expansions % 8 == 0);
+        if ((!getting_clear && straight_in(cur.pose, shot, shot_dir)) ||
+            (try_curve && curve_in(cur, i == 0, shot, shot_dir))) {
             int prev = i;
             for (const Pose& p : shot) {
                 nodes.push_back({p, cur.g, prev, shot_dir, 0, 0, false});

@@ -75,6 +75,10 @@ struct PlanOptions {
     /// Leave out obstacles the vehicle touches at the start (a wingtip on a wall): the
     /// way out may pass them.
     bool ignore_touching = false;
+    /// For a goal with a heading: end the search with the shortest open curve onto the
+    /// goal's exact pose (its centre, facing its heading) once one is found. A small goal
+    /// with a tight heading is seldom hit by the grid of short arcs alone.
+    bool curve_to_goal = false;
 };
 
 struct Waypoint {

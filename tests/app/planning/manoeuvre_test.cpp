@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/planning/dubins.h"
 #include "app/planning/manoeuvre.h"
 
 namespace {
@@ -278,6 +279,108 @@ TEST(Manoeuvre, TurningCircleFollowsTheAxleThatDoesNotSteer) {
     EXPECT_NEAR(app::planning::turn_radius_of(1.6f, 0, 45), 1.15f * 1.6f, 1e-3f);
     EXPECT_NEAR(app::planning::turn_radius_of(1.6f, 0.5f, 45), 1.15f * std::hypot(1.6f, 0.5f), 1e-3f);
     EXPECT_GT(app::planning::turn_radius_of(9, -1, 30), app::planning::turn_radius_of(9, -1, 60));
+}
+
+}  // namespace
+
+namespace {
+
+// A forklift with a pallet on its tines, in open ground, facing away from where the
+// square's line begins: the line's start must be met within 0.2 m across and 5 degrees.
+TEST(Manoeuvre, AnExactPoseBehindAndAcrossIsReachedByACurveOntoIt) {
+    VehicleShape fork;
+    fork.half_width = 0.56f;
+    fork.front = 1.08f;
+    fork.rear = 1.55f;
+    fork.turn_radius = app::planning::turn_radius_of(1.6f, 0.5f, 45);
+    struct Case {
+        Pose start;
+        bool reverse;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, true},             // the goal behind, off to the right
+        {{0, 0, 180 * kDeg}, true},    // facing its way already
+        {{8, -20, 90 * kDeg}, true},   // past it, facing along its line
+        {{0, 0, 0}, false},            // no reverse gear: a loop forward
+    };
+    const std::vector<Box2> rack = {box(-1, 5, 4.6f, 0.3f), box(30, -11, 0.4f, 30)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start.x << ", " << c.start.z << " heading " << c.start.heading / kDeg);
+        Goal g = {{{20, -11}, {0.2f, 0.5f}, 90 * kDeg}, false, 0};
+        g.heading = 90 * kDeg;
+        g.heading_tolerance = 0.08f;
+        app::planning::PlanOptions o;
+        o.step = 0.6f;
+        o.cell = 0.3f;
+        o.clearance = 0.2f;
+        o.max_expansions = 60000;
+        o.reverse = c.reverse;
+        o.curve_to_goal = true;
+        Plan p = app::planning::plan_manoeuvre(c.start, g, rack, fork, o);
+        ASSERT_TRUE(p.found) << p.expansions << " expansions";
+        EXPECT_TRUE(app::planning::meets(p.path.back().pose, g, fork));
+        EXPECT_LT(p.expansions, 5000);
+        expect_clear(p, rack, fork);
+        for (size_t i = 1; i < p.path.size(); ++i) {
+            const Pose &a = p.path[i - 1].pose, &b = p.path[i].pose;
+            float d = std::hypot(b.x - a.x, b.z - a.z);
+            EXPECT_LT(d, o.step + 0.05f) << "step " << i;
+            // No sharper than the turning circle: the follower can drive it.
+            EXPECT_LE(std::abs(app::planning::heading_error(b.heading, a.heading)), d / fork.turn_radius + 0.02f)
+                << "step " << i;
+            if (!c.reverse) {
+                EXPECT_EQ(p.path[i].direction, 1);
+            }
+        }
+    }
+}
+
+TEST(Dubins, ShortestCurvesEndExactlyOnTheGoalPose) {
+    struct Case {
+        Pose from, to;
+        float length;  // of the shortest, metres (0: only checked to close)
+    };
+    const float r = 2;
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 10, 0}, 10},                              // straight ahead
+        {{0, 0, 0}, {4, 0, 180 * kDeg}, 3.14159265f * r},        // a half circle to the right
+        {{0, 0, 0}, {-4, 0, 180 * kDeg}, 3.14159265f * r},       // and to the left
+        {{0, 0, 0}, {2, 2, 90 * kDeg}, 3.14159265f * r / 2},     // a quarter
+        {{0, 0, 0}, {0, -1, 0}, 0},                               // just behind: a loop
+        {{3, 7, 30 * kDeg}, {-12, 4, -135 * kDeg}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << c.to.x << ", " << c.to.z << " heading " << c.to.heading / kDeg);
+        auto paths = app::planning::dubins_paths(c.from, c.to, r, 0.25f);
+        ASSERT_FALSE(paths.empty());
+        float prev_length = 0;
+        for (auto& path : paths) {
+            ASSERT_FALSE(path.empty());
+            float length = 0;
+            Pose at = c.from;
+            for (const Pose& p : path) {
+                float d = std::hypot(p.x - at.x, p.z - at.z);
+                ASSERT_LE(d, 0.2501f);
+                ASSERT_LE(std::abs(app::planning::heading_error(p.heading, at.heading)), d / r + 1e-3f);
+                // Always forward: each step goes the way the vehicle faces.
+                ASSERT_GT(std::cos(std::atan2(p.x - at.x, p.z - at.z) - at.heading), 0.9f);
+                length += d;
+                at = p;
+            }
+            EXPECT_NEAR(at.x, c.to.x, 1e-4f);
+            EXPECT_NEAR(at.z, c.to.z, 1e-4f);
+            EXPECT_NEAR(app::planning::heading_error(at.heading, c.to.heading), 0, 1e-4f);
+            EXPECT_GE(length, prev_length - 0.05f) << "shortest first";
+            prev_length = length;
+        }
+        if (c.length > 0) {
+            float first = 0;
+            Pose at = c.from;
+            for (const Pose& p : paths.front()) first += std::hypot(p.x - at.x, p.z - at.z), at = p;
+            EXPECT_NEAR(first, c.length, 0.05f);
+        }
+    }
+    EXPECT_TRUE(app::planning::dubins_paths({1, 2, 0.5f}, {1, 2, 0.5f}, r, 0.25f).empty());
 }
 
 }  // namespace
