@@ -17,6 +17,9 @@ namespace app {
 
 namespace {
 
+// Pushing this long without moving: held by something.
+constexpr float kHeldSeconds = 1.5f;
+
 bool avoid_tag(const std::string& t) { return t == "Fail" || t == "Fail2" || t == "Human" || t == "obstacles"; }
 
 bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ancestor) {
@@ -207,7 +210,9 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     planning::Pose now = planning::pose_of(ct);
     planning::DriveInputs in;
     // Pushing without moving: something holds the vehicle on that side.
-    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f;
+    // (Not while the game holds it still for loading or boarding.)
+    engine::RigidBody* body = car.get_component<engine::RigidBody>();
+    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f && !(body && body->is_kinematic);
     shoving_for_ = held ? shoving_for_ + dt : 0;
     since_shove_ += dt;
     if (shoving_for_ > 0.4f) shoved_ = pushing_, since_shove_ = 0;
@@ -221,10 +226,15 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         planned_for_.reset();
     }
     float plan_left = follower_.active() && !follower_.finished() ? follower_.left() : -1.0f;
-    if (recovery_.watch(distance, plan_left, dt)) {
+    // Pushing against something that does not give is plain at once, as a driver feels
+    // it: no need to wait out the patience for headway.
+    bool stuck = recovery_.watch(distance, plan_left, dt);
+    if (shoving_for_ > kHeldSeconds) stuck = true;
+    if (stuck) {
         // Nothing gained for a while: get clear the other way, then plan again.
         mode_ = Mode::Clear;
         ++recoveries_;
+        shoving_for_ = 0;
         recovery_.start(now, since_shove_ < 6.0f ? shoved_ : pushing_, planning::obstacles_for(world, car),
                         planning::shape_of(car, v->max_steer_degrees));
         recovery_.drive(now, v->forward_kmh, dt, in);
@@ -309,6 +319,7 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     still_for_ = std::abs(v.forward_kmh) < 0.5f ? still_for_ + dt : 0;
     bool fresh = planned_for_.get() != &target;
     bool lost = follower_.active() && (follower_.off_path() > 2.5f || still_for_ > 3.0f);
+    if (follower_.take_drift()) lost = true, replan_in_ = 0;  // stopped off the plan: plan from here
     // No plan last time (or it was dropped): try again now and then from where it is now.
     bool planless = !follower_.active();
     if (fresh || lost || planless || (follower_.finished() && replan_in_ <= 0)) {

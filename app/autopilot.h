@@ -91,8 +91,9 @@ public:
 /// for `settle_seconds`. Zones the
 /// vehicle must avoid (tags "Fail", "Fail2", "Human", "obstacles") and the vehicle's own
 /// triggers (wheel markers) are never targets. When it stops making headway (against a
-/// wall, off its plan, shunting in one spot) it gets clear, stops and plans again from
-/// where it is.
+/// wall, off its plan, shunting in one spot), or pushes against something that does not
+/// give, it gets clear, stops and plans again from where it is; stopped off its plan to
+/// change direction, it plans again from there.
 class ZoneAutopilot : public Autopilot {
 public:
     explicit ZoneAutopilot(VehicleFinder finder = default_vehicle_finder());

@@ -11,6 +11,16 @@ namespace {
 
 float dist(const Pose& a, const Pose& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+float heading_gap(float a, float b) { return std::abs(std::remainder(a - b, 6.2831853f)); }
+
+// Where a run ends before a change of direction: how near counts as there, and how far
+// off the plan's pose (position, heading) the next run may start before planning again.
+constexpr float kCuspReach = 0.4f;
+constexpr float kDriftMetres = 0.35f;
+constexpr float kDriftRadians = 0.09f;  // about 5 degrees
+// A run this short proves nothing about drift (and planning again would start the same).
+constexpr float kDriftMinRun = 1.0f;
+
 }  // namespace
 
 void PathFollower::set_plan(Plan plan) {
@@ -20,6 +30,8 @@ void PathFollower::set_plan(Plan plan) {
     off_path_ = 0;
     finished_ = false;
     steer_frames_ = 0;
+    drifted_ = false;
+    if (active()) run_from_ = plan_.path.front().pose;
 }
 
 int PathFollower::direction() const {
@@ -54,7 +66,10 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     }
     off_path_ = best;
     float to_end = dist(now, p[end].pose);
-    bool at_end = nearest_ >= end || (to_end < 0.9f && nearest_ + 3 >= end);
+    // The plan's last stop may be a little short; a change of direction is reached
+    // closely, or the next run starts from elsewhere than planned.
+    bool last = end + 1 >= p.size();
+    bool at_end = nearest_ >= end || (to_end < (last ? 0.9f : kCuspReach) && nearest_ + 3 >= end);
 
     if (at_end && !s.stop_at_end && end + 1 >= p.size() && dir > 0) {
         // A point on the way: carry on at speed, the next plan takes over.
@@ -71,6 +86,9 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
             finished_ = true;
             in.handbrake = 1;
         } else {
+            drifted_ = dist(now, run_from_) > kDriftMinRun &&
+                       (to_end > kDriftMetres || heading_gap(now.heading, p[end].pose.heading) > kDriftRadians);
+            run_from_ = now;
             run_ = end;
             nearest_ = end;
             // Turn the wheels before setting off: a short run starts on its curve.
@@ -80,7 +98,15 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     }
 
     // Pure pursuit toward a pose a lookahead ahead along the run.
-    float ld = dir > 0 ? s.lookahead : s.lookahead * 0.7f;
+    // Pure pursuit cuts inside a curve by about lookahead^2 / (2 radius): on the plan's
+    // full-lock arcs a long look ahead would swing the body into what the plan kept
+    // clear of, so it looks nearer where the plan turns hard.
+    float bend = 0;
+    for (size_t i = nearest_; i < end && i < nearest_ + 5; ++i)
+        bend = std::max(bend, heading_gap(p[i + 1].pose.heading, p[i].pose.heading) / std::max(0.2f, dist(p[i + 1].pose, p[i].pose)));
+    float full = std::tan(s.max_steer_degrees * 0.0174533f) / s.wheelbase;
+    float ld = s.lookahead * (1.0f - 0.5f * std::clamp(bend / full, 0.0f, 1.0f));
+    if (dir < 0) ld *= 0.7f;
     size_t t = nearest_;
     while (t < end && dist(now, p[t].pose) < ld) ++t;
     glm::vec2 f = forward_of(now.heading), right = forward_of(now.heading + 1.5707963f);

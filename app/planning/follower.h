@@ -46,6 +46,15 @@ public:
     float off_path() const { return off_path_; }
     /// Metres of the plan still ahead of the vehicle (the poses are a step apart).
     float left() const;
+    /// True once after the vehicle stopped to change direction further from the plan's
+    /// pose there than a driver would shrug off: the next run, often at full lock
+    /// already, would start from the wrong place and swing the body into what the plan
+    /// kept clear of. The caller plans again from where the vehicle stands.
+    bool take_drift() {
+        bool d = drifted_;
+        drifted_ = false;
+        return d;
+    }
 
 private:
     size_t run_end(size_t run_start) const;
@@ -55,6 +64,8 @@ private:
     float off_path_ = 0;
     bool finished_ = false;
     int steer_frames_ = 0;  // frames left to turn the wheels at a standstill
+    Pose run_from_;         // where the vehicle was when the current run began
+    bool drifted_ = false;
 };
 
 }  // namespace app::planning

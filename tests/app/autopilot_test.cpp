@@ -7,6 +7,7 @@
 #include "app/autopilot.h"
 #include "app/autopilot_recovery.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/testing/harness.h"
 
 namespace {
@@ -19,8 +20,13 @@ public:
     float throttle = 0, brake = 0, steer = 0, handbrake = 0;
     float v = 0;  // m/s along forward
     float yaw = 0;  // degrees
+    bool hit = false;  // it has run into something solid
     void update() override {
         float dt = delta_time();
+        if (auto* body = scene_object().get_component<engine::RigidBody>(); body && body->is_kinematic) {
+            v = 0;  // held by the game (loading, boarding)
+            return;
+        }
         if (throttle > 0) v += 5 * throttle * dt;
         if (brake > 0) {
             if (v > 0.1f)
@@ -39,6 +45,7 @@ public:
             // Something solid: the car stops dead where it was.
             transform().set_rotation(engine::euler_to_quat(Vec3(0, yaw, 0)));
             v = 0;
+            hit = true;
             return;
         }
         yaw = new_yaw;
@@ -167,6 +174,32 @@ TEST(ZoneAutopilot, GetsClearOfWhatStopsItAndDrivesRoundIt) {
         EXPECT_TRUE(r.markers_inside(bay)) << c.what;
         EXPECT_GE(r.pilot.recoveries(), 1) << c.what << ": it was never stopped";
         EXPECT_LT(used, 120) << c.what;
+    }
+}
+
+TEST(ZoneAutopilot, FeelsAWallItRunsIntoAtOnceButWaitsWhileTheGameHoldsIt) {
+    struct Case {
+        const char* what;
+        bool wall;    // a wall across the way that the plan knows nothing of
+        bool frozen;  // the game holds the vehicle still (kinematic) from the start
+        float within; // it starts getting clear this soon after it stopped, seconds (0: not for 3 s)
+    };
+    const Case cases[] = {
+        {"nose on a wall", true, false, 2.0f},
+        {"held still for loading", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        if (c.wall) r.car->solid = {{{0, 12}, {4.0f, 0.3f}, 0}};
+        if (c.frozen) r.car->scene_object().add_component<engine::RigidBody>().is_kinematic = true;
+        r.zone("Bay", Vec3(0, 0, 32), Vec3(5, 3, 8));
+        r.drive_until([&] { return r.car->hit || c.frozen; }, 20);
+        ASSERT_TRUE(r.car->hit || c.frozen) << c.what;
+        float took = r.drive_until([&] { return r.pilot.recoveries() > 0; }, 3.0f);
+        if (c.within > 0)
+            EXPECT_LT(took, c.within) << c.what << ": " << r.pilot.status();
+        else
+            EXPECT_EQ(r.pilot.recoveries(), 0) << c.what << ": it fought the game's hold";
     }
 }
 
