@@ -140,24 +140,36 @@ std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float
     std::vector<Rect> keep = hud_rects(nodes, w, h);
     if (m.dots) keep.push_back(m.dots_plate);
     if (std::optional<SaveNotice> n = save_notice(world, w, h, nodes)) keep.push_back(n->box);
-    if (!g->on_screen)
+    auto clear = [&](const Rect& r) { return std::none_of(keep.begin(), keep.end(), [&](const Rect& k) { return overlaps(r, k); }); };
+    auto label_box = [&](engine::Vec2 c) { return Rect{c - engine::Vec2(40 * u, 16 * u), c + engine::Vec2(40 * u, 16 * u)}; };
+    if (!g->on_screen) {
         m.tip = clear_spot(m.tip, m.area.centre(), 8 * u, keep, [&](engine::Vec2 t) { return guidance_box(t, m.dir, u); });
-    m.arrow = guidance_box(m.tip, m.dir, u);
-    // The distance behind the arrow's tail, toward the middle of the screen; over the
-    // target, beside the arrow when the HUD is in the way above it.
-    m.label_at = m.tip - m.dir * (60 * u);
-    if (g->on_screen) {
-        const engine::Vec2 sides[] = {m.label_at, m.tip + engine::Vec2(70 * u, 17 * u), m.tip + engine::Vec2(-70 * u, 17 * u)};
-        for (engine::Vec2 c : sides) {
-            Rect label{c - engine::Vec2(40 * u, 16 * u), c + engine::Vec2(40 * u, 16 * u)};
-            if (std::none_of(keep.begin(), keep.end(), [&](const Rect& k) { return overlaps(label, k); })) {
-                m.label_at = c;
-                m.arrow.min = glm::min(m.arrow.min, label.min);
-                m.arrow.max = glm::max(m.arrow.max, label.max);
-                break;
-            }
-        }
+        m.arrow = guidance_box(m.tip, m.dir, u);
+        m.label_at = m.tip - m.dir * (60 * u);
+        return m;
     }
+    // Over the target: above it pointing down, else below it pointing up; the distance
+    // behind the arrow's tail, else beside the arrow, wherever the HUD leaves room.
+    auto head_box = [&](engine::Vec2 tip, engine::Vec2 dir) {
+        const engine::Vec2 nrm(-dir.y, dir.x), base = tip - dir * (38 * u);
+        Rect r{glm::min(tip + dir * (4 * u), glm::min(base + nrm * (24 * u), base - nrm * (24 * u))),
+               glm::max(tip + dir * (4 * u), glm::max(base + nrm * (24 * u), base - nrm * (24 * u)))};
+        return r;
+    };
+    const engine::Vec2 down(0, -1), up(0, 1);
+    const std::pair<engine::Vec2, engine::Vec2> ways[] = {{g->at + engine::Vec2(0, 40 * u), down}, {g->at - engine::Vec2(0, 40 * u), up}};
+    m.label_at = m.tip - m.dir * (60 * u);
+    for (const auto& [tip, dir] : ways) {
+        if (!clear(head_box(tip, dir))) continue;
+        const engine::Vec2 labels[] = {tip - dir * (60 * u), tip - dir * (17 * u) + engine::Vec2(70 * u, 0),
+                                       tip - dir * (17 * u) - engine::Vec2(70 * u, 0)};
+        const engine::Vec2* fits = std::find_if(std::begin(labels), std::end(labels), [&](engine::Vec2 c) { return clear(label_box(c)); });
+        if (fits == std::end(labels)) continue;
+        m.tip = tip, m.dir = dir, m.label_at = *fits;
+        break;
+    }
+    const Rect head = head_box(m.tip, m.dir), label = label_box(m.label_at);
+    m.arrow = Rect{glm::min(head.min, label.min), glm::max(head.max, label.max)};
     return m;
 }
 

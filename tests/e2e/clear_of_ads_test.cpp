@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ads/networks.h"
+#include "engine/physics/collider.h"
 #include "app/ad_view.h"
+#include "app/renderer.h"
+#include "app/vehicle_link.h"
 #include "app/ui_layout.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
@@ -34,16 +38,81 @@ std::string describe(const app::Rect& r) {
            std::to_string(static_cast<int>(r.max.x)) + "," + std::to_string(static_cast<int>(r.max.y)) + ")";
 }
 
+bool contains(const app::Rect& outer, const app::Rect& inner) {
+    return inner.min.x >= outer.min.x - 0.5f && inner.min.y >= outer.min.y - 0.5f && inner.max.x <= outer.max.x + 0.5f &&
+           inner.max.y <= outer.max.y + 0.5f;
+}
+
+bool plate(const app::UiNode& n, const Screen& s) {
+    engine::Vec2 size = n.rect.size();
+    return n.image && !n.backdrop && n.image->color.a > 0.05f && size.x > 0 && size.y > 0 && size.x * size.y < 0.5f * s.w * s.h;
+}
+
+/// Plates and buttons either hold one another or stand apart: one that covers part of
+/// another hides its edge and reads as a fault.
+void expect_no_plate_on_plate(const std::vector<app::UiNode>& nodes, const Screen& s) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!plate(nodes[i], s)) continue;
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            if (!plate(nodes[j], s)) continue;
+            const app::Rect &a = nodes[i].rect, &b = nodes[j].rect;
+            // Touching edges are no overlap: rects are shrunk by half a pixel.
+            app::Rect sa{a.min + 0.5f, a.max - 0.5f}, sb{b.min + 0.5f, b.max - 0.5f};
+            if (!app::overlaps(sa, sb) || contains(a, b) || contains(b, a)) continue;
+            ADD_FAILURE() << nodes[j].object->name << " " << describe(b) << " covers part of " << nodes[i].object->name << " "
+                          << describe(a);
+        }
+    }
+}
+
+/// Where the driven vehicle's solid boxes land on a w x h screen (pixels from the
+/// bottom left); nothing when no vehicle or camera is up or it is behind the camera.
+std::optional<app::Rect> vehicle_on_screen(engine::World& world, const Screen& s) {
+    engine::SceneObject* v = app::driven_vehicle_object(world);
+    engine::Camera* cam = app::Renderer::pick_camera(world);
+    if (!v || !cam) return std::nullopt;
+    const engine::Mat4 vp = app::Renderer::projection_matrix(*cam, s.w / s.h) * app::Renderer::view_matrix(*cam);
+    std::optional<app::Rect> out;
+    std::vector<engine::SceneObject*> parts{v};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (engine::SceneObject* c : parts[i]->children()) parts.push_back(c);
+        auto* box = parts[i]->get_component<engine::BoxCollider>();
+        if (!box || box->is_trigger || !box->enabled) continue;
+        const engine::Mat4 m = parts[i]->transform().world_matrix();
+        for (int k = 0; k < 8; ++k) {
+            engine::Vec3 corner = box->center + box->size * 0.5f * engine::Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+            glm::vec4 clip = vp * m * glm::vec4(corner, 1);
+            if (clip.w <= 0.01f) return std::nullopt;
+            engine::Vec2 p((clip.x / clip.w * 0.5f + 0.5f) * s.w, (clip.y / clip.w * 0.5f + 0.5f) * s.h);
+            if (!out) out = app::Rect{p, p};
+            out->min = glm::min(out->min, p);
+            out->max = glm::max(out->max, p);
+        }
+    }
+    return out;
+}
+
 /// Checks the screen as it is now; `front` is the panel the player works in (its buttons
 /// must all be reachable). Returns how many banners were up, so a state cannot pass by
 /// showing none.
-size_t check_screen(engine::World& w, const std::string& state, const engine::SceneObject* front) {
+size_t check_screen(engine::World& w, const std::string& state, const engine::SceneObject* front, bool clear_of_vehicle) {
     size_t banners = 0;
     for (const Screen s : kScreens) {
         SCOPED_TRACE(state + " at " + std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)));
         std::vector<app::Rect> ads = app::ad_rects(w, s.w, s.h);
         banners = std::max(banners, ads.size());
         std::vector<app::UiNode> nodes = app::layout_ui(w, s.w, s.h);
+        expect_no_plate_on_plate(nodes, s);
+        // A hint over the driving view leaves the vehicle in sight.
+        if (clear_of_vehicle) {
+            std::optional<app::Rect> vehicle = vehicle_on_screen(w, s);
+            EXPECT_TRUE(vehicle) << "the vehicle is not in view";
+            for (const app::UiNode& n : nodes) {
+                if (!vehicle || !under(n.object, front) || !(plate(n, s) || n.button)) continue;
+                EXPECT_FALSE(app::overlaps(n.rect, *vehicle))
+                    << n.object->name << " " << describe(n.rect) << " covers the vehicle at " << describe(*vehicle);
+            }
+        }
         int reached = 0;
         for (const app::UiNode& n : nodes) {
             bool shows = n.button || n.slider || (n.text && !n.text->text.empty());
@@ -72,6 +141,8 @@ struct Step {
     std::function<void()> action;
     /// The panel in front afterwards (by object name).
     std::string front;
+    /// The panel is a hint over the driving view: none of it covers the vehicle.
+    bool clear_of_vehicle = false;
 };
 
 TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
@@ -109,7 +180,7 @@ TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
             g.run_seconds(0.1);
             engine::SceneObject* front = w.find_object(s.front, false);
             EXPECT_TRUE(front && front->active_in_hierarchy()) << s.state << ": " << s.front << " not shown";
-            if (front) most = std::max(most, check_screen(w, s.state, front));
+            if (front) most = std::max(most, check_screen(w, s.state, front, s.clear_of_vehicle));
         }
         return most;
     };
@@ -120,7 +191,7 @@ TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
     ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 15.0)) << g.trace();
     g.run_seconds(0.5);
     const std::vector<Step> play = {
-        {"tutorial", [] {}, "Tutorial"},
+        {"tutorial", [] {}, "Tutorial", true},
         {"briefing",
          [&] {
              for (int i = 0; i < 10 && w.find_object("Tutorial", false); ++i) {
@@ -129,7 +200,7 @@ TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
              }
          },
          "Level Info"},
-        {"driving", [&] { gc().okbtn(); }, "HUD"},
+        {"driving", [&] { gc().okbtn(); }, "HUD", true},
         {"paused", [&] { gc().Game_Paused(); g.run_seconds(2.5); }, "Paused"},
         {"resumed", [&] { gc().Resume(); }, "HUD"},
         {"failed", [&] { gc().Game_Failed(); g.run_seconds(2.5); }, "Level Failed"},

@@ -72,7 +72,8 @@ def hud():
     o += button("btn_camera", "top_bar", "CAM", (100, 60), (-290, -50), [gc("ResetCamera")], anchor=(1, 1), font=22)
     o += button("btn_controls", "top_bar", "WHEEL", (120, 60), (-410, -50),
                 [gc("controlchange"), bind(GC, "_Gamestart_", "control_change")], anchor=(1, 1), font=22)
-    o.append(ui("controls_hint", H, (520, 50), (0, -130), anchor=(0.5, 1), name="Controls Hint", active=False, comps=[
+    # Below the wheel dots, above the truck.
+    o.append(ui("controls_hint", H, (520, 50), (0, -255), anchor=(0.5, 1), name="Controls Hint", active=False, comps=[
         image("#00000090"), text("Steering wheel: drag it round", 24), {"type": "helpoff", "self": ref("controls_hint")}]))
 
     o.append(ui("status_bars", H, (0, 0), stretch=True, name="Status Bars", active=False))
@@ -101,11 +102,13 @@ def hud():
     o += button("btn_ok", "info_panel", "OK", (220, 80), (0, -120), [gc("okbtn")], color="#4d6b2a", font=34)
 
     o.append(ui("tutorial", H, (0, 0), stretch=True, name="Tutorial"))
-    o.append(ui("tut_rotate", "tutorial", (700, 140), (0, 80), name="Tutorial Drive", comps=[
+    # Low in the middle, between the driving buttons and under the truck: the player
+    # sees the truck and every control while reading.
+    o.append(ui("tut_rotate", "tutorial", (600, 90), (0, 235), anchor=(0.5, 0), name="Tutorial Drive", comps=[
         image("#000000a0"), text("Hold GO to drive, < > to steer, BRAKE to stop or reverse", 26)]))
-    o.append(ui("tut_pinch", "tutorial", (700, 140), (0, 80), name="Tutorial Zoom", active=False, comps=[
+    o.append(ui("tut_pinch", "tutorial", (600, 90), (0, 235), anchor=(0.5, 0), name="Tutorial Zoom", active=False, comps=[
         image("#000000a0"), text("Pinch or scroll to zoom the camera", 26)]))
-    o += button("btn_tutorial", "tutorial", "NEXT", (160, 60), (0, -20), [gc("Tutorial")], font=24)
+    o += button("btn_tutorial", "tutorial", "NEXT", (160, 56), (0, 140), [gc("Tutorial")], font=24, anchor=(0.5, 0))
 
     o.append(ui("help_hint", H, (600, 50), (0, -200), anchor=(0.5, 1), name="Help", active=False, comps=[
         image("#00000090"), text("Follow the road to the next bay", 24), {"type": "helpoff", "self": ref("help_hint")}]))

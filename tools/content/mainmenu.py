@@ -61,11 +61,12 @@ def canvas():
     o += button("btn_promo_b", "home_panel", "Airlift Ops", (220, 60), (-130, 40), on("PromoGameB"),
                 anchor=(1, 0), font=20, color="#2b3a4a")
     # Label and amount meet in the middle of one dark plate, so they read as a pair.
-    o.append(ui("home_cash_plate", "home_panel", (400, 56), (-220, -40), anchor=(1, 1), name="Cash Plate",
+    # The plate stays right of the title's band (which reaches x = 253 from the middle).
+    o.append(ui("home_cash_plate", "home_panel", (300, 56), (-170, -40), anchor=(1, 1), name="Cash Plate",
                 comps=[image("#141a0cb0")]))
-    o.append(ui("home_cash", "home_panel", (220, 50), (-130, -40), anchor=(1, 1), name="Cash",
+    o.append(ui("home_cash", "home_panel", (160, 50), (-100, -40), anchor=(1, 1), name="Cash",
                 comps=[text("0", 34, "#f0d060", "MiddleLeft")]))
-    o.append(ui("home_cash_label", "home_panel", (160, 50), (-330, -40), anchor=(1, 1), name="Cash Label",
+    o.append(ui("home_cash_label", "home_panel", (120, 50), (-250, -40), anchor=(1, 1), name="Cash Label",
                 comps=[text("CASH $", 26, "#e0e0cc", "MiddleRight")]))
 
     # 2: mode selection; 7: the mission overlay shown beside it.
@@ -109,7 +110,8 @@ def canvas():
         bid = "level_%d" % k
         o += button(bid, "levels_panel", str(k + 1), (150, 120), (x, y), on("LevelSelection_Play", k), font=44,
                     color="#8a8a84", interactable=k == 0, name="Level %d" % (k + 1))
-        o.append(ui(bid + "_lock", bid, (60, 60), (45, 35), name="Lock", active=k != 0,
+        # In the button's top right corner, inside its edge.
+        o.append(ui(bid + "_lock", bid, (60, 60), (45, 25), name="Lock", active=k != 0,
                     comps=[image("#d0c070", "lock_icon")]))
     o += button("btn_levels_back", "levels_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 4), anchor=(0, 0), back=True)
     o.append(ui("levels_cash", "levels_panel", (300, 50), (-170, -40), anchor=(1, 1), name="Cash",
