@@ -19,6 +19,8 @@ namespace {
 
 // Pushing this long without moving: held by something.
 constexpr float kHeldSeconds = 1.5f;
+/// Sine of the grade (about 2 degrees) on which a standing vehicle needs the handbrake.
+constexpr float kGradeForHandbrake = 0.035f;
 
 bool avoid_tag(const std::string& t) { return t == "Fail" || t == "Fail2" || t == "Human" || t == "obstacles"; }
 
@@ -134,7 +136,14 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         pick_target(world, car);
         t = target_.get();
     }
+    // On a grade a standing vehicle waits on the handbrake until a pedal takes up the
+    // load, and so it does while a zone holds it: the zone lets go without warning.
+    const engine::RigidBody* body = car.get_component<engine::RigidBody>();
+    const bool held_by_zone = body && body->is_kinematic;
+    const bool on_grade = std::abs(car.transform().forward().y) > kGradeForHandbrake;
+    const bool hold_on_handbrake = held_by_zone || (on_grade && std::abs(v->forward_kmh) < 1.0f);
     auto set = [&](float throttle, float brake, float steer, float handbrake) {
+        if (hold_on_handbrake && throttle < 0.05f && brake < 0.05f) handbrake = 1;
         // Which way these inputs push (the brake drives backwards from rest).
         pushed_ = true;
         if (throttle > 0.05f && v->forward_kmh > -1) pushing_ = 1;
@@ -211,8 +220,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     planning::DriveInputs in;
     // Pushing without moving: something holds the vehicle on that side.
     // (Not while the game holds it still for loading or boarding.)
-    engine::RigidBody* body = car.get_component<engine::RigidBody>();
-    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f && !(body && body->is_kinematic);
+    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f && !held_by_zone;
     shoving_for_ = held ? shoving_for_ + dt : 0;
     since_shove_ += dt;
     if (shoving_for_ > 0.4f) shoved_ = pushing_, since_shove_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/core/schema.h"
 #include "game/presentation/Blinking.h"
 #include "game/presentation/ChangeAnimation_Trigger.h"
+#include "game/presentation/HandbrakeHint.h"
 #include "game/presentation/CharacterActions.h"
 #include "game/presentation/Cooldown.h"
 #include "game/presentation/Example.h"
@@ -41,6 +42,7 @@ void register_presentation_types() {
     engine::register_type<Blinking>("Blinking");
     engine::register_type<PinchZoom>("PinchZoom");
     engine::register_type<SecondCam>("SecondCam");
+    engine::register_type<HandbrakeHint>("HandbrakeHint");
     // small visuals
     engine::register_type<particle_controller>("particle_controller");
     engine::register_type<sprite_fading>("sprite_fading");

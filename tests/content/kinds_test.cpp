@@ -30,7 +30,7 @@ const std::vector<std::string> kKinds = {
     "WaypointsHolder", "Waypoint", "WaypointMover", "CharacterActions", "ChangeAnimation_Trigger",
     "IgnoreCollisions", "armymen", "soldier_stoper", "plsnetrigger", "MyLights", "Blinking", "PinchZoom",
     "SecondCam", "particle_controller", "sprite_fading", "Rotate", "Wheel", "Example", "Cooldown",
-    "parkinganim", "RotateUVs",
+    "parkinganim", "RotateUVs", "HandbrakeHint",
     // vehicle package
     "VehicleController", "ChaseCamera", "DrivingControls", "SteeringWheel", "ForkliftMast", "ForkControls",
     "EngineSound",

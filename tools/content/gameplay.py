@@ -86,6 +86,11 @@ def hud():
     o.append(ui("objective_hint", H, (700, 40), (0, 40), anchor=(0.5, 0), name="Objective Hint", active=False,
                 comps=[text("Park with all four wheels inside the marked bay", 22, "#e8dca0")]))
 
+    # Over the objective hint, clear of the driving buttons in the corners.
+    o.append(ui("handbrake_hint", H, (600, 46), (0, 95), anchor=(0.5, 0), name="Handbrake Hint", active=False,
+                comps=[image("#000000a0"), text("On a slope: hold the handbrake (P, Space or A)", 24, "#ffd070")]))
+    o.append(obj("handbrake_hint_watch", "Handbrake Hint Watch", H, comps=[
+        {"type": "HandbrakeHint", "hint": ref("handbrake_hint")}]))
     o.append(ui("fuel_panel", H, (420, 90), (0, 150), anchor=(0.5, 0), name="Fuel Panel", active=False,
                 comps=[image("#00000090")]))
     o.append(ui("fuel_label", "fuel_panel", (400, 30), (0, 22), name="Fuel Label", comps=[text("FUELLING", 24)]))
@@ -313,7 +318,9 @@ def level_root(n, L):
         return ref(heads[k + 1]) if k + 1 < len(heads) else None
 
     def place(pose):
-        return {"pos": (pose[0], 0, pose[1]), "rot": (0, pose[2], 0) if pose[2] else None}
+        # A bay on a ramp also gives its height and pitch.
+        y, pitch = (pose[3], pose[4]) if len(pose) > 3 else (0, 0)
+        return {"pos": (pose[0], y, pose[1]), "rot": (pitch, pose[2], 0) if pose[2] or pitch else None}
 
     for k, st in enumerate(steps):
         kind, sid, first = st[0], heads[k], k == 0
@@ -393,6 +400,8 @@ def level_root(n, L):
     for k, (dx, z, w, d, yaw) in enumerate(L["walls"]):
         o.append(obj("L%d_w%d" % (n, k), "Wall", root, (dx, 1.1, z), rot=(0, yaw, 0) if yaw else None,
                      scale=(w, 2.2, d), comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
+    for k, (dx, z, yaw, run, grade, top) in enumerate(L.get("ramps", ())):
+        o += terrain.dock_ramp("L%d_r%d" % (n, k), root, dx, z, yaw, run, grade, top)[0]
     for k, (dx, z) in enumerate(L["parked"]):
         o += parked_truck("L%d_k%d" % (n, k), root, dx, z)
     if "extra" in L:

@@ -29,7 +29,9 @@ Hazards stand beside the road (dx is across the road, z along it):
   barrier / drum (tag "obstacles", 0.35 health a hit), explosives (tag "Fail"),
   civilian (tag "Human"), pond (ForFail volume, tag "Fail").
   board z_gate step n: a gate on the road that sends n soldiers to the stage goal of step.
-Walls are (dx, z, width, depth, yaw) concrete blocks; parked are (dx, z) trucks.
+Walls are (dx, z, width, depth, yaw) concrete blocks; parked are (dx, z) trucks; ramps
+are walled loading ramps (terrain.dock_ramp) given as (dx, z, yaw, run, grade, top), and
+a bay on one has the pose (dx, z, yaw, y, pitch).
 """
 
 import math
@@ -111,10 +113,21 @@ def dead_end(length=26):
     return [(-4.8, length / 2 - 4, 0.6, length, 0), (4.8, length / 2 - 4, 0.6, length, 0), (0, -4.3, 10.2, 0.6, 0)]
 
 
-def L(lane, desc, kind, steps, hazards=(), props=(), walls=(), parked=(), start_yaw=0, start_z=0):
+def dock(side, z, run=20.0, grade=0.12, top=4.0):
+    """A bay halfway up a walled loading ramp square to the road, closed at its top: the
+    truck drives up into it and backs down again. Released after loading on the grade, a
+    truck off the handbrake rolls back down and out across the road."""
+    yaw = 90 * side
+    mouth = 4.4
+    along = run / 2
+    pose = (side * (mouth + along), z, yaw, round(along * grade + 0.02, 3), round(-math.degrees(math.atan(grade)), 2))
+    return pose, (side * mouth, z, yaw, run, grade, top)
+
+
+def L(lane, desc, kind, steps, hazards=(), props=(), walls=(), parked=(), start_yaw=0, start_z=0, ramps=()):
     return {"lane": lane, "desc": desc, "kind": kind, "steps": list(steps), "hazards": list(hazards),
             "props": list(props), "walls": list(walls), "parked": list(parked), "start_yaw": start_yaw,
-            "start_z": start_z}
+            "start_z": start_z, "ramps": list(ramps)}
 
 
 def _levels():
@@ -204,13 +217,15 @@ def _levels():
                  "to the tents.",
                  "pocket and alley", [("stage", p1), ("final", p2, 2)],
                  [("civilian", 15, 70), ("drum", 9, 125)], [("tent", -14, 130)], w1 + w2))
-    # 12
-    p1, w1 = pocket(-1, 40, 90)
+    # 12: the loading bay halfway up a ramp; a man stands across the road below it.
+    p1, r1 = dock(-1, 40)
     p2, w2 = pocket(1, 160, 90)
-    out.append(L("A", "Crates for the gate: load, pass the checkpoints and park by the gate.",
-                 "pockets and route", [("load", p1), ("route", [80, 110]), ("final", p2, 2)],
-                 [("barrier", -10.5, 62), ("pond", 15, 95)], [("wall", -14, 150)],
-                 w1 + w2))
+    out.append(L("A", "Crates for the gate: load halfway up the ramp on the left. On the slope hold the "
+                 "handbrake (P, Space or A) until you drive off, or the truck rolls back across the "
+                 "road. Then the checkpoints and the gate bay.",
+                 "ramp, route and pocket", [("load", p1), ("route", [80, 110]), ("final", p2, 2)],
+                 [("civilian", 10, 40), ("barrier", -10.5, 62), ("pond", 15, 95)], [("wall", -14, 150)],
+                 w2, ramps=[r1]))
     # 13: airfield
     p1, w1, y1 = yard(-1, 45)
     p2, w2 = pocket(1, 125, 90)
@@ -314,31 +329,31 @@ for _index, _layout in sorted({**airfield.levels(), **depot.levels()}.items()):
 # from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
 # fifteen levels from 1.8 to 1.3 (the shared 10-14 take mission 1's easier margin).
 AUTOPILOT_SECONDS = {
-    0: 39.5,
-    1: 58.3,
-    2: 107.4,
-    3: 122.2,
-    4: 32.1,
-    5: 76.8,
-    6: 66.3,
-    7: 125.8,
-    8: 80.6,
-    9: 82.5,
-    10: 79.1,
-    11: 69.4,
-    12: 79.8,
-    13: 145.3,
-    14: 139.5,
-    15: 129.7,
-    16: 114.5,
-    17: 161.4,
-    18: 81.1,
-    19: 69.6,
-    20: 179.2,
-    21: 92.5,
-    22: 138.3,
-    23: 106.7,
-    24: 164.1,
+    0: 56.4,
+    1: 43.8,
+    2: 85.9,
+    3: 104.8,
+    4: 32.2,
+    5: 80.2,
+    6: 65.1,
+    7: 71.0,
+    8: 80.8,
+    9: 72.4,
+    10: 66.5,
+    11: 60.9,
+    12: 89.7,
+    13: 114.0,
+    14: 99.0,
+    15: 126.3,
+    16: 115.0,
+    17: 229.9,
+    18: 81.7,
+    19: 98.9,
+    20: 157.8,
+    21: 78.4,
+    22: 107.1,
+    23: 75.8,
+    24: 122.4,
 }
 
 

@@ -13,12 +13,13 @@ gaps at junctions, a bridge deck with rails over the creek and a ramp up the hil
 The lanes of levels.py stay straight (every layout is placed along them); the curves
 are the roads that join them to the airfield, the depot and the hills.
 
-`slope(...)` gives a level a ramp whose grade rolls a truck back without the handbrake.
+`slope(...)` gives a level a ramp whose grade rolls a truck back without the handbrake;
+`dock_ramp(...)` a walled loading ramp closed at its top, for a bay on the grade.
 """
 
 import math
 
-from content_lib import obj, r3, shape, solid_box
+from content_lib import mesh, obj, r3, shape, solid_box
 
 GRID_ORIGIN = (-380.0, -300.0)
 SPACING = 8.0
@@ -291,3 +292,40 @@ def slope(pid, parent, dx, z, yaw=0.0, run=22.0, grade=0.16, top=14.0, width=9.0
         return max(0.0, rise - (along - run - top) * grade)
 
     return [obj(pid, "Ramp", parent, comps=[comp])], height_at
+
+
+def dock_ramp(pid, parent, dx, z, yaw, run=20.0, grade=0.12, top=4.0, width=6.0):
+    """A loading ramp in a level (lane-relative): from its foot at (dx, z) it rises `grade`
+    over `run` metres along `yaw`, stays level for `top` metres and ends at a wall; walls
+    run along both sides, tall enough over the deck to keep a truck on it. A truck stands
+    on the grade only on the handbrake. Returns (objects, height_at) as slope() does."""
+    a = math.radians(yaw)
+    fx, fz = math.sin(a), math.cos(a)
+    rise = grade * run
+    prof = [(run * k / 4, rise * k / 4) for k in range(5)] + [(run + top + 0.6, rise)]
+    pts = [(dx + fx * s, y + 0.02, z + fz * s) for s, y in prof]
+    deck = {"type": "RoadSpline", "points": [r3(p) for p in pts], "width": width, "solid": True, "thickness": 0.3,
+            "material": "Road", "kerb_material": "Concrete", "barrier_material": "Barrier"}
+    o = [obj(pid, "Loading Ramp", parent, comps=[deck])]
+
+    def wall(k, along, side, length, thick, height):
+        x = dx + fx * along + fz * side
+        zz = z + fz * along - fx * side
+        o.append(obj("%s_w%d" % (pid, k), "Ramp Wall", parent, (round(x, 2), round(height / 2, 2), round(zz, 2)),
+                     rot=(0, yaw, 0) if yaw else None, scale=(thick, height, length),
+                     comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
+
+    end = run + top + 0.6
+    half = width / 2 + 0.3
+    k = 0
+    # Each side in two lengths: lower by the foot, full height where the deck is high.
+    for side in (-half, half):
+        wall(k, run / 4, side, run / 2, 0.6, rise / 2 + 1.3)
+        wall(k + 1, (run / 2 + end) / 2, side, end - run / 2, 0.6, rise + 1.3)
+        k += 2
+    wall(k, end - 0.3, 0.0, 0.6, width, rise + 1.3)
+
+    def height_at(along):
+        return min(max(0.0, along), run) * grade
+
+    return o, height_at
