@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/mesh_builder.h"
 #include "engine/core/math.h"
 
 namespace app {
@@ -10,28 +11,8 @@ namespace {
 
 using engine::Vec2;
 using engine::Vec3;
-
-constexpr float kPi = 3.14159265358979f;
-
-struct Builder {
-    MeshData m;
-    uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv) {
-        m.vertices.insert(m.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
-        return static_cast<uint32_t>(m.vertex_count() - 1);
-    }
-    void tri(uint32_t a, uint32_t b, uint32_t c) { m.indices.insert(m.indices.end(), {a, b, c}); }
-    // Flat quad a-b-c-d counter-clockwise seen from outside.
-    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        uint32_t i = vertex(a, n, {0, 0}), j = vertex(b, n, {1, 0}), k = vertex(c, n, {1, 1}), l = vertex(d, n, {0, 1});
-        tri(i, j, k);
-        tri(i, k, l);
-    }
-    void flat_tri(Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc) {
-        Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        tri(vertex(a, n, ua), vertex(b, n, ub), vertex(c, n, uc));
-    }
-};
+using mesh::Builder;
+using mesh::kPi;
 
 void box(Builder& b) {
     const float h = 0.5f;
@@ -172,6 +153,7 @@ MeshData make_mesh(engine::MeshKind kind) {
         case engine::MeshKind::Cone: cone(b); break;
         case engine::MeshKind::Tyre: tyre(b); break;
         case engine::MeshKind::None: break;
+        default: mesh::vehicle_part(b, kind, false); break;
     }
     return b.m;
 }
@@ -183,7 +165,7 @@ bool has_coarse_mesh(engine::MeshKind kind) {
         case engine::MeshKind::Capsule:
         case engine::MeshKind::Cone:
         case engine::MeshKind::Tyre: return true;
-        default: return false;
+        default: return mesh::vehicle_part_has_coarse(kind);
     }
 }
 
@@ -195,7 +177,10 @@ MeshData make_coarse_mesh(engine::MeshKind kind) {
         case engine::MeshKind::Capsule: sphere(b, 0.5f, 0.5f, 12, 6); break;
         case engine::MeshKind::Cone: cone(b, 12); break;
         case engine::MeshKind::Tyre: tyre(b, 6); break;
-        default: return make_mesh(kind);
+        default:
+            if (!mesh::vehicle_part_has_coarse(kind)) return make_mesh(kind);
+            mesh::vehicle_part(b, kind, true);
+            break;
     }
     return b.m;
 }

@@ -11,6 +11,19 @@
 //   Cone      base radius 0.5 at y = -0.5, apex at y = +0.5
 //   Tyre      a cylinder like Cylinder whose running face has tread: lugs out to
 //             radius 0.5 with grooves between, so a turning wheel is seen to turn
+// Vehicle parts (app/meshes_vehicles.cpp), each inside the unit cube:
+//   Fuselage       the cargo plane's body along Z, nose at +Z: rounded nose, belly swept
+//                  up to a tail cone; fills the cube's width, height and length
+//   FuselageGlass  its cockpit windows, standing just off the same skin (same scale)
+//   Wing           both wings (or a tailplane) across X, leading edge +Z, aerofoil
+//                  thickness in Y, tapering to the tips
+//   Fin            an upright surface, root at y = -0.5, leading edge swept back
+//   Nacelle        an engine housing along Z, intake forward
+//   Propeller      four pitched blades (radius 0.5) round a spinner pointing +Z, for a
+//                  uniform scale; it turns about Z
+//   Star           a five-pointed star slab in XZ (a marking), a point toward +Z
+//   Ring           a torus round Y (a steering wheel), tube 0.1 thick (y -0.1..0.1)
+//   Counterweight  a block rounded at its back (-Z), top edge bevelled
 // Triangles wind counter-clockwise seen from outside (normal = (b-a) x (c-a)).
 
 #include <cstdint>

@@ -36,7 +36,17 @@ bool Frustum::sees(Vec3 c, float r) const {
 float mesh_bound_radius(engine::MeshKind kind) {
     switch (kind) {
         case engine::MeshKind::Box:
-        case engine::MeshKind::Wedge: return 0.8661f;
+        case engine::MeshKind::Wedge:
+        // The vehicle parts reach into the cube's corners or near them.
+        case engine::MeshKind::Fuselage:
+        case engine::MeshKind::FuselageGlass:
+        case engine::MeshKind::Wing:
+        case engine::MeshKind::Fin:
+        case engine::MeshKind::Nacelle:
+        case engine::MeshKind::Propeller:
+        case engine::MeshKind::Star:
+        case engine::MeshKind::Ring:
+        case engine::MeshKind::Counterweight: return 0.8661f;
         case engine::MeshKind::Sphere: return 0.5f;
         case engine::MeshKind::Capsule: return 1.0f;
         case engine::MeshKind::None: return 0.0f;

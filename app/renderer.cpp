@@ -30,7 +30,10 @@ constexpr int kMaxDirLights = 4;
 constexpr int kMaxPointLights = 8;
 constexpr engine::MeshKind kMeshKinds[] = {engine::MeshKind::Box,   engine::MeshKind::Cylinder, engine::MeshKind::Sphere,
                                            engine::MeshKind::Wedge, engine::MeshKind::Plane,    engine::MeshKind::Capsule,
-                                           engine::MeshKind::Cone,  engine::MeshKind::Tyre};
+                                           engine::MeshKind::Cone,  engine::MeshKind::Tyre,
+                                           engine::MeshKind::Fuselage, engine::MeshKind::FuselageGlass, engine::MeshKind::Wing,
+                                           engine::MeshKind::Fin, engine::MeshKind::Nacelle, engine::MeshKind::Propeller,
+                                           engine::MeshKind::Star, engine::MeshKind::Ring, engine::MeshKind::Counterweight};
 
 Vec3 rgb(Color c) { return Vec3(c.r, c.g, c.b); }
 
@@ -320,7 +323,9 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         const engine::Material* m = r->current_material();
         if (!m) m = &kDefault;
         if (m->color.a <= 0.001f) continue;
-        DrawItem item = make_item(r->mesh, m, r->transform().world_matrix(), eye);
+        Mat4 model = r->transform().world_matrix();
+        if (r->mesh == engine::MeshKind::Propeller) model = propellers_.turned(*r, model);
+        DrawItem item = make_item(r->mesh, m, model, eye);
         item.coarse = looks_small(item.radius, item.dist, px_per_m);
         if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
@@ -448,6 +453,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
 
 void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w, int h) {
     limbs_.update(world, world.clock().delta_time());
+    propellers_.update(world, world.clock().delta_time());
     float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
     Mat4 view = view_matrix(cam), proj = projection_matrix(cam, aspect);
     Mat4 vp = proj * view;

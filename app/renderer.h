@@ -18,7 +18,8 @@
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
 //     mesh and material (app/render_queue.h); curved meshes only a few pixels wide take
 //     a variant with fewer segments
-//   - people's limbs posed by their Animator (app/limb_motion.h)
+//   - people's limbs posed by their Animator (app/limb_motion.h); propellers turned
+//     with their engine (app/propellers.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
 //     from the object while it emits; LensFlare as a glow at its light
 //   - the UI over it all (app/ui_draw.h), always at the full size of the target; the
@@ -34,6 +35,7 @@
 #include "app/ground_mesh.h"
 #include "app/limb_motion.h"
 #include "app/particles.h"
+#include "app/propellers.h"
 #include "app/render_queue.h"
 #include "app/render_target.h"
 #include "app/shadow_map.h"
@@ -197,6 +199,7 @@ private:
     std::unordered_map<std::string, bool> warned_;
     ParticleField particles_;
     LimbMotion limbs_;
+    Propellers propellers_;
     std::vector<Puff> puffs_;
     /// Inverse world matrices of road surfaces (material "Road..."): no dust on them.
     std::vector<engine::Mat4> roads_;

@@ -18,6 +18,7 @@ void ForkliftMast::awake() {
     } else {
         world()->log().error("ForkliftMast on \"" + scene_object().name + "\": field 'forks' is not set; the forks cannot move");
     }
+    if (engine::SceneObject* i = inner.get()) inner_base_y_ = i->transform().local_position().y;
 }
 
 void ForkliftMast::set_height(float metres) {
@@ -31,6 +32,11 @@ void ForkliftMast::place() {
     engine::Vec3 p = f->transform().local_position();
     p.y = base_y_ + height_;
     f->transform().set_local_position(p);
+    if (engine::SceneObject* i = inner.get()) {
+        engine::Vec3 q = i->transform().local_position();
+        q.y = inner_base_y_ + height_ / 2;
+        i->transform().set_local_position(q);
+    }
 }
 
 void ForkliftMast::update() {
@@ -45,6 +51,7 @@ void ForkliftMast::update() {
 void ForkliftMast::describe(engine::Schema<ForkliftMast>& s) {
     s.field("lift_input", &ForkliftMast::lift_input)
         .field("forks", &ForkliftMast::forks)
+        .field("inner", &ForkliftMast::inner)
         .field("max_height", &ForkliftMast::max_height)
         .field("lift_speed", &ForkliftMast::lift_speed)
         .method("set_height", &ForkliftMast::set_height);

@@ -19,6 +19,9 @@ public:
     float lift_input = 0;
     /// The fork carriage; it moves along the forklift's up axis.
     engine::Ref<engine::SceneObject> forks;
+    /// The mast's inner stage (optional, drawn only): rises half as far as the carriage,
+    /// so the carriage rides on it at every height.
+    engine::Ref<engine::SceneObject> inner;
     /// Highest lift above the carriage's lowest (scene) pose, m.
     float max_height = 3;
     /// m/s at full input.
@@ -37,6 +40,7 @@ private:
     void place();
     float height_ = 0;
     float base_y_ = 0;
+    float inner_base_y_ = 0;
     bool have_base_ = false;
 };
 

@@ -34,7 +34,9 @@ bool ClipPlayer::play(const std::string& name, float now) {
 std::vector<std::pair<MeshKind, const char*>> enum_names(MeshKind) {
     return {{MeshKind::None, "None"}, {MeshKind::Box, "Box"}, {MeshKind::Cylinder, "Cylinder"}, {MeshKind::Sphere, "Sphere"},
             {MeshKind::Wedge, "Wedge"}, {MeshKind::Plane, "Plane"}, {MeshKind::Capsule, "Capsule"}, {MeshKind::Cone, "Cone"},
-            {MeshKind::Tyre, "Tyre"}};
+            {MeshKind::Tyre, "Tyre"}, {MeshKind::Fuselage, "Fuselage"}, {MeshKind::FuselageGlass, "FuselageGlass"},
+            {MeshKind::Wing, "Wing"}, {MeshKind::Fin, "Fin"}, {MeshKind::Nacelle, "Nacelle"}, {MeshKind::Propeller, "Propeller"},
+            {MeshKind::Star, "Star"}, {MeshKind::Ring, "Ring"}, {MeshKind::Counterweight, "Counterweight"}};
 }
 
 Material& MeshRenderer::material() {

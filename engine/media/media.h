@@ -165,7 +165,9 @@ public:
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Procedural mesh kinds; parameters are the object's scale.
-enum class MeshKind { None, Box, Cylinder, Sphere, Wedge, Plane, Capsule, Cone, Tyre };
+// The vehicle parts after Tyre are described in app/meshes.h.
+enum class MeshKind { None, Box, Cylinder, Sphere, Wedge, Plane, Capsule, Cone, Tyre,
+                      Fuselage, FuselageGlass, Wing, Fin, Nacelle, Propeller, Star, Ring, Counterweight };
 std::vector<std::pair<MeshKind, const char*>> enum_names(MeshKind);
 
 class MeshRenderer final : public Component {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "app/meshes.h"
 #include "app/textures.h"
@@ -119,6 +122,65 @@ TEST(Meshes, TyreHasTreadAroundItsRunningFace) {
     EXPECT_GT(reach(step * 0.5f), 0.48f);
     EXPECT_LT(reach(step * 1.5f), 0.44f);
     EXPECT_GT(reach(step * 1.5f), 0.3f);
+}
+
+// The vehicle parts are not convex (wings, blades, a star, a torus), so they are held
+// to what any solid must be: inside the unit cube and reaching the extents they are
+// sized by, no triangle without area, each wound to agree with its vertex normals, and
+// closed: every edge between two positions is crossed once each way.
+TEST(Meshes, VehiclePartsAreClosedSolidsInsideTheUnitCube) {
+    struct Case {
+        MeshKind kind;
+        Vec3 reach;  // the largest |coordinate| on each axis
+        bool closed;
+    };
+    const Case cases[] = {
+        {MeshKind::Fuselage, {0.5f, 0.5f, 0.5f}, true},      {MeshKind::FuselageGlass, {0, 0, 0}, false},
+        {MeshKind::Wing, {0.5f, 0.5f, 0.5f}, true},          {MeshKind::Fin, {0.5f, 0.5f, 0.5f}, true},
+        {MeshKind::Nacelle, {0.5f, 0.5f, 0.5f}, true},       {MeshKind::Propeller, {0.5f, 0.5f, 0.2f}, true},
+        {MeshKind::Star, {0.4755f, 0.5f, 0.5f}, true},       {MeshKind::Ring, {0.5f, 0.1f, 0.5f}, true},
+        {MeshKind::Counterweight, {0.5f, 0.5f, 0.5f}, true},
+    };
+    for (bool coarse : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(coarse ? "coarse " : "full ") + std::to_string(static_cast<int>(c.kind)));
+            app::MeshData m = coarse ? app::make_coarse_mesh(c.kind) : app::make_mesh(c.kind);
+            ASSERT_FALSE(m.indices.empty());
+            if (coarse && app::has_coarse_mesh(c.kind)) {
+                EXPECT_LT(m.indices.size(), app::make_mesh(c.kind).indices.size());
+            }
+            Vec3 reach(0);
+            for (uint32_t i = 0; i < m.vertex_count(); ++i) {
+                reach = glm::max(reach, glm::abs(pos(m, i)));
+                EXPECT_NEAR(glm::length(normal(m, i)), 1.0f, 1e-3f);
+            }
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_LE(reach[a], 0.5f + 1e-4f) << "axis " << a;
+                if (c.reach[a] > 0) {
+                    EXPECT_NEAR(reach[a], c.reach[a], 2e-3f) << "axis " << a;
+                }
+            }
+            // Positions to integer keys, so edges of coincident vertices match.
+            auto key = [&](uint32_t i) {
+                Vec3 p = pos(m, i) * 1e5f;
+                return std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
+            };
+            std::map<std::pair<decltype(key(0)), decltype(key(0))>, int> edges;
+            for (size_t t = 0; t < m.indices.size(); t += 3) {
+                uint32_t v[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+                Vec3 n = glm::cross(pos(m, v[1]) - pos(m, v[0]), pos(m, v[2]) - pos(m, v[0]));
+                ASSERT_GT(glm::length(n), 1e-9f) << "triangle " << t / 3 << " has no area";
+                EXPECT_GT(glm::dot(n, normal(m, v[0]) + normal(m, v[1]) + normal(m, v[2])), 0) << "triangle " << t / 3;
+                for (int e = 0; e < 3; ++e) ++edges[{key(v[e]), key(v[(e + 1) % 3])}];
+            }
+            if (!c.closed) continue;
+            int open = 0;
+            for (const auto& [edge, count] : edges) {
+                auto back = edges.find({edge.second, edge.first});
+                open += count != 1 || back == edges.end() || back->second != 1;
+            }
+            EXPECT_EQ(open, 0) << "edges not shared once each way";
+        }
 }
 
 TEST(Textures, PatternsAreTintedDeterministicAndUnknownOnesPlain) {

@@ -97,6 +97,8 @@ MATERIALS = [
     mat("Indicator Lamp", [1, 0.6, 0.05, 1], emission=[0.8, 0.45, 0, 1]),
     mat("Head Lamp", [1, 0.97, 0.8, 1], emission=[0.5, 0.5, 0.4, 1]),
     mat("Logs", [0.55, 0.38, 0.22, 1], "planks"),
+    mat("Marking", [0.9, 0.9, 0.86, 1]),
+    mat("Forklift Yellow", [0.92, 0.68, 0.1, 1], smoothness=0.4),
     # People.
     mat("Uniform", [0.36, 0.42, 0.25, 1], "camo_woodland"),
     mat("Skin", [0.87, 0.68, 0.52, 1]),

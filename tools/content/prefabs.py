@@ -547,17 +547,28 @@ def _markers(parent, corners, y, size=0.3):
 
 
 def _gear(parent, wheels, radius, width, controller):
-    """Wheel pivots the controller poses, each with a tyre turned on its side."""
+    """Wheel pivots the controller poses (turning and steering them), each with a treaded
+    tyre turned on its side, a hub and a cap."""
     o = []
     for wid, x, z in wheels:
         o.append(obj(wid, "Wheel " + wid[-2:].upper(), parent, (x, 0, z)))
-        o.append(shape(wid + "_tyre", "Cylinder", "Rubber", wid, (0, 0, 0), (radius * 2, width, radius * 2),
+        o.append(shape(wid + "_tyre", "Tyre", "Rubber", wid, (0, 0, 0), (radius * 2, width, radius * 2),
                        rot=(0, 0, 90), name="Tyre"))
+        o.append(shape(wid + "_hub", "Cylinder", "Steel", wid, (0, 0, 0), (radius * 1.1, width + 0.01, radius * 1.1),
+                       rot=(0, 0, 90), name="Hub"))
+        o.append(shape(wid + "_cap", "Cylinder", "Olive Dark", wid, (0, 0, 0), (radius * 0.45, width + 0.03, radius * 0.45),
+                       rot=(0, 0, 90), name="Hub Cap"))
         controller[wid] = ref(wid)
     return o
 
 
 PLANE_SPAN, PLANE_NOSE, PLANE_TAIL = 30.0, 12.0, -12.0
+# The body's box (the fuselage mesh is sized to it) and the high wing on its top: the
+# wing's box stays inside the body's height, so the body's inertia is the same.
+PLANE_BODY = ((4, 3.4, 24), (0, 3.2, 0))
+PLANE_WING = ((PLANE_SPAN, 0.4, 4), (0, 4.7, 1))
+PLANE_TAILPLANE = ((10, 0.3, 2.5), (0, 4.2, -10.5))
+PLANE_ENGINES_X = (-10, -5.5, 5.5, 10)
 
 
 def cargo_plane():
@@ -565,7 +576,11 @@ def cargo_plane():
     nose wheel that steers, turbine engines that spool (about a second), taxi speed
     35 km/h; the propellers' reverse pitch backs it up at a walking pace (6 km/h). Its wheel
     markers stand at the corners of its footprint (wingtips, nose,
-    tail), so "all four markers inside" means the whole aircraft stands in the bay."""
+    tail), so "all four markers inside" means the whole aircraft stands in the bay.
+
+    Its look: a high wing on the body with four turboprops (the propellers turn with
+    the engines' power; the renderer reads it), a conventional tail, main gear in
+    fairings on the body's sides, cockpit windows, army drab with white stars."""
     r = "plane"
     vc = {"type": "VehicleController", "mass": 30000, "top_speed": 35, "base_top_speed": 35, "reverse_top_speed": 6,
           "engine_force": 33000, "brake_force": 26000, "handbrake_force": 40000, "rolling_resistance": 6000,
@@ -576,24 +591,41 @@ def cargo_plane():
           "drive": 2, "drive_priority": 2}
     o = [obj(r, "Cargo Plane", tag="Player", active=False, comps=[
         {"type": "RigidBody", "mass": 30000, "angular_drag": 0.3, "center_of_mass": [0, 1.2, 0.5]},
-        solid_box((4, 3.4, 24), (0, 3.2, 0)), solid_box((PLANE_SPAN, 0.4, 4), (0, 3.6, 1)),
-        solid_box((10, 0.3, 2.5), (0, 4.2, -10.5)),
+        solid_box(*PLANE_BODY), solid_box(*PLANE_WING), solid_box(*PLANE_TAILPLANE),
         vc,
         {"type": "AudioSource", "clip": "turbine", "loop": True, "volume": 0.0},
         {"type": "EngineSound", "vehicle": ref(r, "VehicleController"), "source": ref(r, "AudioSource"),
          "idle_volume": 0.25, "full_volume": 0.9, "idle_pitch": 0.7, "full_pitch": 1.5},
     ])]
+    (bw, bh, bl), body_at = PLANE_BODY
+    wing_size, wing_at = PLANE_WING
     o += [
-        shape("fuselage", "Capsule", "Olive", r, (0, 3, 0), (4, 24, 4), rot=(90, 0, 0)),
-        shape("wing", "Box", "Olive", r, (0, 3.6, 1), (PLANE_SPAN, 0.4, 4)),
-        shape("tail", "Box", "Olive", r, (0, 6, -10.5), (0.4, 4, 3)),
-        shape("tailplane", "Box", "Olive", r, (0, 4.2, -10.5), (10, 0.3, 2.5)),
-        shape("engine_l", "Cylinder", "Steel", r, (-6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
-        shape("engine_r", "Cylinder", "Steel", r, (6, 3, 2.2), (1.4, 3, 1.4), rot=(90, 0, 0)),
-        shape("nose_strut", "Cylinder", "Steel", r, (0, 1.4, 8.0), (0.25, 1.4, 0.25)),
-        shape("main_strut_l", "Cylinder", "Steel", r, (-2.2, 1.4, -1.0), (0.3, 1.4, 0.3)),
-        shape("main_strut_r", "Cylinder", "Steel", r, (2.2, 1.4, -1.0), (0.3, 1.4, 0.3)),
+        shape("fuselage", "Fuselage", "Olive", r, body_at, (bw, bh, bl)),
+        shape("cockpit_glass", "FuselageGlass", "Glass", r, body_at, (bw, bh, bl), name="Cockpit Windows"),
+        shape("wing", "Wing", "Olive", r, wing_at, wing_size),
+        # The wing's root fairing along the top of the body.
+        shape("wing_fairing", "Nacelle", "Olive", r, (0, 4.85, 0.6), (2.6, 0.7, 7.5)),
+        shape("tailplane", "Wing", "Olive", r, PLANE_TAILPLANE[1], PLANE_TAILPLANE[0]),
+        shape("fin", "Fin", "Olive", r, (0, 6.55, -9.9), (0.4, 3.6, 4.2)),
+        # Fairings over the main gear on the body's sides.
+        shape("gear_fairing_l", "Nacelle", "Olive", r, (-2.15, 2.0, -1.0), (0.9, 1.3, 6.5), name="Gear Fairing"),
+        shape("gear_fairing_r", "Nacelle", "Olive", r, (2.15, 2.0, -1.0), (0.9, 1.3, 6.5), name="Gear Fairing"),
+        # Legs: the nose leg between the twin nose wheels, the main legs inboard of theirs.
+        shape("nose_strut", "Cylinder", "Steel", r, (0, 1.2, 8.0), (0.09, 1.4, 0.09), name="Strut"),
+        shape("main_strut_l", "Cylinder", "Steel", r, (-1.85, 1.05, -1.0), (0.2, 1.1, 0.2), name="Strut"),
+        shape("main_strut_r", "Cylinder", "Steel", r, (1.85, 1.05, -1.0), (0.2, 1.1, 0.2), name="Strut"),
+        shape("main_axle_l", "Cylinder", "Steel", r, (-2.0, 0.5, -1.0), (0.18, 0.3, 0.18), rot=(0, 0, 90), name="Axle"),
+        shape("main_axle_r", "Cylinder", "Steel", r, (2.0, 0.5, -1.0), (0.18, 0.3, 0.18), rot=(0, 0, 90), name="Axle"),
     ]
+    for i, x in enumerate(PLANE_ENGINES_X):
+        o.append(shape("nacelle_%d" % i, "Nacelle", "Olive Dark", r, (x, 4.05, 1.6), (1.1, 1.3, 6.0), name="Engine"))
+        o.append(shape("prop_%d" % i, "Propeller", "Rubber", r, (x, 4.05, 4.75), (3.8, 3.8, 3.8), name="Propeller"))
+    # White stars on the wings' tops and the body's sides.
+    for side in (-1, 1):
+        o.append(shape("star_wing_%s" % ("l" if side < 0 else "r"), "Star", "Marking", r, (side * 12.5, 4.825, 1.5),
+                       (1.6, 0.07, 1.6), name="Marking"))
+        o.append(shape("star_body_%s" % ("l" if side < 0 else "r"), "Star", "Marking", r, (side * 2.0, 3.3, -3.5),
+                       (1.4, 0.1, 1.4), rot=(-90, 0, -90 * side), name="Marking"))
     o += _gear(r, (("wheel_fl", -0.3, 8.0), ("wheel_fr", 0.3, 8.0), ("wheel_rl", -2.2, -1.0),
                    ("wheel_rr", 2.2, -1.0)), 0.6, 0.5, vc)
     half = PLANE_SPAN / 2
@@ -602,6 +634,8 @@ def cargo_plane():
 
 
 FORK_TINE_X = 0.3
+FORK_TINE = ((0.12, 0.05, 1.1), (0, 0.0, 0.58))  # size; centre (x from FORK_TINE_X) on the carriage
+FORK_BACKREST = ((1.0, 1.0, 0.06), (0, 0.6, 0))
 
 
 def forklift():
@@ -613,7 +647,12 @@ def forklift():
 
     Its brakes stop it from 15 km/h in under 2 m, harder than wooden pallets grip steel
     tines, so a hard stop throws the load; cornering rolls the body in full, so a load
-    raised high tips it in a hard turn while an empty one keeps its wheels."""
+    raised high tips it in a hard turn while an empty one keeps its wheels.
+
+    Its look: a yellow body between the wheels with a black counterweight rounded at
+    the back, the driver's seat and steering wheel under an overhead guard on four
+    posts, a two-stage mast (the inner stage rises half as far as the carriage, so the
+    carriage always rides on it) and L-shaped tines on a carriage with a load backrest."""
     r = "forklift"
     track, front, rear, radius = 0.48, 0.5, -1.1, 0.32
     vc = {"type": "VehicleController", "mass": 3600, "top_speed": 18, "base_top_speed": 18, "reverse_top_speed": 12,
@@ -623,33 +662,74 @@ def forklift():
           "axle_height": 0.5, "front_axle": front, "rear_axle": rear, "suspension_rest_length": 0.25,
           "suspension_travel": 0.12, "suspension_stiffness": 60, "suspension_damping": 6, "suspension_compression": 4,
           "friction_slip": 1.0, "roll_influence": 1.0, "drive_priority": 2}
+    mast_size = (0.12, 2.3, 0.12)
+    mast_at = [(-0.5, 1.3, 1.02), (0.5, 1.3, 1.02)]
     o = [obj(r, "Forklift", tag="Player", active=False, comps=[
         {"type": "RigidBody", "mass": 3600, "angular_drag": 0.3, "center_of_mass": [0, 0.55, -0.45]},
         solid_box((1.1, 1.1, 2.5), (0, 0.8, -0.3)),
-        solid_box((0.12, 2.3, 0.12), (-0.5, 1.3, 1.02)), solid_box((0.12, 2.3, 0.12), (0.5, 1.3, 1.02)),
+        solid_box(mast_size, mast_at[0]), solid_box(mast_size, mast_at[1]),
         vc,
-        {"type": "ForkliftMast", "forks": ref("carriage"), "max_height": 3.0, "lift_speed": 0.5},
+        {"type": "ForkliftMast", "forks": ref("carriage"), "inner": ref("inner_mast"), "max_height": 3.0,
+         "lift_speed": 0.5},
         {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.0},
         {"type": "EngineSound", "vehicle": ref(r, "VehicleController"), "source": ref(r, "AudioSource"),
          "idle_volume": 0.2, "full_volume": 0.7, "idle_pitch": 0.8, "full_pitch": 1.6},
     ])]
+    body = "Forklift Yellow"
     o += [
-        shape("body", "Box", "Zone Load", r, (0, 0.8, -0.3), (1.1, 1.1, 2.5)),
-        shape("counterweight", "Box", "Steel", r, (0, 0.75, -1.45), (1.1, 0.9, 0.3)),
-        shape("mast_l", "Box", "Steel", r, (-0.5, 1.3, 1.02), (0.12, 2.3, 0.12)),
-        shape("mast_r", "Box", "Steel", r, (0.5, 1.3, 1.02), (0.12, 2.3, 0.12)),
-        shape("guard", "Box", "Steel", r, (0, 2.15, -0.35), (1.1, 0.08, 1.3)),
-        shape("guard_post_l", "Box", "Steel", r, (-0.5, 1.7, 0.25), (0.06, 0.9, 0.06)),
-        shape("guard_post_r", "Box", "Steel", r, (0.5, 1.7, 0.25), (0.06, 0.9, 0.06)),
-        shape("seat", "Box", "Olive Dark", r, (0, 1.45, -0.6), (0.5, 0.2, 0.5)),
-        obj("carriage", "Fork Carriage", r, (0, 0, 1.12), comps=[
-            solid_box((1.0, 1.0, 0.06), (0, 0.6, 0)),
-            solid_box((0.12, 0.05, 1.1), (-FORK_TINE_X, 0.0, 0.58)),
-            solid_box((0.12, 0.05, 1.1), (FORK_TINE_X, 0.0, 0.58))]),
-        shape("backrest", "Box", "Steel", "carriage", (0, 0.6, 0), (1.0, 1.0, 0.06)),
-        shape("tine_l", "Box", "Steel", "carriage", (-FORK_TINE_X, 0.0, 0.58), (0.12, 0.05, 1.1)),
-        shape("tine_r", "Box", "Steel", "carriage", (FORK_TINE_X, 0.0, 0.58), (0.12, 0.05, 1.1)),
+        # Chassis between the wheels, a deck over them, the engine hood under the seat.
+        shape("chassis", "Box", body, r, (0, 0.45, -0.11), (0.7, 0.4, 2.02)),
+        shape("deck", "Box", body, r, (0, 0.72, -0.11), (1.1, 0.2, 2.02)),
+        shape("hood", "Box", body, r, (0, 0.97, -0.6), (1.0, 0.3, 0.95)),
+        shape("dash", "Box", body, r, (0, 1.045, 0.62), (1.0, 0.45, 0.3)),
+        shape("counterweight", "Counterweight", "Rubber", r, (0, 0.985, -1.33), (1.1, 0.73, 0.42)),
+        shape("bumper_rear", "Box", "Rubber", r, (0, 0.45, -1.49), (1.0, 0.3, 0.1)),
+        shape("seat", "Box", "Olive Dark", r, (0, 1.18, -0.55), (0.5, 0.12, 0.45)),
+        shape("seat_back", "Box", "Olive Dark", r, (0, 1.47, -0.8), (0.5, 0.45, 0.1), rot=(-12, 0, 0)),
+        shape("steering_column", "Cylinder", "Steel", r, (0, 1.35, 0.42), (0.05, 0.45, 0.05), rot=(-30, 0, 0)),
+        shape("steering_wheel", "Ring", "Rubber", r, (0, 1.55, 0.3), (0.36, 0.36, 0.36), rot=(-30, 0, 0)),
+        shape("headlight_l", "Box", "Head Lamp", r, (-0.5, 2.05, 0.36), (0.1, 0.08, 0.05)),
+        shape("headlight_r", "Box", "Head Lamp", r, (0.5, 2.05, 0.36), (0.1, 0.08, 0.05)),
+        shape("beacon", "Cylinder", "Indicator Lamp", r, (0.3, 2.25, -1.0), (0.12, 0.1, 0.12)),
+        shape("tilt_cylinder_l", "Cylinder", "Steel", r, (-0.32, 0.75, 0.95), (0.07, 0.35, 0.07), rot=(70, 0, 0)),
+        shape("tilt_cylinder_r", "Cylinder", "Steel", r, (0.32, 0.75, 0.95), (0.07, 0.35, 0.07), rot=(70, 0, 0)),
     ]
+    # The overhead guard: posts from the dash and the counterweight, a frame and slats.
+    for side in (-1, 1):
+        s = "l" if side < 0 else "r"
+        o.append(shape("guard_post_f" + s, "Box", "Rubber", r, (side * 0.5, 1.5, 0.3), (0.07, 1.35, 0.07), name="Guard Post"))
+        o.append(shape("guard_post_b" + s, "Box", "Rubber", r, (side * 0.46, 1.735, -1.2), (0.07, 0.87, 0.07), name="Guard Post"))
+        o.append(shape("guard_rail_" + s, "Box", "Rubber", r, (side * 0.48, 2.17, -0.45), (0.07, 0.07, 1.6), name="Guard"))
+    o.append(shape("guard_front", "Box", "Rubber", r, (0, 2.17, 0.32), (1.03, 0.07, 0.07), name="Guard"))
+    o.append(shape("guard_back", "Box", "Rubber", r, (0, 2.17, -1.22), (1.03, 0.07, 0.07), name="Guard"))
+    for i, x in enumerate((-0.3, -0.15, 0, 0.15, 0.3)):
+        o.append(shape("guard_slat_%d" % i, "Box", "Rubber", r, (x, 2.17, -0.45), (0.04, 0.04, 1.5), name="Guard"))
+    # The mast: outer uprights (their colliders above) with a cross beam; the inner stage
+    # nested inside them, moved by ForkliftMast.
+    for i, at in enumerate(mast_at):
+        o.append(shape("mast_" + "lr"[i], "Box", "Steel", r, at, mast_size, name="Mast"))
+    o.append(shape("mast_beam", "Box", "Steel", r, (0, 2.4, 1.02), (1.1, 0.1, 0.1), name="Mast"))
+    o.append(obj("inner_mast", "Inner Mast", r, (0, 0, 1.0)))
+    for x in (-0.4, 0.4):
+        o.append(shape("inner_upright_%s" % ("l" if x < 0 else "r"), "Box", "Steel", "inner_mast", (x, 1.25, 0),
+                       (0.08, 2.2, 0.08), name="Mast"))
+    o.append(shape("inner_beam", "Box", "Steel", "inner_mast", (0, 2.3, 0), (0.88, 0.08, 0.08), name="Mast"))
+    # The carriage: its solid plate and tines are the colliders; drawn as plates, a
+    # backrest grille and L-shaped tines.
+    tine_size, tine_at = FORK_TINE
+    back_size, back_at = FORK_BACKREST
+    tines = [(x, tine_at[1], tine_at[2]) for x in (-FORK_TINE_X, FORK_TINE_X)]
+    o.append(obj("carriage", "Fork Carriage", r, (0, 0, 1.12), comps=[
+        solid_box(back_size, back_at), solid_box(tine_size, tines[0]), solid_box(tine_size, tines[1])]))
+    o.append(shape("carriage_plate_low", "Box", "Steel", "carriage", (0, 0.12, 0), (1.0, 0.12, 0.06), name="Carriage"))
+    o.append(shape("carriage_plate_high", "Box", "Steel", "carriage", (0, 0.5, 0), (1.0, 0.12, 0.06), name="Carriage"))
+    for i, x in enumerate((-0.45, -0.225, 0, 0.225, 0.45)):
+        o.append(shape("backrest_%d" % i, "Box", "Steel", "carriage", (x, 0.8, 0), (0.04, 0.62, 0.04), name="Backrest"))
+    o.append(shape("backrest_top", "Box", "Steel", "carriage", (0, 1.1, 0), (1.0, 0.05, 0.05), name="Backrest"))
+    for i, at in enumerate(tines):
+        s = "lr"[i]
+        o.append(shape("tine_" + s, "Box", "Steel", "carriage", at, tine_size, name="Tine"))
+        o.append(shape("tine_shank_" + s, "Box", "Steel", "carriage", (at[0], 0.25, 0.055), (0.12, 0.55, 0.05), name="Tine"))
     o += _gear(r, (("wheel_fl", -track, front), ("wheel_fr", track, front), ("wheel_rl", -track, rear),
                    ("wheel_rr", track, rear)), radius, 0.25, vc)
     o += _markers(r, ((-track, front), (track, front), (-track, rear), (track, rear)), 0.1)
