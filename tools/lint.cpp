@@ -22,7 +22,7 @@ public:
     explicit Linter(std::vector<engine::SceneFault>& out) : out_(out) {}
 
     void object(const engine::ObjectEntry& e) {
-        const json& d = e.data;
+        const json d = e.merged();
         if (auto t = d.find("transform"); t != d.end() && t->is_object())
             if (auto s = t->find("scale"); s != t->end()) positive_each(e.file, e.id, "transform.scale", *s, kMaxScale);
         auto cs = d.find("components");

@@ -31,6 +31,9 @@ class SceneObject;
 class CodecContext {
 public:
     virtual ~CodecContext() = default;
+    /// The scene id a reference written as `written` names: a prefab's own ids are
+    /// mapped into its instance.
+    virtual std::string full_id(const std::string& written) const { return written; }
     /// The object with this scene id, or null (then the codec reports a dangling ref).
     virtual SceneObject* object_by_id(const std::string& id) = 0;
     /// The component of the named type on `o` (first of any type when `type` is empty
@@ -257,7 +260,7 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
             return true;
         }
         if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) return fail("{\"ref\": \"<id>\"}");
-        std::string id = j["ref"].get<std::string>();
+        std::string id = ctx.full_id(j["ref"].get_ref<const std::string&>());
         SceneObject* o = ctx.object_by_id(id);
         if (!o) {
             ctx.error("dangling reference to \"" + id + "\"");

@@ -13,7 +13,7 @@
 #include "engine/media/audio.h"
 #include "engine/media/media.h"
 #include "engine/scene/codec.h"
-#include "engine/scene/json_read.h"
+#include "engine/scene/scene_detail.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -44,7 +44,7 @@ bool is_plain_content_name(std::string_view name) {
     });
 }
 
-namespace {
+namespace scene_detail {
 
 SceneFault fault_at(const std::string& file, const char* kind, const std::string& id, const std::string& field,
                     std::string message) {
@@ -57,22 +57,6 @@ SceneFault fault_at(const std::string& file, const char* kind, const std::string
     return f;
 }
 
-bool read_text(const std::string& path, std::string& out, std::string& why) { return read_content_file(path, out, why); }
-
-bool parse_json(std::string_view text, const std::string& file, json& out, std::vector<SceneFault>& faults,
-                const std::atomic<bool>* cancel = nullptr) {
-    JsonError e;
-    if (parse_json_text(text, out, e, cancel)) return true;
-    SceneFault f;
-    f.file = file;
-    f.line = e.line;
-    f.column = e.column;
-    f.message = std::move(e.message);
-    faults.push_back(std::move(f));
-    return false;
-}
-
-// "Type" -> ("Type", 0), "Type[2]" -> ("Type", 2); false for a malformed key.
 bool split_type_key(const std::string& key, std::string& type, int& index) {
     index = 0;
     size_t open = key.find('[');
@@ -88,416 +72,32 @@ bool split_type_key(const std::string& key, std::string& type, int& index) {
     return true;
 }
 
-// ---- expansion: prefabs and namespaced ids -------------------------------------
+}  // namespace scene_detail
 
-// Maps ids written in one file to full ids: identity in a scene; inside a prefab
-// instance the root becomes the instance and the rest "<instance>/<id>".
-struct Scope {
-    std::string prefix, root_id, root_full;
-    bool identity() const { return prefix.empty(); }
-    std::string map(const std::string& id) const {
-        if (identity()) return id;
-        return id == root_id ? root_full : prefix + id;
-    }
-};
+using scene_detail::fault_at;
+using scene_detail::guarded;
+using scene_detail::split_type_key;
 
-// A loop over a worklist: nesting is bounded at parse time, but a walk that recursed
-// would still cost one stack frame per level.
-void rewrite_refs(json& root, const Scope& s) {
-    if (s.identity()) return;
-    std::vector<json*> todo{&root};
-    while (!todo.empty()) {
-        json& v = *todo.back();
-        todo.pop_back();
-        if (v.is_object()) {
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (it.key() == "ref") {
-                    if (it->is_string()) *it = s.map(it->get<std::string>());
-                } else if (it->is_structured()) {
-                    todo.push_back(&*it);
-                }
-            }
-        } else if (v.is_array()) {
-            for (auto& x : v)
-                if (x.is_structured()) todo.push_back(&x);
-        }
-    }
-}
-
-const std::unordered_set<std::string>& object_keys() {
-    static const std::unordered_set<std::string> k = {"id", "name", "tag", "active", "parent", "transform", "components"};
-    return k;
-}
-const std::unordered_set<std::string>& instance_keys() {
-    static const std::unordered_set<std::string> k = {"id", "prefab", "name", "tag", "active", "parent", "transform", "overrides"};
-    return k;
-}
-
-// The "asset_files" and "assets" of a scene or prefab document, in the order they apply.
-void read_asset_sections(json& doc, const std::string& file, const ContentPaths& paths,
-                         std::vector<std::pair<std::string, json>>& out, std::vector<SceneFault>& faults) {
-    if (auto af = doc.find("asset_files"); af != doc.end()) {
-        if (!af->is_array()) {
-            faults.push_back(fault_at(file, "", "", "asset_files", "expected an array of names, got " + json_kind(*af)));
-        } else {
-            for (auto& n : *af) {
-                if (!n.is_string() || !is_plain_content_name(n.get_ref<const std::string&>())) {
-                    faults.push_back(fault_at(file, "", "", "asset_files", "not an asset file name: " + n.dump()));
-                    continue;
-                }
-                std::string path = paths.asset_file(n.get<std::string>()), atext, why;
-                json adoc;
-                if (!read_text(path, atext, why))
-                    faults.push_back(fault_at(file, "", "", "asset_files", "missing asset file \"" + path + "\" (" + why + ")"));
-                else if (parse_json(atext, path, adoc, faults))
-                    out.emplace_back(path, std::move(adoc));
-            }
-        }
-    }
-    if (auto a = doc.find("assets"); a != doc.end()) out.emplace_back(file, std::move(*a));
-}
-
-class Expander {
-public:
-    Expander(const ContentPaths& paths, SceneData& out, const std::atomic<bool>* cancel)
-        : paths_(paths), out_(out), cancel_(cancel) {}
-    /// A limit was passed or the read was cancelled: the rest is skipped.
-    bool stopped() const { return over_limit || (cancel_ && cancel_->load(std::memory_order_relaxed)); }
-    bool over_limit = false;
-    /// Assets the used prefabs define (the scene's own definitions apply after them).
-    std::vector<std::pair<std::string, json>> prefab_assets;
-
-    void expand_list(json& objects, const std::string& file, const Scope& scope, int depth) {
-        if (!objects.is_array()) {
-            fault(file, "", "", "objects", "expected an array of objects, got " + json_kind(objects));
-            return;
-        }
-        for (size_t i = 0; i < objects.size() && !stopped(); ++i) {
-            json& o = objects[i];
-            std::string slot = "objects[" + std::to_string(i) + "]";
-            if (!o.is_object()) {
-                fault(file, "", "", slot, "expected an object, got " + json_kind(o));
-                continue;
-            }
-            std::string local = "@" + std::to_string(i);  // objects without an id cannot be referred to
-            auto idit = o.find("id");
-            if (idit != o.end()) {
-                if (idit->is_string() && !idit->get_ref<const std::string&>().empty()) local = idit->get<std::string>();
-                else fault(file, "object", scope.map(local), "id", "expected a non-empty string, got " + json_kind(*idit));
-            }
-            std::string full = scope.map(local);
-            if (o.contains("prefab")) {
-                expand_instance(o, full, file, scope, depth);
-                continue;
-            }
-            for (auto it = o.begin(); it != o.end(); ++it)
-                if (!object_keys().count(it.key())) fault(file, "object", full, it.key(), "unknown key");
-            if (auto p = o.find("parent"); p != o.end()) {
-                if (p->is_string()) *p = scope.map(p->get<std::string>());
-                else if (!p->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*p));
-            }
-            if (auto c = o.find("components"); c != o.end()) {
-                if (!c->is_array()) {
-                    fault(file, "object", full, "components", "expected an array, got " + json_kind(*c));
-                    o.erase("components");
-                } else {
-                    rewrite_refs(*c, scope);
-                }
-            }
-            if (out_.objects.size() >= kMaxSceneObjects) {
-                stop(file, full, "more than " + std::to_string(kMaxSceneObjects) + " objects after prefab expansion");
-                return;
-            }
-            ObjectEntry entry;
-            entry.id = std::move(full);
-            entry.file = file;
-            entry.data = std::move(o);
-            out_.objects.push_back(std::move(entry));
-        }
-    }
-
-private:
-    struct Prefab {
-        std::string path;
-        std::shared_ptr<json> doc;  // null: missing or unreadable
-        bool missing = false;
-    };
-
-    void fault(const std::string& file, const char* kind, const std::string& id, const std::string& field, std::string msg) {
-        out_.faults.push_back(fault_at(file, kind, id, field, std::move(msg)));
-    }
-    // One fault for the whole scene: past a limit nothing more is read.
-    void stop(const std::string& file, const std::string& id, const std::string& why) {
-        fault(file, "object", id, "", why + "; the scene is not loaded (from " + out_.file + ")");
-        over_limit = true;
-    }
-
-    const Prefab& prefab(const std::string& name) {
-        auto it = cache_.find(name);
-        if (it != cache_.end()) return it->second;
-        Prefab p;
-        p.path = paths_.prefab(name);
-        std::string text, why;
-        if (!read_text(p.path, text, why)) {
-            p.missing = true;
-        } else {
-            auto doc = std::make_shared<json>();
-            if (parse_json(text, p.path, *doc, out_.faults, cancel_)) {
-                if (doc->is_object() && doc->contains("objects")) {
-                    read_asset_sections(*doc, p.path, paths_, prefab_assets, out_.faults);
-                    p.doc = doc;
-                } else {
-                    fault(p.path, "", "", "objects", "a prefab is an object with \"objects\"");
-                }
-            }
-        }
-        return cache_.emplace(name, std::move(p)).first->second;
-    }
-
-    ObjectEntry* find_entry(size_t from, const std::string& id) {
-        for (size_t i = from; i < out_.objects.size(); ++i)
-            if (out_.objects[i].id == id) return &out_.objects[i];
-        return nullptr;
-    }
-
-    static void merge_transform(json& data, const json& t) {
-        json& dst = data["transform"];
-        if (!dst.is_object()) dst = json::object();
-        for (auto it = t.begin(); it != t.end(); ++it) dst[it.key()] = *it;
-    }
-
-    void expand_instance(json& o, const std::string& full, const std::string& file, const Scope& outer, int depth) {
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!instance_keys().count(it.key())) fault(file, "object", full, it.key(), "unknown key");
-        const json& pj = o["prefab"];
-        if (!pj.is_string()) {
-            fault(file, "object", full, "prefab", "expected a prefab name, got " + json_kind(pj));
-            return;
-        }
-        std::string name = pj.get<std::string>();
-        if (!is_plain_content_name(name)) {
-            fault(file, "object", full, "prefab", "\"" + name + "\" is not a prefab name");
-            return;
-        }
-        if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
-            fault(file, "object", full, "prefab", "prefab \"" + name + "\" contains itself");
-            return;
-        }
-        if (depth >= kMaxPrefabDepth) {
-            fault(file, "object", full, "prefab", "prefabs nest deeper than " + std::to_string(kMaxPrefabDepth) + " levels");
-            return;
-        }
-        if (++instances_ > kMaxPrefabInstances) {
-            stop(file, full, "more than " + std::to_string(kMaxPrefabInstances) + " prefab instances after expansion");
-            return;
-        }
-        const Prefab& p = prefab(name);
-        if (p.missing) {
-            fault(file, "object", full, "prefab", "missing prefab \"" + name + "\" (" + p.path + ")");
-            return;
-        }
-        if (!p.doc) {
-            fault(file, "object", full, "prefab", "prefab \"" + name + "\" is unusable (" + p.path + ")");
-            return;
-        }
-        json objs = (*p.doc)["objects"];
-        if (!objs.is_array() || objs.empty() || !objs[0].is_object()) {
-            // Once per prefab, not once per copy.
-            if (std::find(empty_.begin(), empty_.end(), name) == empty_.end()) {
-                empty_.push_back(name);
-                fault(p.path, "", "", "objects", "a prefab needs at least one object");
-            }
-            return;
-        }
-        std::string root_local = objs[0].contains("id") && objs[0]["id"].is_string() ? objs[0]["id"].get<std::string>() : "@0";
-        Scope inner{full + "/", root_local, full};
-        const std::string prefab_path = p.path;  // `p` may move as the cache grows
-        size_t start = out_.objects.size();
-        chain_.push_back(name);
-        expand_list(objs, prefab_path, inner, depth + 1);
-        chain_.pop_back();
-        ObjectEntry* root = find_entry(start, full);
-        if (!root) return;
-
-        for (const char* k : {"name", "tag", "active"})
-            if (auto it = o.find(k); it != o.end()) root->data[k] = *it;
-        if (auto t = o.find("transform"); t != o.end()) {
-            if (t->is_object()) merge_transform(root->data, *t);
-            else fault(file, "object", full, "transform", "expected an object, got " + json_kind(*t));
-        }
-        root->data.erase("parent");
-        if (auto par = o.find("parent"); par != o.end()) {
-            if (par->is_string()) root->data["parent"] = outer.map(par->get<std::string>());
-            else if (!par->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*par));
-        }
-        auto ovs = o.find("overrides");
-        if (ovs == o.end()) return;
-        if (!ovs->is_object()) {
-            fault(file, "object", full, "overrides", "expected an object, got " + json_kind(*ovs));
-            return;
-        }
-        for (auto ov = ovs->begin(); ov != ovs->end(); ++ov) {
-            const std::string where = "overrides." + ov.key();
-            ObjectEntry* entry = find_entry(start, ov.key().empty() ? full : inner.map(ov.key()));
-            if (!entry) {
-                fault(file, "object", full, where, "prefab \"" + name + "\" has no object \"" + ov.key() + "\"");
-                continue;
-            }
-            if (!ov->is_object()) {
-                fault(file, "object", full, where, "expected an object, got " + json_kind(*ov));
-                continue;
-            }
-            for (auto it = ov->begin(); it != ov->end(); ++it) {
-                const std::string& k = it.key();
-                if (k == "name" || k == "tag" || k == "active") {
-                    entry->data[k] = *it;
-                } else if (k == "transform" && it->is_object()) {
-                    merge_transform(entry->data, *it);
-                } else if (k == "components" && it->is_object()) {
-                    apply_component_overrides(*entry, *it, file, full, where, outer);
-                } else {
-                    fault(file, "object", full, where + "." + k, k == "transform" || k == "components"
-                                                                     ? "expected an object, got " + json_kind(*it)
-                                                                     : std::string("cannot be overridden"));
-                }
-            }
-        }
-    }
-
-    void apply_component_overrides(ObjectEntry& entry, const json& comps, const std::string& file, const std::string& full,
-                                   const std::string& where, const Scope& outer) {
-        json& list = entry.data["components"];
-        if (!list.is_array()) list = json::array();
-        for (auto c = comps.begin(); c != comps.end(); ++c) {
-            std::string type;
-            int index = 0;
-            const std::string at = where + ".components." + c.key();
-            if (!split_type_key(c.key(), type, index)) {
-                fault(file, "object", full, at, "expected a type name or \"Type[n]\"");
-                continue;
-            }
-            if (!c->is_object()) {
-                fault(file, "object", full, at, "expected an object of fields, got " + json_kind(*c));
-                continue;
-            }
-            int seen = 0;
-            size_t slot = list.size();
-            for (size_t i = 0; i < list.size(); ++i) {
-                const json& e = list[i];
-                if (e.is_object() && e.contains("type") && e["type"] == type && seen++ == index) {
-                    slot = i;
-                    break;
-                }
-            }
-            if (slot == list.size()) {
-                if (index > seen) {
-                    fault(file, "object", full, at, "the object has no " + c.key());
-                    continue;
-                }
-                list.push_back(json{{"type", type}});
-            }
-            json fields = *c;
-            rewrite_refs(fields, outer);
-            for (auto f = fields.begin(); f != fields.end(); ++f) {
-                list[slot][f.key()] = *f;
-                entry.origin[std::to_string(slot) + "." + f.key()] = file;
-            }
-        }
-    }
-
-    const ContentPaths& paths_;
-    SceneData& out_;
-    const std::atomic<bool>* cancel_;
-    std::unordered_map<std::string, Prefab> cache_;
-    std::vector<std::string> chain_;
-    std::vector<std::string> empty_;
-    size_t instances_ = 0;
-};
-
-// The one place a fault the checks above missed is caught: the file is refused with
-// the library's message instead of the program stopping.
-// `where` names the file, object and field being read; it is only asked once something
-// went wrong, so reading thousands of fields builds no fault records.
-template <class W, class F>
-bool guarded(W&& where, std::vector<SceneFault>& faults, F&& work) {
-    std::string message;
-    try {
-        work();
-        return true;
-    } catch (const json::exception& e) {
-        message = std::string("unreadable value: ") + e.what();
-    } catch (const std::length_error& e) {
-        message = std::string("too large: ") + e.what();
-    }
-    SceneFault f = where();
-    f.message = std::move(message);
-    faults.push_back(std::move(f));
-    return false;
-}
-
-void expand_document(json& doc, SceneData& d, const ContentPaths& paths, const std::atomic<bool>* cancel) {
-    d.usable = true;
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "assets" && it.key() != "asset_files")
-            d.faults.push_back(fault_at(d.file, "", "", it.key(), "unknown key"));
-    read_asset_sections(doc, d.file, paths, d.assets, d.faults);
-    Expander ex(paths, d, cancel);
-    if (auto o = doc.find("objects"); o != doc.end()) ex.expand_list(*o, d.file, Scope{}, 0);
-    if (ex.stopped()) {
-        if (!ex.over_limit) d.faults.push_back(fault_at(d.file, "", "", "", "reading was cancelled"));
-        d.usable = false;
-        d.objects.clear();
-        d.assets.clear();
-        return;
-    }
-    d.assets.insert(d.assets.begin(), std::make_move_iterator(ex.prefab_assets.begin()),
-                    std::make_move_iterator(ex.prefab_assets.end()));
-}
-
-SceneData parse_document(std::string_view text, const std::string& file, const ContentPaths& paths,
-                         std::atomic<float>* progress, const std::atomic<bool>* cancel) {
-    SceneData d;
-    d.file = file;
-    json doc;
-    if (!parse_json(text, file, doc, d.faults, cancel)) return d;
-    if (progress) progress->store(0.5f);
-    if (!doc.is_object()) {
-        d.faults.push_back(fault_at(file, "", "", "", "expected an object with \"objects\", got " + json_kind(doc)));
-        return d;
-    }
-    if (!guarded([&] { return fault_at(file, "", "", "", ""); }, d.faults, [&] { expand_document(doc, d, paths, cancel); })) {
-        d.usable = false;
-        d.objects.clear();
-        d.assets.clear();
-        return d;
-    }
-    if (!d.usable) return d;
-    if (progress) progress->store(0.8f);
-
-    std::unordered_map<std::string, size_t> first;
-    first.reserve(d.objects.size());
-    for (size_t i = 0; i < d.objects.size(); ++i) {
-        auto [it, fresh] = first.emplace(d.objects[i].id, i);
-        if (!fresh)
-            d.faults.push_back(fault_at(d.objects[i].file, "object", d.objects[i].id, "id",
-                                        "duplicate id (first in " + d.objects[it->second].file + ")"));
-    }
-    if (progress) progress->store(0.85f);
-    return d;
-}
+namespace {
 
 // ---- creating ------------------------------------------------------------------
 
 class LoadContext final : public CodecContext {
 public:
     LoadContext(World& w, std::vector<SceneFault>& faults) : world_(w), faults_(faults) {}
-    std::unordered_map<std::string, SceneObject*> by_id;
+    /// Entry index by full id, and the objects made from the entries (null: not made).
+    const std::unordered_map<std::string_view, size_t>* entry_index = nullptr;
+    const std::vector<SceneObject*>* made = nullptr;
     std::string file, id, field;
     const char* kind = "object";
+    /// How the ids in the value being read map to full ids (null: they are full ids).
+    const IdScope* scope = nullptr;
 
+    std::string full_id(const std::string& written) const override { return engine::full_id(scope, written); }
     SceneObject* object_by_id(const std::string& i) override {
-        auto it = by_id.find(i);
-        return it == by_id.end() ? nullptr : it->second;
+        if (!entry_index) return nullptr;
+        auto it = entry_index->find(i);
+        return it == entry_index->end() ? nullptr : (*made)[it->second];
     }
     Object* component_on(SceneObject& o, const std::string& key, const std::function<bool(Object*)>& want) override {
         if (key.empty()) {
@@ -677,7 +277,7 @@ void read_transform(SceneObject& o, const json& t, LoadContext& ctx) {
     }
     for (auto it = t.begin(); it != t.end(); ++it) {
         const std::string& k = it.key();
-        ctx.field = "transform." + k;
+        ctx.field.assign("transform.").append(k);  // keeps the buffer: no allocation per key
         if (k == "position") {
             Vec3 p{0};
             if (read_value(p, *it, ctx)) o.transform().set_local_position(p);
@@ -693,24 +293,42 @@ void read_transform(SceneObject& o, const json& t, LoadContext& ctx) {
     }
 }
 
-}  // namespace
-
-SceneData read_scene_file(const std::string& path, const ContentPaths& paths, std::atomic<float>* progress,
-                          const std::atomic<bool>* cancel) {
-    std::string text, why;
-    if (!read_text(path, text, why)) {
-        SceneData d;
-        d.file = path;
-        d.faults.push_back(fault_at(path, "", "", "", "cannot read the file (" + why + ")"));
-        return d;
+// The written transform with the instance's keys over it.
+void read_transform(SceneObject& o, const ObjectEntry& e, LoadContext& ctx) {
+    const json* written = nullptr;
+    if (e.written)
+        if (auto t = e.written->find("transform"); t != e.written->end()) written = &*t;
+    auto over = e.patch.is_object() ? e.patch.find("transform") : e.patch.end();
+    if (!e.patch.is_object() || over == e.patch.end()) {
+        if (written) read_transform(o, *written, ctx);
+        return;
     }
-    if (progress) progress->store(0.1f);
-    return parse_document(text, path, paths, progress, cancel);
+    json t = written && written->is_object() ? *written : json::object();
+    for (auto it = over->begin(); it != over->end(); ++it) t[it.key()] = *it;
+    read_transform(o, t, ctx);
 }
 
-SceneData parse_scene_text(std::string_view text, const std::string& file, const ContentPaths& paths) {
-    return parse_document(text, file, paths, nullptr, nullptr);
+// The fields of a component slot in key order, the override's value where both have
+// the key; `f(key, value, overridden)`.
+template <class F>
+void for_each_field(const json* written, const json& over, F&& f) {
+    static const json none = json::object();
+    const json& a = written && written->is_object() ? *written : none;
+    const json& b = over.is_object() ? over : none;
+    auto i = a.begin(), j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i.key() < j.key())) {
+            f(i.key(), *i, false);
+            ++i;
+        } else {
+            if (i != a.end() && i.key() == j.key()) ++i;
+            f(j.key(), *j, true);
+            ++j;
+        }
+    }
 }
+
+}  // namespace
 
 // ---- ids -------------------------------------------------------------------------
 
@@ -742,7 +360,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     std::vector<std::shared_ptr<Asset>> assets = define_assets(w, d, faults);
     LoadContext ctx(w, faults);
     const size_t n = d.objects.size();
-    std::unordered_map<std::string, size_t> index;
+    std::unordered_map<std::string_view, size_t> index;
     index.reserve(n);
     for (size_t i = 0; i < n; ++i) index.emplace(d.objects[i].id, i);
 
@@ -761,57 +379,57 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     // The object itself, once its parent exists.
     auto make_one = [&](size_t i, SceneObject* parent) {
         ObjectEntry& s = d.objects[i];
-        json& o = s.data;
         ctx.kind = "object";
         ctx.file = s.file;
         ctx.id = s.id;
         std::string name = s.id;
-        if (auto nm = o.find("name"); nm != o.end()) {
+        if (const json* nm = s.value("name")) {
             if (nm->is_string()) name = nm->get<std::string>();
             else ctx.fault("name", "expected a string, got " + json_kind(*nm));
         }
         SceneObject& obj = w.create_object(std::move(name), parent);
         made[i] = &obj;
-        if (auto tg = o.find("tag"); tg != o.end()) {
+        if (const json* tg = s.value("tag")) {
             if (tg->is_string()) obj.tag = tg->get<std::string>();
             else ctx.fault("tag", "expected a string, got " + json_kind(*tg));
         }
-        if (auto t = o.find("transform"); t != o.end()) read_transform(obj, *t, ctx);
-        if (auto a = o.find("active"); a != o.end()) {
+        read_transform(obj, s, ctx);
+        if (const json* a = s.value("active")) {
             if (!a->is_boolean()) ctx.fault("active", "expected a bool, got " + json_kind(*a));
             else if (!a->get<bool>()) obj.set_active(false);
         }
-        if (auto cs = o.find("components"); cs != o.end() && cs->is_array()) {
-            for (size_t k = 0; k < cs->size(); ++k) {
-                json& cj = (*cs)[k];
-                const std::string slot = "components[" + std::to_string(k) + "]";
+        const size_t count = s.component_count();
+        for (size_t k = 0; k < count; ++k) {
+            const json* written = s.written_component(k);
+            auto slot = [k] { return "components[" + std::to_string(k) + "]"; };
+            if (!s.origin.empty()) {
                 auto origin = s.origin.find(std::to_string(k) + ".type");
                 ctx.file = origin == s.origin.end() ? s.file : origin->second;
-                if (!cj.is_object()) {
-                    ctx.fault(slot, "expected an object, got " + json_kind(cj));
-                    continue;
-                }
-                auto ty = cj.find("type");
-                if (ty == cj.end() || !ty->is_string()) {
-                    ctx.fault(slot, "a component needs its \"type\"");
-                    continue;
-                }
-                const TypeInfo* info = TypeRegistry::instance().find(ty->get_ref<const std::string&>());
-                if (!info || !info->create) {
-                    ctx.fault(slot, "unknown component type \"" + ty->get<std::string>() + "\"");
-                    continue;
-                }
-                std::unique_ptr<Component> c = info->create();
-                if (auto en = cj.find("enabled"); en != cj.end() && !info->field("enabled")) {
-                    auto* b = dynamic_cast<Behaviour*>(c.get());
-                    if (b && en->is_boolean()) b->set_enabled(en->get<bool>());
-                    else if (b) ctx.fault(ty->get<std::string>() + ".enabled", "expected a bool, got " + json_kind(*en));
-                }
-                Component& added = obj.add_component(std::move(c));
-                pending.push_back({&added, info, i, k});
             }
-            ctx.file = s.file;
+            if (!(written && written->is_object()) && !s.component_patch(k).is_object()) {
+                ctx.fault(slot(), "expected an object, got " + json_kind(written ? *written : json()));
+                continue;
+            }
+            const json* ty = s.component_value(k, "type");
+            if (!ty || !ty->is_string()) {
+                ctx.fault(slot(), "a component needs its \"type\"");
+                continue;
+            }
+            const TypeInfo* info = TypeRegistry::instance().find(ty->get_ref<const std::string&>());
+            if (!info || !info->create) {
+                ctx.fault(slot(), "unknown component type \"" + ty->get<std::string>() + "\"");
+                continue;
+            }
+            std::unique_ptr<Component> c = info->create();
+            if (const json* en = s.component_value(k, "enabled"); en && !info->field("enabled")) {
+                auto* b = dynamic_cast<Behaviour*>(c.get());
+                if (b && en->is_boolean()) b->set_enabled(en->get<bool>());
+                else if (b) ctx.fault(ty->get<std::string>() + ".enabled", "expected a bool, got " + json_kind(*en));
+            }
+            Component& added = obj.add_component(std::move(c));
+            pending.push_back({&added, info, i, k});
         }
+        ctx.file = s.file;
     };
     // Parents first, otherwise in file order. The chain of parents not yet made is
     // walked with a list, not by recursion: a file may declare a long chain of parents
@@ -824,9 +442,8 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         SceneObject* top_parent = nullptr;
         for (;;) {
             ObjectEntry& s = d.objects[chain.back()];
-            auto p = s.data.find("parent");
-            if (p == s.data.end() || !p->is_string()) break;
-            const std::string& pid = p->get_ref<const std::string&>();
+            if (!s.parent) break;
+            const std::string& pid = *s.parent;
             ctx.kind = "object";
             ctx.file = s.file;
             ctx.id = s.id;
@@ -854,33 +471,33 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         }
     }
 
-    ctx.by_id.reserve(n);
-    for (auto& [id, i] : index) {
-        if (!made[i]) continue;
-        ctx.by_id.emplace(id, made[i]);
-        ids.set(*made[i], id);
-    }
+    ctx.entry_index = &index;
+    ctx.made = &made;
+    ids.reserve(ids.size() + n);
+    for (size_t i = 0; i < n; ++i)
+        if (made[i] && index.find(d.objects[i].id)->second == i) ids.set(*made[i], d.objects[i].id);
     // Fields once every object exists, so references may point anywhere in the file.
     for (auto& p : pending) {
         ObjectEntry& s = d.objects[p.entry];
-        json& cj = s.data["components"][p.slot];
         ctx.kind = "object";
         ctx.id = s.id;
         const std::string& type = p.info->name;
-        for (auto it = cj.begin(); it != cj.end(); ++it) {
-            const std::string& key = it.key();
-            if (key == "type") continue;
-            auto origin = s.origin.empty() ? s.origin.end() : s.origin.find(std::to_string(p.slot) + "." + key);
+        for_each_field(s.written_component(p.slot), s.component_patch(p.slot), [&](const std::string& key, const json& v, bool overridden) {
+            if (key == "type") return;
+            auto origin = overridden ? s.origin.find(std::to_string(p.slot) + "." + key) : s.origin.end();
             ctx.file = origin == s.origin.end() ? s.file : origin->second;
-            ctx.field = type + "." + key;
+            ctx.field.assign(type).append(".").append(key);
+            // An override's references are full ids already; the prefab's own are mapped.
+            ctx.scope = overridden ? nullptr : s.scope.get();
             const FieldInfo* f = p.info->field(key);
             if (!f) {
-                if (key == "enabled" && dynamic_cast<Behaviour*>(p.component)) continue;
+                if (key == "enabled" && dynamic_cast<Behaviour*>(p.component)) return;
                 ctx.fault(ctx.field, "unknown field");
-                continue;
+                return;
             }
-            guarded([&] { return fault_at(ctx.file, "object", s.id, ctx.field, ""); }, faults, [&] { f->codec->read(f->address(*p.component), *it, ctx); });
-        }
+            guarded([&] { return fault_at(ctx.file, "object", s.id, ctx.field, ""); }, faults, [&] { f->codec->read(f->address(*p.component), v, ctx); });
+        });
+        ctx.scope = nullptr;
         settle(*p.component);
     }
     if (opt.wake) w.end_batch();

@@ -47,6 +47,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -87,14 +88,49 @@ struct ContentPaths {
 /// '_', '-', '.', ' ', not starting with '.'. Nothing else can reach a path.
 bool is_plain_content_name(std::string_view name);
 
-/// One object after prefab expansion; references inside are already full ids.
+/// How ids written in a prefab become full ids in one of its instances: the root becomes
+/// the instance ("truck1"), the rest "<instance>/<id>" ("truck1/wheel_fl").
+struct IdScope {
+    std::string prefix, root_id, root_full;
+    std::string map(const std::string& id) const;
+};
+
+/// `id` as written in a file whose ids `scope` maps; a scene's own ids (null) stay.
+std::string full_id(const IdScope* scope, const std::string& id);
+
+/// One object after prefab expansion. Instances share their prefab's parsed objects: an
+/// entry points at the object as its file wrote it and holds what the instance changes.
 struct ObjectEntry {
     std::string id;
     /// The file the object was written in (a prefab's for prefab contents).
     std::string file;
-    nlohmann::json data;
+    /// The object as written, inside one of `SceneData::documents`; never changed.
+    const nlohmann::json* written = nullptr;
+    /// Maps the ids its components refer to; null for a scene's own objects.
+    std::shared_ptr<const IdScope> scope;
+    /// The written "components" when it is an array (else it was reported and none are read).
+    const nlohmann::json* components = nullptr;
+    /// The parent's full id, when the object names one.
+    std::optional<std::string> parent;
+    /// Name, tag, active and transform keys the instance sets.
+    nlohmann::json patch;
+    /// Per component slot, the fields the instance's overrides set (references already
+    /// full ids); slots past the written components are components the overrides add.
+    std::vector<nlohmann::json> component_patches;
     /// Fields set by an instance's overrides: "<component index>.<field>" -> file.
     std::unordered_map<std::string, std::string> origin;
+
+    /// "name", "tag" or "active": the instance's value, else the written one; null when neither.
+    const nlohmann::json* value(const char* key) const;
+    size_t component_count() const;
+    /// Component slot `k` as written; null for a slot the overrides added.
+    const nlohmann::json* written_component(size_t k) const;
+    /// The overrides' fields for slot `k`; a null value when there are none.
+    const nlohmann::json& component_patch(size_t k) const;
+    /// A field of slot `k`, the override's before the written one; null when neither.
+    const nlohmann::json* component_value(size_t k, const char* key) const;
+    /// The object as one document, references as full ids, overrides applied (for tools).
+    nlohmann::json merged() const;
 };
 
 /// A parsed and expanded scene, ready to be created.
@@ -106,6 +142,8 @@ struct SceneData {
     /// Asset sections in the order they apply: (file, {"clips": ..., ...}).
     std::vector<std::pair<std::string, nlohmann::json>> assets;
     std::vector<SceneFault> faults;
+    /// The parsed scene and prefab documents the entries point into.
+    std::vector<std::shared_ptr<const nlohmann::json>> documents;
 };
 
 /// A scene past these after prefab expansion is refused whole, with one fault.
@@ -125,6 +163,10 @@ SceneData parse_scene_text(std::string_view text, const std::string& file, const
 class SceneIds {
 public:
     void set(SceneObject& o, const std::string& id);
+    void reserve(size_t n) {
+        by_object_.reserve(n);
+        by_id_.reserve(n);
+    }
     /// "" when the object has none (or is gone).
     std::string id_of(const SceneObject& o) const;
     SceneObject* find(const std::string& id) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/scene/scene_file.h"
 #include "scene_types.h"
 
@@ -254,6 +256,84 @@ TEST(SceneFile, PrefabInstancesAreNamespacedAndTakeOverrides) {
     EXPECT_EQ(ku->target.get(), cab2);
     EXPECT_EQ(ku->points[0].get(), t1);
     EXPECT_EQ(ku->points[1].get(), l.obj("t1/fl"));
+}
+
+// Instances share their prefab's parsed objects; each level of nesting maps its own ids,
+// and an override is read in the ids of the file that wrote it.
+TEST(SceneFile, NestedInstancesMapEachLevelsReferencesAndOverrides) {
+    Content c;
+    c.write("prefabs/inner.json", R"({"objects": [
+        {"id": "core", "components": [{"type": "Kinds", "target": {"ref": "core"}, "points": [{"ref": "core"}, {"ref": "tip"}]}]},
+        {"id": "tip", "parent": "core"}]})");
+    c.write("prefabs/outer.json", R"({"objects": [
+        {"id": "top"},
+        {"id": "in", "prefab": "inner", "parent": "top",
+         "overrides": {"core": {"components": {"Kinds": {"target": {"ref": "top"}}}}, "tip": {"name": "Tip"}}}]})");
+    Loaded l = load(c, R"({"objects": [
+        {"id": "gc", "components": [{"type": "AudioSource"}]},
+        {"id": "x", "prefab": "outer", "overrides": {
+           "in": {"name": "Renamed", "components": {"Kinds": {"count": 3, "second_source": {"ref": "gc"}}, "Kinds[1]": {"target": {"ref": "x/in/tip"}}}},
+           "in/tip": {"tag": "Tipped"}}},
+        {"id": "y", "prefab": "outer"}
+      ]})");
+    ASSERT_TRUE(l.faults.empty()) << l.lines().front();
+    SceneObject *x = l.obj("x"), *y = l.obj("y"), *xin = l.obj("x/in"), *yin = l.obj("y/in");
+    ASSERT_TRUE(x && y && xin && yin && l.obj("x/in/tip") && l.obj("y/in/tip"));
+    EXPECT_EQ(l.world->object_count(), 1u + 3 * 2);
+    EXPECT_EQ(xin->parent(), x);
+    EXPECT_EQ(l.obj("x/in/tip")->parent(), xin);
+    EXPECT_EQ(xin->name, "Renamed");
+    EXPECT_EQ(yin->name, "y/in");  // no name: its full id
+    EXPECT_EQ(l.obj("x/in/tip")->name, "Tip");
+    EXPECT_EQ(l.obj("x/in/tip")->tag, "Tipped");
+    EXPECT_EQ(l.obj("y/in/tip")->tag, "");
+    struct Case {
+        SceneObject* holder;
+        SceneObject *target, *first, *second, *source;
+        int count;
+    };
+    // The outer prefab's override names its own root; the inner prefab's own references
+    // stay in the inner instance; the scene's override names the scene's objects.
+    for (const Case& k : {Case{xin, x, xin, l.obj("x/in/tip"), l.obj("gc"), 3}, Case{yin, y, yin, l.obj("y/in/tip"), nullptr, 0}}) {
+        auto ks = k.holder->get_components<Kinds>();
+        ASSERT_EQ(ks.size(), k.holder == xin ? 2u : 1u);
+        EXPECT_EQ(ks[0]->target.get(), k.target);
+        ASSERT_EQ(ks[0]->points.size(), 2u);
+        EXPECT_EQ(ks[0]->points[0].get(), k.first);
+        EXPECT_EQ(ks[0]->points[1].get(), k.second);
+        EXPECT_EQ(ks[0]->second_source.get() ? &ks[0]->second_source->scene_object() : nullptr, k.source);
+        EXPECT_EQ(ks[0]->count, k.count);
+    }
+    EXPECT_EQ(xin->get_components<Kinds>()[1]->target.get(), l.obj("x/in/tip"));
+}
+
+// A fault inside a prefab is reported for each instance, under the instance's ids and
+// the file that wrote the value; an override's fault names the scene.
+TEST(SceneFile, FaultsInSharedPrefabsNameTheInstanceAndTheFileThatWroteTheValue) {
+    Content c;
+    std::string prefab = c.write("prefabs/p.json", R"({"objects": [
+        {"id": "r", "components": [{"type": "Kinds", "target": {"ref": "ghost"}, "spin": 1}]},
+        {"id": "kid", "parent": "r", "tag": 7}]})");
+    std::string scene = c.path("scenes/test.json");
+    Loaded l = load(c, R"({"objects": [
+        {"id": "a", "prefab": "p"},
+        {"id": "b", "prefab": "p", "overrides": {"r": {"components": {"Kinds": {"count": "many", "target": {"ref": "nobody"}}}}}}
+      ]})");
+    std::vector<std::string> lines = l.lines();
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> want = {
+        prefab + ": object \"a\", field \"Kinds.spin\": unknown field",
+        prefab + ": object \"a\", field \"Kinds.target\": dangling reference to \"a/ghost\"",
+        prefab + ": object \"a/kid\", field \"tag\": expected a string, got an integer",
+        prefab + ": object \"b\", field \"Kinds.spin\": unknown field",
+        prefab + ": object \"b/kid\", field \"tag\": expected a string, got an integer",
+        scene + ": object \"b\", field \"Kinds.count\": expected an integer, got a string",
+        scene + ": object \"b\", field \"Kinds.target\": dangling reference to \"nobody\"",
+    };
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines, want);
+    ASSERT_TRUE(l.obj("a") && l.obj("b/kid"));
+    EXPECT_EQ(l.obj("b/kid")->parent(), l.obj("b"));
 }
 
 TEST(SceneFile, AssetFilesDefineAssetsForComponents) {
