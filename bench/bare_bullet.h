@@ -13,13 +13,23 @@
 
 namespace bench {
 
-/// A dynamics world with Bullet's default parts, as the game's backend makes it.
+/// A dynamics world with Bullet's default parts, as the game's backend makes it. Pairs
+/// with an object that takes no contact response (a trigger) get no narrow phase, as in
+/// the game: Bullet would build contact manifolds for them that nothing solves, and the
+/// game answers its triggers by tests of its own.
 struct BareWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    BareWorld() { dispatcher.setNearCallback(solids_only); }
+
+    static void solids_only(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->hasContactResponse() && b->hasContactResponse()) btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
 };
 
 class SolidRays final : public btVehicleRaycaster {
