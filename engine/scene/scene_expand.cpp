@@ -438,7 +438,11 @@ void expand_document(json& doc, SceneData& d, const ContentPaths& paths, const s
             d.faults.push_back(fault_at(d.file, "", "", it.key(), "unknown key"));
     read_asset_sections(doc, d.file, paths, d.assets, d.faults);
     Expander ex(paths, d, cancel);
-    if (auto o = doc.find("objects"); o != doc.end()) ex.expand_list(*o, d.file, nullptr, 0);
+    if (auto o = doc.find("objects"); o != doc.end()) {
+        // Instances make several entries each; growing the list a few times less is worth a guess.
+        if (o->is_array()) d.objects.reserve(std::min(o->size() * 4, kMaxSceneObjects));
+        ex.expand_list(*o, d.file, nullptr, 0);
+    }
     ex.hand_over_documents();
     if (ex.stopped()) {
         if (!ex.over_limit) d.faults.push_back(fault_at(d.file, "", "", "", "reading was cancelled"));

@@ -382,11 +382,9 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         ctx.kind = "object";
         ctx.file = s.file;
         ctx.id = s.id;
-        std::string name = s.id;
-        if (const json* nm = s.value("name")) {
-            if (nm->is_string()) name = nm->get<std::string>();
-            else ctx.fault("name", "expected a string, got " + json_kind(*nm));
-        }
+        const json* nm = s.value("name");
+        if (nm && !nm->is_string()) ctx.fault("name", "expected a string, got " + json_kind(*nm));
+        std::string name = nm && nm->is_string() ? nm->get<std::string>() : s.id;
         SceneObject& obj = w.create_object(std::move(name), parent);
         made[i] = &obj;
         if (const json* tg = s.value("tag")) {
