@@ -2,12 +2,14 @@
 // by side with the fill limit of the same GL: clearing the target and drawing one
 // full-screen textured quad. Each draw ends with glFinish, so the figure is the real
 // cost on software GL. The heaviest view is found once: every level of the first
-// mission is played 4 s in by the autopilot and the one that draws the most wins.
+// mission is played 4 s in by the autopilot and the one that draws the most wins
+// (LEVEL=N in the environment draws that level's view instead, e.g. 3 for the plane's).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +52,9 @@ struct Heaviest {
 Heaviest& heaviest() {
     static Heaviest h = [] {
         Heaviest best;
-        for (int level = 0; level < 15; ++level) {
+        const char* only = std::getenv("LEVEL");
+        const int first = only ? std::atoi(only) : 0, last = only ? first : 14;
+        for (int level = first; level <= last; ++level) {
             auto r = play_level(level);
             if (!r) continue;
             gl().renderer->set_shadows(true);

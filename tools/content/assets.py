@@ -99,6 +99,7 @@ MATERIALS = [
     mat("Logs", [0.55, 0.38, 0.22, 1], "planks"),
     mat("Marking", [0.9, 0.9, 0.86, 1]),
     mat("Forklift Yellow", [0.92, 0.68, 0.1, 1], smoothness=0.4),
+    mat("Cast Iron", [0.26, 0.26, 0.27, 1], smoothness=0.2),
     # People.
     mat("Uniform", [0.36, 0.42, 0.25, 1], "camo_woodland"),
     mat("Skin", [0.87, 0.68, 0.52, 1]),

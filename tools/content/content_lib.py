@@ -114,9 +114,9 @@ def mesh(kind, material, shadows=True):
 
 
 def shape(i, kind, material, parent=None, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, name=None, active=True,
-          extra=()):
+          extra=(), shadows=True):
     """A visual piece: a procedural mesh scaled to size."""
-    return obj(i, name or i, parent, pos, rot, scale, active=active, comps=[mesh(kind, material)] + list(extra))
+    return obj(i, name or i, parent, pos, rot, scale, active=active, comps=[mesh(kind, material, shadows)] + list(extra))
 
 
 def vehicle_start(oid, name, parent, pose, y, vehicle):

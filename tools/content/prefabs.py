@@ -601,7 +601,8 @@ def cargo_plane():
     wing_size, wing_at = PLANE_WING
     o += [
         shape("fuselage", "Fuselage", "Olive", r, body_at, (bw, bh, bl)),
-        shape("cockpit_glass", "FuselageGlass", "Glass", r, body_at, (bw, bh, bl), name="Cockpit Windows"),
+        shape("cockpit_glass", "FuselageGlass", "Glass", r, body_at, (bw, bh, bl), name="Cockpit Windows",
+              shadows=False),
         shape("wing", "Wing", "Olive", r, wing_at, wing_size),
         # The wing's root fairing along the top of the body.
         shape("wing_fairing", "Nacelle", "Olive", r, (0, 4.85, 0.6), (2.6, 0.7, 7.5)),
@@ -623,9 +624,9 @@ def cargo_plane():
     # White stars on the wings' tops and the body's sides.
     for side in (-1, 1):
         o.append(shape("star_wing_%s" % ("l" if side < 0 else "r"), "Star", "Marking", r, (side * 12.5, 4.825, 1.5),
-                       (1.6, 0.07, 1.6), name="Marking"))
+                       (1.6, 0.07, 1.6), name="Marking", shadows=False))
         o.append(shape("star_body_%s" % ("l" if side < 0 else "r"), "Star", "Marking", r, (side * 2.0, 3.3, -3.5),
-                       (1.4, 0.1, 1.4), rot=(-90, 0, -90 * side), name="Marking"))
+                       (1.4, 0.1, 1.4), rot=(-90, 0, -90 * side), name="Marking", shadows=False))
     o += _gear(r, (("wheel_fl", -0.3, 8.0), ("wheel_fr", 0.3, 8.0), ("wheel_rl", -2.2, -1.0),
                    ("wheel_rr", 2.2, -1.0)), 0.6, 0.5, vc)
     half = PLANE_SPAN / 2
@@ -649,7 +650,7 @@ def forklift():
     tines, so a hard stop throws the load; cornering rolls the body in full, so a load
     raised high tips it in a hard turn while an empty one keeps its wheels.
 
-    Its look: a yellow body between the wheels with a black counterweight rounded at
+    Its look: a yellow body between the wheels with a dark iron counterweight rounded at
     the back, the driver's seat and steering wheel under an overhead guard on four
     posts, a two-stage mast (the inner stage rises half as far as the carriage, so the
     carriage always rides on it) and L-shaped tines on a carriage with a load backrest."""
@@ -682,15 +683,16 @@ def forklift():
         shape("deck", "Box", body, r, (0, 0.72, -0.11), (1.1, 0.2, 2.02)),
         shape("hood", "Box", body, r, (0, 0.97, -0.6), (1.0, 0.3, 0.95)),
         shape("dash", "Box", body, r, (0, 1.045, 0.62), (1.0, 0.45, 0.3)),
-        shape("counterweight", "Counterweight", "Rubber", r, (0, 0.985, -1.33), (1.1, 0.73, 0.42)),
-        shape("bumper_rear", "Box", "Rubber", r, (0, 0.45, -1.49), (1.0, 0.3, 0.1)),
+        shape("counterweight", "Counterweight", "Cast Iron", r, (0, 0.985, -1.33), (1.1, 0.73, 0.42)),
+        shape("bumper_rear", "Box", "Cast Iron", r, (0, 0.45, -1.49), (1.0, 0.3, 0.1)),
         shape("seat", "Box", "Olive Dark", r, (0, 1.18, -0.55), (0.5, 0.12, 0.45)),
         shape("seat_back", "Box", "Olive Dark", r, (0, 1.47, -0.8), (0.5, 0.45, 0.1), rot=(-12, 0, 0)),
         shape("steering_column", "Cylinder", "Steel", r, (0, 1.35, 0.42), (0.05, 0.45, 0.05), rot=(-30, 0, 0)),
         shape("steering_wheel", "Ring", "Rubber", r, (0, 1.55, 0.3), (0.36, 0.36, 0.36), rot=(-30, 0, 0)),
-        shape("headlight_l", "Box", "Head Lamp", r, (-0.5, 2.05, 0.36), (0.1, 0.08, 0.05)),
-        shape("headlight_r", "Box", "Head Lamp", r, (0.5, 2.05, 0.36), (0.1, 0.08, 0.05)),
-        shape("beacon", "Cylinder", "Indicator Lamp", r, (0.3, 2.25, -1.0), (0.12, 0.1, 0.12)),
+        # Lamps too small to throw a shadow worth a caster.
+        shape("headlight_l", "Box", "Head Lamp", r, (-0.5, 2.05, 0.36), (0.1, 0.08, 0.05), shadows=False),
+        shape("headlight_r", "Box", "Head Lamp", r, (0.5, 2.05, 0.36), (0.1, 0.08, 0.05), shadows=False),
+        shape("beacon", "Cylinder", "Indicator Lamp", r, (0.3, 2.25, -1.0), (0.12, 0.1, 0.12), shadows=False),
         shape("tilt_cylinder_l", "Cylinder", "Steel", r, (-0.32, 0.75, 0.95), (0.07, 0.35, 0.07), rot=(70, 0, 0)),
         shape("tilt_cylinder_r", "Cylinder", "Steel", r, (0.32, 0.75, 0.95), (0.07, 0.35, 0.07), rot=(70, 0, 0)),
     ]
