@@ -327,7 +327,8 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     still_for_ = std::abs(v.forward_kmh) < 0.5f ? still_for_ + dt : 0;
     bool fresh = planned_for_.get() != &target;
     bool lost = follower_.active() && (follower_.off_path() > 2.5f || still_for_ > 3.0f);
-    if (follower_.take_drift()) lost = true, replan_in_ = 0;  // stopped off the plan: plan from here
+    bool drifted = follower_.take_drift();  // stopped off the plan: plan from here
+    if (drifted) lost = true, replan_in_ = 0;
     // No plan last time (or it was dropped): try again now and then from where it is now.
     bool planless = !follower_.active();
     if (fresh || lost || planless || (follower_.finished() && replan_in_ <= 0)) {
@@ -398,6 +399,7 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             if (plan.found) {
                 follower_.set_plan(std::move(plan));
                 recovery_.new_plan();
+                if (drifted) recovery_.replanned_after_run();
             } else {
                 follower_.clear();
             }

@@ -36,6 +36,7 @@ void Recovery::reset() {
     best_plan_left_ = 1e30f;
     idle_for_ = 0;
     graced_ = false;
+    run_credits_ = kRunCredits;
     active_ = false;
     stopping_ = false;
     tries_ = 0;
@@ -50,6 +51,7 @@ bool Recovery::watch(float distance, float plan_left, float dt) {
         gained = gained || plan_left < best_plan_left_ - headway;
     }
     if (gained) {
+        if (distance < best_distance_ - headway) run_credits_ = kRunCredits;
         best_distance_ = std::min(best_distance_, distance);
         if (plan_left >= 0) best_plan_left_ = std::min(best_plan_left_, plan_left);
         idle_for_ = 0;
@@ -64,6 +66,13 @@ void Recovery::new_plan() {
     if (graced_) return;
     graced_ = true;
     idle_for_ = std::min(idle_for_, patience - kPlanGrace);
+}
+
+void Recovery::replanned_after_run() {
+    if (run_credits_ <= 0) return;
+    --run_credits_;
+    idle_for_ = 0;
+    best_plan_left_ = -1;  // the next watch takes the fresh plan's length as its start
 }
 
 void Recovery::start(const planning::Pose& now, int pushing, const std::vector<planning::Box2>& obstacles,

@@ -28,6 +28,11 @@ public:
     /// A fresh plan was made: the first after headway gets a few seconds to show it works
     /// (later ones in the same stall do not, or planning again and again would hide it).
     void new_plan();
+    /// The vehicle drove a run of its plan, stopped off it to change direction, and was
+    /// given a fresh plan from there: that run was headway, and the fresh plan's length
+    /// starts its own count. A few times only until it gets nearer the goal, so that
+    /// shunting to and fro in one spot is still found out.
+    void replanned_after_run();
 
     /// Begins getting clear. `pushing`: the way the vehicle was being driven (+1 forward,
     /// -1 back, 0 unknown); it escapes the other way unless that way is blocked.
@@ -49,6 +54,9 @@ private:
     float best_plan_left_ = 1e30f;
     float idle_for_ = 0;
     bool graced_ = false;
+    // Fresh plans after a driven run that count as headway before the goal gets nearer.
+    static constexpr int kRunCredits = 3;
+    int run_credits_ = kRunCredits;
     bool active_ = false;
     bool stopping_ = false;
     int dir_ = -1;

@@ -236,6 +236,29 @@ TEST(Recovery, CountsAStallOnlyWhenNothingIsGainedForItsPatience) {
     }
 }
 
+TEST(Recovery, ARunDrivenBeforeAFreshPlanIsHeadwayOnlyAFewTimesInARow) {
+    // Every 3 s the vehicle ends a run off its plan and is planned again from there; the
+    // goal gets 2 m nearer once, at `gain_at` (never when negative).
+    auto stuck_after = [](float gain_at) {
+        app::Recovery w;
+        w.reset();
+        float distance = 40;
+        for (int tick = 1; tick <= 300; ++tick) {
+            if (tick % 30 == 0) w.replanned_after_run();
+            if (tick == static_cast<int>(gain_at * 10)) distance -= 2;
+            if (w.watch(distance, 20, 0.1f)) return tick * 0.1f;
+        }
+        return 1e9f;
+    };
+    app::Recovery w;
+    // Three runs count, then shunting in one spot is found out a patience later.
+    float t = stuck_after(-1);
+    EXPECT_GT(t, 9 + w.patience - 0.2f) << "the driven runs did not count";
+    EXPECT_LT(t, 9 + w.patience + 0.2f) << "shunting in one spot went on too long";
+    // Getting nearer the goal gives the runs their credit again.
+    EXPECT_GT(stuck_after(10), 18 + w.patience - 0.2f);
+}
+
 TEST(Recovery, GetsClearTheOtherWayUnlessThatIsBlocked) {
     app::planning::VehicleShape shape;
     const app::planning::Pose at{0, 0, 0};
