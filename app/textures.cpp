@@ -66,6 +66,33 @@ Pixels make_pattern(const std::string& pattern, engine::Color tint, int size, bo
                 float core = std::exp(-r * r * 18);
                 alpha = std::clamp(core + rays * std::max(0.0f, 1 - r) * 0.8f, 0.0f, 1.0f);
                 l = 0.8f + 0.2f * core;
+            } else if (pattern == "steering_wheel") {
+                // A rim, three spokes and a hub, each with a dark edge so the wheel reads
+                // on grass, road and snow; clear outside the rim.
+                // Rows run down the picture: the third spoke at the bottom.
+                float du = u - 0.5f, dv = 0.5f - v;
+                float r = 2 * std::sqrt(du * du + dv * dv);
+                float a = std::atan2(dv, du);
+                float spoke = 1;  // distance to the nearest spoke, as a share of its width
+                for (float at : {0.0f, 3.14159265f, -1.5707963f}) {
+                    float off = std::abs(std::sin(a - at)) * r, along = std::cos(a - at);
+                    if (along > 0) spoke = std::min(spoke, off / 0.09f);
+                }
+                const bool rim = r > 0.74f && r < 1.0f, hub = r < 0.26f, arm = spoke < 1 && r < 0.8f;
+                const bool edge = (rim && (r < 0.79f || r > 0.95f)) || (hub && r > 0.21f) || (arm && !hub && spoke > 0.62f);
+                alpha = rim || hub || arm ? 1.0f : 0.0f;
+                l = edge ? 0.25f : hub ? 0.75f : 1.0f;
+            } else if (pattern == "padlock") {
+                // A shackle over a body with a keyhole, dark-edged, clear around it.
+                const float up = 1 - v;  // rows run down the picture
+                float du = u - 0.5f, dv = up - 0.62f;
+                float r = std::sqrt(du * du + dv * dv);
+                const bool body = std::abs(u - 0.5f) < 0.34f && up > 0.1f && up < 0.62f;
+                const bool body_edge = body && (std::abs(u - 0.5f) > 0.28f || up < 0.16f || up > 0.56f);
+                const bool shackle = up >= 0.62f && r > 0.16f && r < 0.3f;
+                const bool keyhole = std::abs(u - 0.5f) < 0.05f && up > 0.24f && up < 0.42f;
+                alpha = body || shackle ? 1.0f : 0.0f;
+                l = body_edge || keyhole ? 0.3f : shackle ? 0.8f : 1.0f;
             } else if (pattern == "road") {
                 // Asphalt across u (edge to edge), along v: edge lines and a dashed middle.
                 bool edge = u < 0.035f || u > 0.965f;

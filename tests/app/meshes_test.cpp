@@ -185,7 +185,7 @@ TEST(Meshes, VehiclePartsAreClosedSolidsInsideTheUnitCube) {
 
 TEST(Textures, PatternsAreTintedDeterministicAndUnknownOnesPlain) {
     engine::Color tint{1, 0.5f, 0, 1};
-    for (const char* name : {"checker", "stripes", "grass", "noise", "bricks", "dots", "gradient", "white", ""}) {
+    for (const char* name : {"checker", "stripes", "grass", "noise", "bricks", "dots", "gradient", "white", "steering_wheel", "padlock", ""}) {
         bool known = false;
         app::Pixels a = app::make_pattern(name, tint, 32, &known);
         EXPECT_TRUE(known) << name;
@@ -200,6 +200,33 @@ TEST(Textures, PatternsAreTintedDeterministicAndUnknownOnesPlain) {
     EXPECT_FALSE(known);
     EXPECT_EQ(odd.rgba[0], 255);
     EXPECT_EQ(odd.rgba[1], 128);
+}
+
+// The on-screen steering wheel and the level lock are pictures with a clear surround:
+// the wheel's third spoke hangs down (rows run down the picture), the lock's shackle is
+// on top.
+TEST(Textures, WheelAndPadlockShowTheirShapeTheRightWayUp) {
+    struct Spot {
+        const char* pattern;
+        float u, v;  // v down the picture
+        bool opaque;
+    };
+    const Spot spots[] = {
+        {"steering_wheel", 0.02f, 0.02f, false}, {"steering_wheel", 0.5f, 0.06f, true},   // corner, rim at the top
+        {"steering_wheel", 0.5f, 0.5f, true},    {"steering_wheel", 0.5f, 0.75f, true},   // hub, lower spoke
+        {"steering_wheel", 0.5f, 0.25f, false},  {"steering_wheel", 0.3f, 0.3f, false},   // no upper spoke, a gap
+        {"steering_wheel", 0.2f, 0.5f, true},    {"steering_wheel", 0.8f, 0.5f, true},    // side spokes
+        {"padlock", 0.5f, 0.16f, true},          {"padlock", 0.5f, 0.3f, false},          // shackle, inside it
+        {"padlock", 0.3f, 0.6f, true},           {"padlock", 0.5f, 0.95f, false},         // body, under it
+        {"padlock", 0.05f, 0.5f, false},
+    };
+    const int n = 64;
+    for (const Spot& s : spots) {
+        app::Pixels p = app::make_pattern(s.pattern, engine::Color{1, 1, 1, 1}, n);
+        const int x = static_cast<int>(s.u * n), y = static_cast<int>(s.v * n);
+        const uint8_t alpha = p.rgba[(static_cast<size_t>(y) * n + static_cast<size_t>(x)) * 4 + 3];
+        EXPECT_EQ(alpha > 128, s.opaque) << s.pattern << " at " << s.u << ", " << s.v;
+    }
 }
 
 }  // namespace

@@ -65,6 +65,40 @@ void expect_no_plate_on_plate(const std::vector<app::UiNode>& nodes, const Scree
     }
 }
 
+/// Roughly where a label's words sit in its rectangle: DejaVu Sans runs about 0.58 em a
+/// character.
+app::Rect words_of(const app::UiNode& n) {
+    const engine::Text& t = *n.text;
+    const float px = static_cast<float>(t.font_size) * n.scale;
+    size_t longest = 0, lines = 1, run = 0;
+    for (char ch : t.text) {
+        if (ch == '\n') ++lines, run = 0;
+        else longest = std::max(longest, ++run);
+    }
+    const engine::Vec2 r = n.rect.size();
+    const engine::Vec2 size(std::min(0.58f * px * static_cast<float>(longest), r.x), std::min(1.2f * px * static_cast<float>(lines), r.y));
+    const int a = static_cast<int>(t.alignment), column = a % 3, row = a / 3;
+    engine::Vec2 c = n.rect.centre();
+    if (column == 0) c.x = n.rect.min.x + size.x * 0.5f;
+    if (column == 2) c.x = n.rect.max.x - size.x * 0.5f;
+    if (row == 0) c.y = n.rect.max.y - size.y * 0.5f;
+    if (row == 2) c.y = n.rect.min.y + size.y * 0.5f;
+    return app::Rect{c - size * 0.5f, c + size * 0.5f};
+}
+
+/// No plate drawn after a label covers its words.
+void expect_words_uncovered(const std::vector<app::UiNode>& nodes, const Screen& s) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const app::UiNode& n = nodes[i];
+        if (!n.text || n.text->text.empty() || n.text->color.a < 0.05f) continue;
+        const app::Rect words = words_of(n);
+        for (size_t j = i + 1; j < nodes.size(); ++j)
+            if (plate(nodes[j], s) && app::overlaps(words, nodes[j].rect))
+                ADD_FAILURE() << nodes[j].object->name << " " << describe(nodes[j].rect) << " covers the words \"" << n.text->text
+                              << "\" of " << n.object->name << " " << describe(words);
+    }
+}
+
 /// Where the driven vehicle's solid boxes land on a w x h screen (pixels from the
 /// bottom left); nothing when no vehicle or camera is up or it is behind the camera.
 std::optional<app::Rect> vehicle_on_screen(engine::World& world, const Screen& s) {
@@ -103,6 +137,7 @@ size_t check_screen(engine::World& w, const std::string& state, const engine::Sc
         banners = std::max(banners, ads.size());
         std::vector<app::UiNode> nodes = app::layout_ui(w, s.w, s.h);
         expect_no_plate_on_plate(nodes, s);
+        expect_words_uncovered(nodes, s);
         // A hint over the driving view leaves the vehicle in sight.
         if (clear_of_vehicle) {
             std::optional<app::Rect> vehicle = vehicle_on_screen(w, s);

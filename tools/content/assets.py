@@ -54,7 +54,8 @@ TEXTURES = [
     tex("bricks", "bricks", "#a0522d"), tex("canvas", "noise", "#b7a77a"),
     tex("metal", "noise", "#6a6e73"), tex("hazard_stripes", "stripes", "#e0b020"),
     tex("planks", "stripes", "#9c7444"), tex("water", "noise", "#3b6ea5"),
-    tex("menu_backdrop", "gradient", "#2b3520"), tex("lock_icon", "dots", "#ffffff"),
+    tex("menu_backdrop", "gradient", "#2b3520"), tex("lock_icon", "padlock", "#ffffff"),
+    tex("steering_wheel", "steering_wheel", "#ffffff"),
     tex("burst", "burst", "#ffffff"),
 ]
 

@@ -37,7 +37,7 @@ def driving_controls(prefix, parent, name, active, wheel):
     o += button(p + "_right", p + "_touch", ">", (130, 130), (250, 100), anchor=(0, 0), font=48)
     if wheel:
         o.append(ui(p + "_wheel", p, (240, 240), (170, 160), anchor=(0, 0), name="Steering Wheel", active=False,
-                    comps=[image("#2a2a2a", "lock_icon"), {"type": "SteeringWheel", "max_angle": 200}]))
+                    comps=[image("#e0e0d8", "steering_wheel"), {"type": "SteeringWheel", "max_angle": 200}]))
     return o
 
 
@@ -140,12 +140,13 @@ def hud():
         o.append(ui("star_%d" % k, "complete_panel", (80, 80), (-90 + 90 * k, 145), name="Star %d" % (k + 1),
                     comps=[text("\u2605", 72, "#40443f")]))
     # Caption and amount meet at the panel's centre line with a gap: the caption ends
-    # 10 px left of it, the amount starts 10 px right of it, whatever its width.
-    o.append(ui("reward_caption", "complete_panel", (300, 50), (-160, 70), name="Reward Caption",
+    # 10 px left of it, the amount starts 10 px right of it, whatever its width. They
+    # stand clear of NEXT's focus frame.
+    o.append(ui("reward_caption", "complete_panel", (300, 50), (-160, 78), name="Reward Caption",
                 comps=[text("REWARD $", 30, "#c8c8b4", "MiddleRight")]))
-    o.append(ui("tcash", "complete_panel", (300, 50), (160, 70), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
-    o += button("btn_next", "complete_panel", "NEXT", (260, 80), (0, 0), [gc("Next")], color="#4d6b2a")
-    o += button("btn_complete_restart", "complete_panel", "RESTART", (260, 80), (0, -100), [gc("Restart")])
+    o.append(ui("tcash", "complete_panel", (300, 50), (160, 78), name="Reward", comps=[text("0", 40, "#f0d060", "MiddleLeft")]))
+    o += button("btn_next", "complete_panel", "NEXT", (260, 80), (0, -10), [gc("Next")], color="#4d6b2a")
+    o += button("btn_complete_restart", "complete_panel", "RESTART", (260, 80), (0, -105), [gc("Restart")])
     o += button("btn_complete_home", "complete_panel", "HOME", (260, 80), (0, -200), [gc("Home")])
 
     o += overlay("loading_screen", "Loading Screen", "#0d1208", "LOADING...")

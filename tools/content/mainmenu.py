@@ -110,8 +110,8 @@ def canvas():
         bid = "level_%d" % k
         o += button(bid, "levels_panel", str(k + 1), (150, 120), (x, y), on("LevelSelection_Play", k), font=44,
                     color="#8a8a84", interactable=k == 0, name="Level %d" % (k + 1))
-        # In the button's top right corner, inside its edge.
-        o.append(ui(bid + "_lock", bid, (60, 60), (45, 25), name="Lock", active=k != 0,
+        # In the button's top right corner, inside its edge and clear of a two-digit number.
+        o.append(ui(bid + "_lock", bid, (40, 40), (50, 35), name="Lock", active=k != 0,
                     comps=[image("#d0c070", "lock_icon")]))
     o += button("btn_levels_back", "levels_panel", "BACK", (180, 60), (110, 60), on("Back_Btn", 4), anchor=(0, 0), back=True)
     o.append(ui("levels_cash", "levels_panel", (300, 50), (-170, -40), anchor=(1, 1), name="Cash",
