@@ -108,12 +108,12 @@ def hud():
 
     o.append(ui("tutorial", H, (0, 0), stretch=True, name="Tutorial"))
     # Low in the middle, between the driving buttons and under the truck: the player
-    # sees the truck and every control while reading.
-    o.append(ui("tut_rotate", "tutorial", (600, 90), (0, 235), anchor=(0.5, 0), name="Tutorial Drive", comps=[
+    # sees the truck and every control while reading, also while the zoom page zooms in.
+    o.append(ui("tut_rotate", "tutorial", (600, 80), (0, 215), anchor=(0.5, 0), name="Tutorial Drive", comps=[
         image("#000000a0"), text("Hold GO to drive, < > to steer, BRAKE to stop or reverse", 26)]))
-    o.append(ui("tut_pinch", "tutorial", (600, 90), (0, 235), anchor=(0.5, 0), name="Tutorial Zoom", active=False, comps=[
+    o.append(ui("tut_pinch", "tutorial", (600, 80), (0, 215), anchor=(0.5, 0), name="Tutorial Zoom", active=False, comps=[
         image("#000000a0"), text("Pinch or scroll to zoom the camera", 26)]))
-    o += button("btn_tutorial", "tutorial", "NEXT", (160, 56), (0, 140), [gc("Tutorial")], font=24, anchor=(0.5, 0))
+    o += button("btn_tutorial", "tutorial", "NEXT", (160, 56), (0, 128), [gc("Tutorial")], font=24, anchor=(0.5, 0))
 
     o.append(ui("help_hint", H, (600, 50), (0, -200), anchor=(0.5, 1), name="Help", active=False, comps=[
         image("#00000090"), text("Follow the road to the next bay", 24), {"type": "helpoff", "self": ref("help_hint")}]))
