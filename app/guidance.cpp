@@ -6,6 +6,7 @@
 
 #include "app/ad_view.h"
 #include "app/autopilot.h"
+#include "app/pallet_job.h"
 #include "app/renderer.h"
 #include "app/save_notice.h"
 #include "engine/core/world.h"
@@ -44,7 +45,14 @@ std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneOb
     g.distance = glm::length(engine::Vec2(goal.x - p.x, goal.z - p.z));
     std::vector<engine::Vec3> markers;
     std::vector<std::string> tags;
-    wheel_marker_points(vehicle, markers, &tags);
+    // A square too small for the vehicle counts a pallet: show the corners of the one
+    // nearest the forks (the one carried, or the next to fetch).
+    const engine::SceneObject* counted = &vehicle;
+    if (PalletJob::too_small_for(*target, vehicle)) {
+        engine::Vec3 forks = vehicle.transform().transform_point(engine::Vec3(0, 0, 1.5f));
+        if (engine::SceneObject* load = PalletJob::nearest_load(world, forks, {})) counted = load, g.corners = true;
+    }
+    wheel_marker_points(*counted, markers, &tags);
     for (size_t i = 0; i < markers.size(); ++i) {
         int k = wheel_index(tags[i]);
         if (k < 0) continue;
@@ -108,16 +116,34 @@ namespace {
 bool any_wheel(const Guidance& g) { return std::any_of(g.wheel_known.begin(), g.wheel_known.end(), [](bool k) { return k; }); }
 }  // namespace
 
-Rect wheel_dots_plate(const Rect& area) {
+const char* objective_words(bool corners) {
+    return corners ? "Set the pallet down with all four corners inside the square"
+                   : "Park with all four wheels inside the marked bay";
+}
+
+const char* dots_caption(bool corners) { return corners ? "PALLET" : ""; }
+
+Rect wheel_dots_plate(const Rect& area, bool captioned) {
     const float u = std::max(0.5f, ui_fit_scale(area.size().x, area.size().y)), plate = 28 * u;
     const engine::Vec2 at(area.centre().x, area.max.y - 125 * u);
-    return Rect{at - engine::Vec2(plate), at + engine::Vec2(plate)};
+    Rect r{at - engine::Vec2(plate), at + engine::Vec2(plate)};
+    // A line of words below the dots, wider than the dots themselves.
+    if (captioned) r.min.y -= 24 * u, r.min.x -= 14 * u, r.max.x += 14 * u;
+    return r;
 }
 
 std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     std::optional<Guidance> g = level_guidance(world, w, h, nodes);
     if (!g || !any_wheel(*g)) return std::nullopt;
-    return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h));
+    return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h), g->corners);
+}
+
+void word_objective_line(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
+    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    if (!g) return;
+    const char* words = objective_words(g->corners);
+    for (const UiNode& n : nodes)
+        if (n.text && n.object && n.object->name == "Objective Hint" && n.text->text != words) n.text->text = words;
 }
 
 std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
@@ -133,8 +159,8 @@ std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float
     m.dir = g->on_screen ? engine::Vec2(0, -1) : d;
     // Wheel dots as the wheels sit, on a dark plate under the timer.
     m.dots = any_wheel(*g);
-    m.dots_plate = wheel_dots_plate(m.area);
-    m.dots_at = m.dots_plate.centre();
+    m.dots_plate = wheel_dots_plate(m.area, g->corners);
+    m.dots_at = wheel_dots_plate(m.area).centre();
     // Pinned to the edge, the arrow slides in toward the middle until neither it nor its
     // distance covers a control, a word, the wheel dots or the "cannot save" line.
     std::vector<Rect> keep = hud_rects(nodes, w, h);

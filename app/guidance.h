@@ -31,7 +31,16 @@ struct Guidance {
     std::array<bool, 4> wheel_in{};
     /// Which of the four the vehicle has.
     std::array<bool, 4> wheel_known{};
+    /// The dots are a load's corners (a pallet the target counts, in a square too small
+    /// for the vehicle's own wheels), not the vehicle's wheels.
+    bool corners = false;
 };
+
+/// The HUD's objective line for what the target counts: all four wheels, or a pallet's
+/// four corners.
+const char* objective_words(bool corners);
+/// Words the dots' plate carries under the dots (empty for the vehicle's own wheels).
+const char* dots_caption(bool corners);
 
 /// Guidance for `vehicle` seen by `camera` on a w x h screen, kept inside `area`
 /// (the part of the screen free of ads). Nothing when there is no target.
@@ -56,14 +65,19 @@ struct GuidanceMarks {
     Rect dots_plate;
 };
 
-/// The wheel dots' plate under the timer, in `area` (the screen free of ads).
-Rect wheel_dots_plate(const Rect& area);
+/// The wheel dots' plate under the timer, in `area` (the screen free of ads); taller when
+/// it carries a caption under the dots.
+Rect wheel_dots_plate(const Rect& area, bool captioned = false);
 /// The same while a level is played and its vehicle has wheel markers; nothing otherwise.
 std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
 
 /// The marks for the level being played (see level_guidance), placed clear of the HUD
 /// and of the "cannot save" line while it is up. Nothing otherwise.
 std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+
+/// Sets the objective line (the object named "Objective Hint") to `objective_words` for
+/// the level being played, so the words follow what its target counts.
+void word_objective_line(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
 
 /// What the HUD must keep readable and reachable under the guidance: every visible
 /// button, slider, word and picture, leaving out panels' backdrops and pictures that

@@ -64,15 +64,18 @@ bool pose_is_free(const planning::VehicleShape& shape, const planning::Pose& p, 
 }  // namespace
 
 bool PalletJob::wants_load(const engine::Collider& zone, const VehicleInputs& v) {
-    if (!v.lift || !v.object) return false;
+    return v.lift && v.object && too_small_for(zone, *v.object);
+}
+
+bool PalletJob::too_small_for(const engine::Collider& zone, const engine::SceneObject& vehicle) {
     planning::Box2 area;
     if (!planning::footprint_of(zone, area)) return false;
     std::vector<engine::Vec3> m;
-    wheel_marker_points(*v.object, m);
+    wheel_marker_points(vehicle, m);
     if (m.size() != 4) return false;
     glm::vec2 lo(1e9f), hi(-1e9f);
     for (auto& p : m) {
-        engine::Vec3 l = v.object->transform().inverse_transform_point(p);
+        engine::Vec3 l = vehicle.transform().inverse_transform_point(p);
         lo = glm::min(lo, glm::vec2(l.x, l.z));
         hi = glm::max(hi, glm::vec2(l.x, l.z));
     }

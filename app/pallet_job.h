@@ -22,6 +22,8 @@ public:
     /// Whether `zone` asks for a load rather than the vehicle: the vehicle's own wheel
     /// markers cannot all stand in it, however it turns.
     static bool wants_load(const engine::Collider& zone, const VehicleInputs& v);
+    /// Whether the vehicle's four wheel markers cannot all stand in `zone`, however it turns.
+    static bool too_small_for(const engine::Collider& zone, const engine::SceneObject& vehicle);
     /// A load the scene can have carried into a zone: a free body, not a vehicle, with
     /// the four corner markers (null when the scene has none left outside `done`).
     static engine::SceneObject* nearest_load(engine::World& world, engine::Vec3 from,

@@ -309,6 +309,9 @@ void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::ve
         // SoftDisc fades to its rim: drawn larger so the dot keeps its size.
         batch_.rect(Rect{p - Vec2(r * 1.4f), p + Vec2(r * 1.4f)}, {0, 0}, {1, 1}, col);
     }
+    if (const std::string caption = dots_caption(g->corners); !caption.empty())
+        label(caption, 18 * u, Rect{{m->dots_plate.min.x, m->dots_plate.min.y}, {m->dots_plate.max.x, m->dots_plate.min.y + 24 * u}},
+              Color{0.95f, 0.9f, 0.75f, 1});
 }
 
 void UiDraw::draw_focus(const UiNode& n) {
@@ -409,6 +412,7 @@ void UiDraw::draw_ads(engine::World& world, int w, int h) {
 void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
     std::vector<UiNode> nodes = layout_ui(world, static_cast<float>(w), static_cast<float>(h));
     if (nodes.empty()) return;
+    word_objective_line(world, static_cast<float>(w), static_cast<float>(h), nodes);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));

@@ -6,6 +6,7 @@
 #include "app/guidance.h"
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/testing/harness.h"
 
 namespace {
@@ -159,6 +160,62 @@ TEST(Guidance, TheEdgeArrowMovesClearOfTheHud) {
     app::Rect b = box({640, 20});
     EXPECT_LE(b.min.y, 20);
     EXPECT_GE(b.max.y, 20 + 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A square too small for the car's wheels counts a pallet: the dots follow the pallet's
+// four corners, and the objective line speaks of them.
+TEST(Guidance, ASquareForAPalletShowsThePalletsCorners) {
+    Rig r;
+    auto& pallet = r.h.object("Pallet");
+    pallet.add_component<engine::RigidBody>();
+    pallet.add_component<engine::BoxCollider>().size = Vec3(1.1f, 0.15f, 0.9f);
+    const struct {
+        const char* tag;
+        Vec3 at;
+    } corners[] = {{"WFL", {-0.5f, 0, 0.4f}}, {"WFR", {0.5f, 0, 0.4f}}, {"WRL", {-0.5f, 0, -0.4f}}, {"WRR", {0.5f, 0, -0.4f}}};
+    for (auto& c : corners) {
+        auto& m = r.h.object(c.tag, &pallet);
+        m.tag = c.tag;
+        m.transform().set_local_position(c.at);
+    }
+    r.zone("Pallet Bay", {0, 0.2f, 20}, {1.55f, 0.4f, 1.55f});  // z 19.2..20.8
+    struct Case {
+        Vec3 pallet_at;
+        std::array<bool, 4> in;  // FL FR RL RR
+    };
+    const Case cases[] = {{{0, 0.1f, 4}, {false, false, false, false}},
+                          {{0, 0.1f, 18.9f}, {true, true, false, false}},  // the near half in
+                          {{0, 0.1f, 20}, {true, true, true, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pallet_at.z);
+        pallet.transform().set_position(c.pallet_at);
+        auto g = r.now();
+        ASSERT_TRUE(g);
+        EXPECT_TRUE(g->corners);
+        EXPECT_EQ(g->wheel_in, c.in) << "not the pallet's corners";
+        EXPECT_EQ(g->wheel_known, (std::array<bool, 4>{true, true, true, true}));
+    }
+    EXPECT_NE(std::string(app::objective_words(true)).find("corners"), std::string::npos);
+    EXPECT_EQ(std::string(app::objective_words(true)).find("wheels"), std::string::npos);
+    EXPECT_NE(std::string(app::dots_caption(true)), "");
+    EXPECT_GT(app::wheel_dots_plate({{0, 0}, {kW, kH}}, true).size().y, app::wheel_dots_plate({{0, 0}, {kW, kH}}).size().y)
+        << "no room for the caption under the dots";
+
+    // A bay the car fits in counts the car's own wheels, pallet or not.
+    Rig truck;
+    truck.zone("Bay", {0, 1, 0}, {4, 2, 6});
+    auto& loose = truck.h.object("Pallet");
+    loose.add_component<engine::RigidBody>();
+    for (auto& c : corners) truck.h.object(c.tag, &loose).tag = c.tag;
+    auto g = truck.now();
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->corners);
+    EXPECT_EQ(g->wheel_in, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_STREQ(app::dots_caption(false), "");
 }
 
 }  // namespace
