@@ -160,6 +160,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         return;
     }
 
+    on_pallet_job_ = false;
     if (v->lift) {
         if (PalletJob::wants_load(*t, *v)) {
             // The zone wants a load set down in it: the zones of that kind met before are done.
@@ -177,7 +178,6 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
                 return;
             }
         }
-        on_pallet_job_ = false;
         // Driving about, the forks stay down.
         *v->lift = v->fork_height > 0.01f ? -1.0f : 0.0f;
     }
@@ -237,7 +237,8 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     // Pushing against something that does not give is plain at once, as a driver feels
     // it: no need to wait out the patience for headway.
     bool stuck = recovery_.watch(distance, plan_left, dt);
-    if (shoving_for_ > kHeldSeconds) stuck = true;
+    // A plane's turbines wind up before it rolls: standing while they do is not being held.
+    if (shoving_for_ > kHeldSeconds + 2.0f * v->spool_seconds) stuck = true;
     if (stuck) {
         // Nothing gained for a while: get clear the other way, then plan again.
         mode_ = Mode::Clear;

@@ -43,6 +43,9 @@ struct VehicleInputs {
     bool follows_roads = true;
     /// False for a vehicle with no reverse (the plane): plans only go forward.
     bool can_reverse = true;
+    /// Seconds the drive takes to answer the throttle (a turbine spooling up); 0 for an
+    /// engine that answers at once.
+    float spool_seconds = 0;
     /// The forks, when the vehicle has a mast: +1 raises, -1 lowers; height in m; the
     /// carriage's place ahead of the origin (m).
     float* lift = nullptr;

@@ -21,13 +21,16 @@ public:
     float v = 0;  // m/s along forward
     float yaw = 0;  // degrees
     bool hit = false;  // it has run into something solid
+    float spool = 0;   // seconds of throttle before the drive answers (a turbine winding up)
+    float pushed_for = 0;
     void update() override {
         float dt = delta_time();
+        pushed_for = throttle > 0 ? pushed_for + dt : 0;
         if (auto* body = scene_object().get_component<engine::RigidBody>(); body && body->is_kinematic) {
             v = 0;  // held by the game (loading, boarding)
             return;
         }
-        if (throttle > 0) v += 5 * throttle * dt;
+        if (throttle > 0 && pushed_for >= spool) v += 5 * throttle * dt;
         if (brake > 0) {
             if (v > 0.1f)
                 v = std::max(0.0f, v - 8 * brake * dt);
@@ -73,6 +76,7 @@ app::VehicleFinder finder_for(engine::Ref<FakeCar> car) {
         in.handbrake = &c->handbrake;
         in.speed_kmh = std::abs(c->v) * 3.6f;
         in.forward_kmh = c->v * 3.6f;
+        in.spool_seconds = c->spool;
         return in;
     };
 }
@@ -201,6 +205,16 @@ TEST(ZoneAutopilot, FeelsAWallItRunsIntoAtOnceButWaitsWhileTheGameHoldsIt) {
         else
             EXPECT_EQ(r.pilot.recoveries(), 0) << c.what << ": it fought the game's hold";
     }
+}
+
+TEST(ZoneAutopilot, WaitsForTurbinesToWindUpBeforeCallingItHeld) {
+    // Two seconds of throttle before it rolls: standing still meanwhile is no wall.
+    Rig r;
+    r.car->spool = 2.0f;
+    r.zone("Stand", Vec3(0, 0, 32), Vec3(5, 3, 8));
+    r.drive_until([&] { return r.car_pos().z > 3.0f; }, 8);
+    EXPECT_GT(r.car_pos().z, 3.0f) << r.pilot.status();
+    EXPECT_EQ(r.pilot.recoveries(), 0) << "it gave up on its own engines winding up";
 }
 
 TEST(Recovery, CountsAStallOnlyWhenNothingIsGainedForItsPatience) {
