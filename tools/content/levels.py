@@ -329,9 +329,9 @@ for _index, _layout in sorted({**airfield.levels(), **depot.levels()}.items()):
 # from the end-to-end runs of missions 0 and 1 (the slower where both play it); the limit gives it a margin that shrinks over a mission's
 # fifteen levels from 1.8 to 1.3 (the shared 10-14 take mission 1's easier margin).
 AUTOPILOT_SECONDS = {
-    0: 56.4,
+    0: 46.3,
     1: 43.8,
-    2: 85.9,
+    2: 84.8,
     3: 165.3,
     4: 32.2,
     5: 80.2,
@@ -340,20 +340,20 @@ AUTOPILOT_SECONDS = {
     8: 80.8,
     9: 72.4,
     10: 66.5,
-    11: 60.9,
+    11: 55.8,
     12: 89.7,
     13: 137.4,
-    14: 99.0,
-    15: 126.3,
+    14: 94.0,
+    15: 77.8,
     16: 115.0,
     17: 239.2,
     18: 81.7,
-    19: 98.9,
-    20: 157.8,
-    21: 78.4,
+    19: 86.2,
+    20: 139.1,
+    21: 63.5,
     22: 107.1,
     23: 75.8,
-    24: 122.4,
+    24: 116.6,
 }
 
 
