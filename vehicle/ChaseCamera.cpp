@@ -58,6 +58,21 @@ Vec3 middle_of(const engine::SceneObject& root, float look_height) {
     return Vec3(mid.x, look_height, mid.z);
 }
 
+// Thin fixed things (a tree trunk, a post, a sentry) hide only a sliver of the view:
+// the camera swings up for walls, not for them.
+bool wall_like(const engine::Collider& c) {
+    if (dynamic_cast<const engine::SphereCollider*>(&c) || dynamic_cast<const engine::CapsuleCollider*>(&c)) return false;
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(&c);
+    if (!box) return true;  // the ground, a mesh: as wide as it gets
+    const engine::Mat4 m = c.transform().world_matrix();
+    float span = 0;
+    for (int k = 0; k < 3; ++k) {
+        Vec3 axis = Vec3(m[k]) * box->size[k];
+        span = std::max(span, glm::length(Vec3(axis.x, 0, axis.z)));
+    }
+    return span >= 1.5f;
+}
+
 // Highest the camera swings over the vehicle to stay clear of a wall: nearly overhead.
 constexpr float kMaxElevation = glm::radians(84.0f);
 
@@ -147,15 +162,15 @@ std::optional<float> ChaseCamera::obstacle_along(const engine::SceneObject& foll
     if (!physics || !(length > 1e-3f)) return std::nullopt;
     Vec3 dir = (to - from) / length;
     float travelled = 0;
-    // Skip what moves (the vehicle itself, cargo, people): only fixed things hold the
-    // camera back. A few steps past such hits are enough.
+    // Skip what moves (the vehicle itself, cargo, people) and what is thin: only fixed
+    // walls hold the camera back. A few steps past such hits are enough.
     for (int i = 0; i < 6 && travelled < length; ++i) {
         auto hit = physics->ray_cast(*world(), from + dir * travelled, dir, length - travelled);
         if (!hit) return std::nullopt;
         float at = travelled + hit->distance;
         const engine::Collider* c = hit->collider;
         const engine::RigidBody* body = c ? c->attached_rigidbody() : nullptr;
-        bool fixed = c && !part_of(*c, followed) && (!body || body->is_kinematic);
+        bool fixed = c && !part_of(*c, followed) && (!body || body->is_kinematic) && wall_like(*c);
         if (fixed) return at;
         travelled = at + 0.05f;
     }

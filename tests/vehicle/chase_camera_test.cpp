@@ -101,6 +101,9 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         float seconds;
         /// The ground a few metres behind the tail must show (no wall there).
         bool sees_behind;
+        /// Only thin things behind (a tree trunk): the camera keeps its backing view
+        /// rather than swinging up over the truck.
+        bool thin = false;
     };
     const Case cases[] = {
         {"open ground, straight", {}, 0, 5, true},
@@ -108,6 +111,7 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         {"wall square behind", {{{0, 1.5f, -9}, {20, 3, 0.5f}}}, 0, 7, false},
         {"wall behind a turn", {{{0, 1.5f, -9}, {20, 3, 0.5f}}}, -0.6f, 7, false},
         {"corner behind", {{{0, 2, -9}, {20, 4, 0.5f}}, {{-5, 2, -3}, {0.5f, 4, 12}}}, 0.5f, 7, false},
+        {"tree trunk behind", {{{0, 1.75f, -22}, {0.6f, 3.5f, 0.6f}}}, 0, 5, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +119,7 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         r.vc->brake_input = 1;  // at a standstill the brake backs up
         r.vc->steer_input = c.steer;
         int frames = static_cast<int>(c.seconds * 60), out_of_view = 0, blocked = 0, behind_hidden = 0;
-        float worst = 0;
+        float worst = 0, highest = 0;
         for (int i = 0; i < frames; ++i) {
             r.h.step();
             for (Vec3 p : r.truck_corners())
@@ -125,7 +129,8 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
                     worst = std::max(worst, edge);
                     if (edge > 0.97f) ++out_of_view;
                 }
-            if (!r.sees_truck()) ++blocked;
+            if (!c.thin && !r.sees_truck()) ++blocked;
+            highest = std::max(highest, r.lens->transform().position().y - r.truck->transform().position().y);
             // Once the backing view has come in (a second), the ground 3 m behind the
             // tail (6.5 m behind the origin, which sits near the rear axle) is on screen.
             if (c.sees_behind && i > 60) {
@@ -140,6 +145,9 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         EXPECT_EQ(out_of_view, 0) << "worst corner at " << worst << " of the half screen";
         EXPECT_EQ(blocked, 0) << "frames with a wall between the camera and the truck";
         EXPECT_EQ(behind_hidden, 0) << "frames where the ground behind the tail is off screen";
+        if (c.thin) {
+            EXPECT_LT(highest, r.cam->reverse_height + 0.5f) << "the camera swung up for a tree";
+        }
     }
 }
 
