@@ -29,9 +29,12 @@ namespace tools {
 /// on ground that is not level), named by object and field.
 std::vector<engine::SceneFault> ground_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
 
-/// Each level's bays reachable from its start: a coarse search on a half-metre grid
-/// round the level, where the level's solid boxes and the fixed ones of the scene
-/// (widened by about half a truck) block and nothing else does.
+/// Each level's bays and checkpoints reachable in the order its objectives show them
+/// (from the start, then from each place to the next), with the solid boxes out by then
+/// (the fixed ones of the scene, the level's own from its start, and those shown with
+/// each step) widened by about half a truck: a coarse search on a half-metre grid, and
+/// in levels driven by a truck a search over its poses with its turning circle, so a
+/// bay it cannot turn into is named too.
 std::vector<engine::SceneFault> reach_faults(engine::World& world, const engine::SceneIds& ids, const std::string& file);
 
 }  // namespace tools

@@ -273,6 +273,46 @@ std::string walled_level(const std::string& near) {
            wall("left", "[-8, 1, 20]", "[0.6, 2, 18]") + "," + wall("right", "[8, 1, 20]", "[0.6, 2, 18]") + "," + near;
 }
 
+// A bay square off a walled corridor (its walls `half` m off the middle, closed at both
+// ends) through a gap `gap` m wide in the right wall; the start faces along the corridor.
+std::string side_bay(float half, float gap) {
+    auto num = [](float v) { return std::to_string(v); };
+    const float lo = 15 - gap / 2, hi = 15 + gap / 2;
+    return std::string(R"({"id": "gc", "components": [{"type": "Game_Controller", "Levels": [{"ref": "lvl"}], "StartPosition": [{"ref": "st"}]}]},
+              {"id": "st", "transform": {"position": [0, 1, 0]}},
+              {"id": "lvl", "active": false},
+              {"id": "side", "parent": "lvl", "transform": {"position": [9, 0, 15], "rotation": {"euler": [0, 90, 0]}},
+               "components": [{"type": "MyParking"}, {"type": "BoxCollider", "is_trigger": true, "size": [4.5, 2, 11]}]},)") +
+           wall("left", "[" + num(-half) + ", 1, 10]", "[0.6, 2, 40]") + "," +
+           wall("right_a", "[" + num(half) + ", 1, " + num((lo - 10) / 2) + "]", "[0.6, 2, " + num(lo + 10) + "]") + "," +
+           wall("right_b", "[" + num(half) + ", 1, " + num((hi + 30) / 2) + "]", "[0.6, 2, " + num(30 - hi) + "]") + "," +
+           wall("end", "[0, 1, 30]", "[" + num(2 * half + 0.6f) + ", 2, 0.6]") + "," +
+           wall("back", "[0, 1, -10]", "[" + num(2 * half + 0.6f) + ", 2, 0.6]");
+}
+
+// Two bays, the second shown by the first's goNext through its reveal volume, with
+// walls round it that come out with it when `walled`.
+std::string two_steps(bool walled) {
+    std::string s2 = R"({"id": "s2", "parent": "lvl", "active": false},
+        {"id": "b2", "parent": "s2", "transform": {"position": [15, 0, 20]},
+         "components": [{"type": "MyParking"}, {"type": "BoxCollider", "is_trigger": true, "size": [4.5, 2, 11]}]})";
+    std::string ring;
+    if (walled) {
+        const char* walls[][3] = {{"r_far", "[15, 1, 27]", "[8, 2, 0.6]"}, {"r_near", "[15, 1, 13]", "[8, 2, 0.6]"},
+                                  {"r_left", "[11, 1, 20]", "[0.6, 2, 14.6]"}, {"r_right", "[19, 1, 20]", "[0.6, 2, 14.6]"}};
+        for (auto& w : walls)
+            ring += std::string(R"(, {"id": ")") + w[0] + R"(", "parent": "s2", "transform": {"position": )" + w[1] +
+                    R"(}, "components": [{"type": "BoxCollider", "size": )" + w[2] + "}]}";
+    }
+    return R"({"id": "gc", "components": [{"type": "Game_Controller", "Levels": [{"ref": "lvl"}], "StartPosition": [{"ref": "st"}]}]},
+              {"id": "st", "transform": {"position": [0, 1, 0]}},
+              {"id": "lvl", "active": false},
+              {"id": "b1", "parent": "lvl", "transform": {"position": [0, 0, 20]},
+               "components": [{"type": "MyParking", "goNext": {"ref": "rv"}}, {"type": "BoxCollider", "is_trigger": true, "size": [4.5, 2, 11]}]},
+              {"id": "rv", "parent": "b1", "active": false, "components": [{"type": "plsnetrigger", "myobj": {"ref": "s2"}}]},)" +
+           s2 + ring;
+}
+
 // The ground, the roads and the way to each bay: each fault names the file, the object
 // and the field; sound scenes give none.
 TEST(Validate, GroundRoadAndReachFaultsNameTheirObject) {
@@ -305,6 +345,19 @@ TEST(Validate, GroundRoadAndReachFaultsNameTheirObject) {
         {"bay behind a gate", walled_level(wall("near_l", "[-5.55, 1, 11]", "[8, 2, 0.6]") + "," +
                                            wall("near_r", "[5.55, 1, 11]", "[8, 2, 0.6]")),
          {}},
+        // Square off a corridor 5 m wide, through a gap of 3.5 m: a truck 6.8 m long cannot
+        // turn into it, though a point could get there.
+        {"bay a truck cannot turn into", side_bay(2.8f, 3.5f),
+         {"@: object \"side\", field \"transform.position\": level 0: the bay at (9.0, 15.0) cannot be reached from the start "
+          "at (0.0, 0.0) with a turning circle of 5.8 m"}},
+        // Out of a yard 12 m wide through 6 m it turns in.
+        {"bay a truck turns into", side_bay(6.3f, 6.0f), {}},
+        // The second bay comes out with walls round it once the first is done: reached
+        // from the start before, it cannot be reached from the first bay when it counts.
+        {"bay walled in by its own step", two_steps(true),
+         {"@: object \"b2\", field \"transform.position\": level 0: the bay at (15.0, 20.0) cannot be reached from the step "
+          "before it at (0.0, 20.0)"}},
+        {"two bays in order", two_steps(false), {}},
         // A wall left out until a later step does not close the way now.
         {"bay behind a hidden wall", walled_level(R"({"id": "near", "parent": "lvl", "active": false,
              "transform": {"position": [0, 1, 11]}, "components": [{"type": "BoxCollider", "size": [20, 2, 0.6]}]})"),
