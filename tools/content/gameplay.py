@@ -197,7 +197,7 @@ def environment():
     ]
     # The height-field ground and the spline roads (terrain.py).
     land, samples = terrain.scenery(lv.LANES)
-    o += land[:2]
+    o += land[:1]
     o += [
         obj("snow", "Snow", pos=(0, 30, 90), active=False, comps=[
             {"type": "ParticleSystem", "style": "snow", "rate": 400, "size": 0.07, "lifetime": 14,
@@ -206,7 +206,7 @@ def environment():
             {"type": "ParticleSystem", "style": "rain", "rate": 900, "size": 0.03, "lifetime": 2.4,
              "color": [0.7, 0.75, 0.85, 0.6]}]),
     ]
-    o += land[2:]
+    o += land[1:]
     # Airfield east of lane C; the cargo plane is _Gamestart_'s cars[2].
     o += airfield.environment()
     # The motor pool around the supply truck; the forklift is cars[3].

@@ -1,10 +1,10 @@
 """The ground and the roads of the gameplay scene (content/README.md, "Ground and roads").
 
 The ground is one height field (engine Terrain): GRID_COLS x GRID_ROWS samples SPACING m
-apart from GRID_ORIGIN, heights in centimetres. It is flat over the level area, 2 cm
-under the slab the wheels run on there (SLAB, SLAB_GAP): the three lanes with every bay,
-yard and pocket beside them, the motor pool, the cross road, the airfield and room round
-the starts. Hills rise round it, a creek cuts a valley across the north road, and the
+apart from GRID_ORIGIN, heights in centimetres. The wheels run on it everywhere. It is
+flat at y = 0 over the level area (LEVEL_AREA): the three lanes with every bay, yard and
+pocket beside them, the motor pool, the cross road, the airfield and room round the
+starts. Hills rise round it, a creek cuts a valley across the north road, and the
 ground under every road follows the road's own height.
 
 Roads are RoadSpline objects: control points through which the road curves, a width,
@@ -33,12 +33,8 @@ HEIGHT_STEP = 0.01
 FLAT = (-200.0, 230.0, -170.0, 238.0)
 HILL_RISE = 55.0   # metres over which the hills grow out of the flat
 ROAD_Y = 0.01      # a flat road's deck over the ground
-# The levels' wheels run on the flat slab at y = 0 they always have (SLAB: the autopilot's
-# times and the recorded replays were measured on it, to the last bit); the height field
-# lies this many centimetres under it, and rises out of it round the level area. No dip
-# goes under the slab, or a truck would stand on nothing there.
-SLAB = ((-260.0, 260.0), (-160.0, 360.0))
-SLAB_GAP = 2
+# No dip goes under y = 0 here: the levels' bays, walls and props stand at 0.
+LEVEL_AREA = ((-260.0, 260.0), (-160.0, 360.0))
 
 BRIDGE = {"z": 395.0, "half": 16.0}  # the creek's line and the bridge's half span
 CREEK_FLOOR = -4.0
@@ -217,10 +213,10 @@ def heights(all_roads):
                 # is cut away.
                 if best is not None and (not span or h > best):
                     h += (best - h) * weight
-            (sx0, sx1), (sz0, sz1) = SLAB
+            (sx0, sx1), (sz0, sz1) = LEVEL_AREA
             if sx0 - 1 <= x <= sx1 + 1 and sz0 - 1 <= z <= sz1 + 1:
                 h = max(h, 0.0)
-            out.append(int(round(h / HEIGHT_STEP)) - SLAB_GAP)
+            out.append(int(round(h / HEIGHT_STEP)))
     return out
 
 
@@ -240,13 +236,8 @@ def ground_height(x, z, samples):
 
 
 def ground(all_roads):
-    """The ground object: the height field with its collider, the level area's slab, and
-    the Ground behaviour."""
-    (x0, x1), (z0, z1) = SLAB
-    # An object of its own at the slab's centre, scaled as it always was, first of the two.
-    slab = obj("ground_slab", "Ground Slab", pos=((x0 + x1) / 2, 0, (z0 + z1) / 2), scale=(x1 - x0, 1, z1 - z0),
-               comps=[solid_box((1, 0.2, 1), (0, -0.1, 0)), {"type": "Ground"}])
-    return [slab, obj("ground", "Ground", pos=(GRID_ORIGIN[0], 0, GRID_ORIGIN[1]), comps=[
+    """The ground object: the height field with its collider and the Ground behaviour."""
+    return [obj("ground", "Ground", pos=(GRID_ORIGIN[0], 0, GRID_ORIGIN[1]), comps=[
         {"type": "Terrain", "columns": GRID_COLS, "rows": GRID_ROWS, "spacing": SPACING, "height_step": HEIGHT_STEP,
          "material": "Ground", "steep_material": "Mountain", "steep_slope": 0.55, "high_height": 24,
          "texture_metres": 8.7, "steep_texture_metres": 10, "heights": heights(all_roads)},
@@ -258,7 +249,7 @@ def scenery(lanes):
     rs = roads(lanes)
     _, piers = _hill_road()
     g = ground(rs)
-    field = next(c for c in g[1]["components"] if c["type"] == "Terrain")
+    field = next(c for c in g[0]["components"] if c["type"] == "Terrain")
     return g + [r["object"] for r in rs] + piers, field["heights"]
 
 
