@@ -37,14 +37,29 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
     const int C = t.columns, R = t.rows;
     const float s = t.spacing;
     auto h = [&](int c, int r) { return t.sample(std::clamp(c, 0, C - 1), std::clamp(r, 0, R - 1)); };
-    auto normal = [&](int c, int r) {
+    auto gradient = [&](int c, int r) {
         // Central differences; at the rim the one-sided neighbour stands in.
         float dx = (h(c + 1, r) - h(c - 1, r)) / (float(std::min(c + 1, C - 1) - std::max(c - 1, 0)) * s);
         float dz = (h(c, r + 1) - h(c, r - 1)) / (float(std::min(r + 1, R - 1) - std::max(r - 1, 0)) * s);
-        return glm::normalize(Vec3(-dx, 1, -dz));
+        return Vec2(dx, dz);
+    };
+    auto normal = [&](int c, int r) {
+        Vec2 g = gradient(c, r);
+        return glm::normalize(Vec3(-g.x, 1, -g.y));
+    };
+    // How steep or high the ground is at a sample, 1 where the steep material begins.
+    // The two materials meet where this crosses 1 between the samples, so the edge runs
+    // along the slope's own contour instead of stepping from cell to cell.
+    auto steepness = [&](int c, int r) {
+        float f = glm::length(gradient(c, r)) / std::max(t.steep_slope, 1e-4f);
+        return std::max(f, h(c, r) / std::max(t.high_height, 1e-4f));
     };
     float gentle_uv = 1.0f / std::max(t.texture_metres, 0.01f);
     float steep_uv = 1.0f / std::max(t.steep_texture_metres, 0.01f);
+    struct Corner {
+        Vec3 pos, n;
+        float f;
+    };
     for (int r0 = 0; r0 < R - 1; r0 += kTerrainTileCells)
         for (int c0 = 0; c0 < C - 1; c0 += kTerrainTileCells) {
             int c1 = std::min(c0 + kTerrainTileCells, C - 1), r1 = std::min(r0 + kTerrainTileCells, R - 1);
@@ -52,12 +67,12 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
             gentle.material = t.material;
             steep.material = t.steep_material ? t.steep_material : t.material;
             // Each piece keeps its own vertices (so each can carry its own texture
-            // scale), shared between its triangles: a tile's sample is shaded once.
+            // scale), shared between its whole triangles: a tile's sample is shaded once.
             const int tw = c1 - c0 + 1;
             std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
-            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, int ca, int ra, int cb, int rb, int cc,
-                           int rc) {
-                for (auto [c, r] : {std::pair{ca, ra}, {cb, rb}, {cc, rc}}) {
+            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const int (&k)[6]) {
+                for (int i = 0; i < 3; ++i) {
+                    const int c = k[2 * i], r = k[2 * i + 1];
                     uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
                     if (at == ~0u) {
                         at = uint32_t(p.data.vertex_count());
@@ -67,19 +82,46 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
                     p.data.indices.push_back(at);
                 }
             };
+            // The part of a triangle on one side of the edge, as a fan of new vertices
+            // on the triangle's own plane.
+            auto add_part = [&](GroundPiece& p, float uv, const Corner (&tri)[3], bool steep_side) {
+                Corner poly[4];
+                int n = 0;
+                for (int i = 0; i < 3; ++i) {
+                    const Corner &a = tri[i], &b = tri[(i + 1) % 3];
+                    const bool in_a = (a.f >= 1) == steep_side, in_b = (b.f >= 1) == steep_side;
+                    if (in_a) poly[n++] = a;
+                    if (in_a != in_b && n < 4) {
+                        float u = (1 - a.f) / (b.f - a.f);
+                        poly[n++] = {a.pos + (b.pos - a.pos) * u, glm::normalize(a.n + (b.n - a.n) * u), 1};
+                    }
+                }
+                const uint32_t first = uint32_t(p.data.vertex_count());
+                for (int i = 0; i < n; ++i) push_vertex(p.data, poly[i].pos, poly[i].n, Vec2(poly[i].pos.x, poly[i].pos.z) * uv);
+                for (int i = 1; i + 1 < n; ++i) p.data.indices.insert(p.data.indices.end(), {first, first + uint32_t(i), first + uint32_t(i + 1)});
+            };
             for (int r = r0; r < r1; ++r)
                 for (int c = c0; c < c1; ++c) {
                     // The split of the collider: the diagonal from (c+1, r) to (c, r+1).
                     // Seen from above (+Y) in this left-handed frame, (c,r) -> (c,r+1) ->
                     // (c+1,r) turns counter-clockwise: the normal (b-a) x (c-a) points up.
-                    const int tri[2][6] = {{c, r, c, r + 1, c + 1, r}, {c + 1, r, c, r + 1, c + 1, r + 1}};
-                    for (const auto& k : tri) {
-                        float y0 = h(k[0], k[1]), y1 = h(k[2], k[3]), y2 = h(k[4], k[5]);
-                        float rise = std::max({y0, y1, y2}) - std::min({y0, y1, y2});
-                        float top = std::max({y0, y1, y2});
-                        bool is_steep = rise / s > t.steep_slope || top > t.high_height;
-                        if (is_steep) add(steep, slot_steep, steep_uv, k[0], k[1], k[2], k[3], k[4], k[5]);
-                        else add(gentle, slot_gentle, gentle_uv, k[0], k[1], k[2], k[3], k[4], k[5]);
+                    const int tris[2][6] = {{c, r, c, r + 1, c + 1, r}, {c + 1, r, c, r + 1, c + 1, r + 1}};
+                    for (const auto& k : tris) {
+                        Corner tri[3];
+                        int steep_corners = 0;
+                        for (int i = 0; i < 3; ++i) {
+                            const int cc = k[2 * i], rr = k[2 * i + 1];
+                            tri[i] = {Vec3(float(cc) * s, h(cc, rr), float(rr) * s), normal(cc, rr), steepness(cc, rr)};
+                            steep_corners += tri[i].f >= 1;
+                        }
+                        if (steep_corners == 3) {
+                            add(steep, slot_steep, steep_uv, k);
+                        } else if (steep_corners == 0) {
+                            add(gentle, slot_gentle, gentle_uv, k);
+                        } else {
+                            add_part(gentle, gentle_uv, tri, false);
+                            add_part(steep, steep_uv, tri, true);
+                        }
                     }
                 }
             for (GroundPiece* p : {&gentle, &steep})

@@ -73,7 +73,7 @@ TEST(GroundMesh, TerrainMeshAndColliderAgreeAtSamplesAndInsideCells) {
     EXPECT_GT(checked, 500);
 }
 
-TEST(GroundMesh, SteepCellsTakeTheSteepMaterial) {
+TEST(GroundMesh, TheSteepMaterialBeginsOnTheSlopesContourWithoutGapOrOverlap) {
     Terrain t;
     t.columns = 4;
     t.rows = 2;
@@ -84,11 +84,27 @@ TEST(GroundMesh, SteepCellsTakeTheSteepMaterial) {
     t.steep_material = std::make_shared<Material>();
     auto pieces = app::terrain_pieces(t);
     ASSERT_EQ(pieces.size(), 2u);
+    // The samples' slopes are 0, 0, 1.25 and 2.5 along x; the steep material begins
+    // where 1.25 / 0.45 crosses 1 between the second and third: x = 2 + 2 / 2.78.
+    const float edge = 2 + 2 * 0.45f / 1.25f;
+    float area = 0;
     for (const auto& p : pieces) {
-        size_t tris = p.data.indices.size() / 3;
-        if (p.material == t.steep_material) EXPECT_EQ(tris, 2u);  // the last cell
-        else EXPECT_EQ(tris, 4u);
+        const bool is_steep = p.material == t.steep_material;
+        for (size_t i = 0; i < p.data.vertices.size(); i += app::MeshData::kStride) {
+            float x = p.data.vertices[i];
+            if (is_steep) EXPECT_GE(x, edge - 0.01f);
+            else EXPECT_LE(x, edge + 0.01f);
+        }
+        for (size_t i = 0; i + 2 < p.data.indices.size(); i += 3) {
+            auto at = [&](size_t k) {
+                size_t v = size_t(p.data.indices[i + k]) * app::MeshData::kStride;
+                return Vec2(p.data.vertices[v], p.data.vertices[v + 2]);
+            };
+            Vec2 a = at(0), b = at(1), c = at(2);
+            area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+        }
     }
+    EXPECT_NEAR(area, 6.0f * 2.0f, 1e-3f);  // the whole grid, once
 }
 
 TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
