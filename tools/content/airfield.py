@@ -3,7 +3,7 @@ levels the cargo plane is driven in (selected 3 and 7 in either mission: indices
 13, 17). Index 13 is also mission 0's selected level 13, driven with the army truck: its
 stands are as open to a truck as to the plane.
 
-Stands are plane-sized bays (36 x 30 m for a 30 m span and 24 m length): the plane's four
+Stands are plane-sized bays (40 x 34 m for a 30 m span and 24 m length; the fuel stand 36 x 30): the plane's four
 markers stand at its wingtips, nose and tail, so a stand counts only once the whole
 aircraft is inside. Poses are relative to the taxiway along the apron's west side
 (x = AIRFIELD_X, toward +z): every stand lies east of it, so taxiing straight on reaches none."""

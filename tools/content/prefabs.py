@@ -326,9 +326,14 @@ def fuel_stop():
                        shape("canopy_post_b", "Box", "Concrete", "zone", (w / 2 + 1.3, 2.5, -3.5), (0.3, 5, 0.3))])
 
 
-# Stands on the apron: the plane's footprint (30 x 24 m at its markers) with room to spare.
-STAND_SIZE = (36.0, 6.0, 30.0)
-STAND_REVEAL = (40.0, 8.0, 34.0)
+# Stands on the apron: the plane's footprint (30 x 24 m at its markers) with 5 m to spare
+# all round, about what a truck's bay leaves for its size: with 3 m a side a 41 m turning
+# circle had to end within a metre and a few degrees. The fuel stand keeps 3 m: the
+# bowser's hose reaches no further.
+STAND_SIZE = (40.0, 6.0, 34.0)
+STAND_REVEAL = (44.0, 8.0, 38.0)
+FUEL_STAND_SIZE = (36.0, 6.0, 30.0)
+FUEL_STAND_REVEAL = (40.0, 8.0, 34.0)
 # A pallet bay: room for the pallet's corners (1.1 x 0.9 m) but not for the forklift's
 # wheels (0.96 x 1.6 m, which do not fit a 1.55 m square however it turns).
 PALLET_BAY = (1.55, 0.35, 1.55)
@@ -341,7 +346,8 @@ def apron_stand(kind):
                   "fuel": ("Apron Fuel Stand", {"type": "FirstPoint", "goNext": ref("reveal")}, "Zone Fuel"),
                   "final": ("Apron Final Stand", {"type": "Player_controllerFinal", "soldiers": []}, "Zone Final")}
     name, behaviour, material = behaviours[kind]
-    w, _, l = STAND_SIZE
+    size, reveal = (FUEL_STAND_SIZE, FUEL_STAND_REVEAL) if kind == "fuel" else (STAND_SIZE, STAND_REVEAL)
+    w, _, l = size
     extra = []
     if kind == "fuel":
         extra = [shape("bowser", "Box", "Danger", "zone", (w / 2 + 2.5, 1.3, 0), (2.4, 2.6, 6.0), name="Fuel Bowser"),
@@ -349,8 +355,7 @@ def apron_stand(kind):
                        rot=(0, 0, 80), name="Hose")]
     # Nose mark: where the plane's nose wheel stops.
     extra.append(shape("nose_mark", "Box", material, "zone", (0, 0.021, l / 2 - 5), (0.3, 0.04, 6.0), name="Lead-in Line"))
-    return zone(name, behaviour, material, with_reveal=kind != "final", extra=extra, size=STAND_SIZE,
-                reveal_size=STAND_REVEAL)
+    return zone(name, behaviour, material, with_reveal=kind != "final", extra=extra, size=size, reveal_size=reveal)
 
 
 def pallet_bay(final):
