@@ -14,7 +14,9 @@ void HandbrakeHint::update() {
     if (vehicle::VehicleController* v = vehicle::driven_vehicle(*world())) {
         const bool on_grade = std::abs(v->transform().forward().y) > grade;
         const bool standing = v->frozen() || v->speed() < standing_kmh;
-        needed = on_grade && standing && v->handbrake_input < 0.5f;
+        // Not while a pedal is down: the driver is already doing something about it.
+        const bool pedals_up = v->throttle_input < 0.1f && v->brake_input < 0.1f;
+        needed = on_grade && standing && pedals_up && v->handbrake_input < 0.5f;
     }
     if (shown->active_self() != needed) shown->set_active(needed);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Tells the player to pull the handbrake: shows `hint` while the driven vehicle stands
-// (or is held by a zone) on a grade without the handbrake, and hides it otherwise. A
-// truck released on a grade off the handbrake rolls back down it.
+// (or is held by a zone) on a grade with no pedal down and the handbrake off, and hides
+// it otherwise. A truck released on a grade off the handbrake rolls back down it.
 
 #include "engine/core/behaviour.h"
 #include "engine/core/schema.h"
