@@ -398,9 +398,12 @@ def level_root(n, L):
             o += sentry_post(pid, root, dx, z)
             continue
         o.append(inst(pid, kind, root, pos=(dx, 0, z), rot=(0, -90 if dx > 0 else 90, 0)))
-    for k, (dx, z, w, d, yaw) in enumerate(L["walls"]):
-        o.append(obj("L%d_w%d" % (n, k), "Wall", root, (dx, 1.1, z), rot=(0, yaw, 0) if yaw else None,
-                     scale=(w, 2.2, d), comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
+    for k, wall in enumerate(L["walls"]):
+        dx, z, w, d, yaw = wall[:5]
+        height = wall[5] if len(wall) > 5 else 2.2
+        o.append(obj("L%d_w%d" % (n, k), "Wall" if height > 0.5 else "Kerb", root, (dx, height / 2, z),
+                     rot=(0, yaw, 0) if yaw else None, scale=(w, height, d),
+                     comps=[mesh("Box", "Concrete"), solid_box((1, 1, 1))]))
     for k, (dx, z, yaw, run, grade, top) in enumerate(L.get("ramps", ())):
         o += terrain.dock_ramp("L%d_r%d" % (n, k), root, dx, z, yaw, run, grade, top)[0]
     for k, (dx, z) in enumerate(L["parked"]):

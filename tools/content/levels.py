@@ -29,7 +29,8 @@ Hazards stand beside the road (dx is across the road, z along it):
   barrier / drum (tag "obstacles", 0.35 health a hit), explosives (tag "Fail"),
   civilian (tag "Human"), pond (ForFail volume, tag "Fail").
   board z_gate step n: a gate on the road that sends n soldiers to the stage goal of step.
-Walls are (dx, z, width, depth, yaw) concrete blocks; parked are (dx, z) trucks; ramps
+Walls are (dx, z, width, depth, yaw) concrete blocks 2.2 m high (a sixth number: another
+height, as for a kerb); parked are (dx, z) trucks; ramps
 are walled loading ramps (terrain.dock_ramp) given as (dx, z, yaw, run, grade, top), and
 a bay on one has the pose (dx, z, yaw, y, pitch).
 """
@@ -39,6 +40,7 @@ import math
 LANES = {"A": 0.0, "B": -40.0, "C": 40.0}
 TRUCK_WIDTH = 2.5
 GATE_GAP = TRUCK_WIDTH + 0.6
+KERB_HEIGHT = 0.15
 
 
 def local_to_lane(pose, lx, lz):
@@ -80,11 +82,12 @@ def alley(side, z, depth=4.0):
 
 
 def parallel(side, z):
-    """A kerb-side bay between two parked trucks, with the kerb wall behind it."""
+    """A kerb-side bay between two parked trucks, with the kerb wall behind it and a low
+    kerb along the bay's outer line: a wheel parked too far out rides up on it."""
     dx = side * 5.9
     pose = (dx, z, 0)
     parked = [(dx + side * 0.2, z - 9.6), (dx + side * 0.2, z + 9.6)]
-    walls = [(side * 8.7, z, 0.6, 34, 0)]
+    walls = [(side * 8.7, z, 0.6, 34, 0), (side * 8.3, z, 0.3, 34, 0, KERB_HEIGHT)]
     return pose, parked, walls
 
 
@@ -343,16 +346,16 @@ AUTOPILOT_SECONDS = {
     11: 55.8,
     12: 89.8,
     13: 102.7,
-    14: 94.0,
+    14: 93.7,
     15: 77.9,
     16: 115.0,
     17: 198.0,
     18: 98.3,
     19: 79.4,
-    20: 139.1,
+    20: 138.3,
     21: 63.5,
     22: 107.2,
-    23: 75.8,
+    23: 75.9,
     24: 117.1,
 }
 
