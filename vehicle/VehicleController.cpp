@@ -164,11 +164,11 @@ void VehicleSim::before_step(float dt) {
     // A driven vehicle never sleeps: a throttle press must find it awake.
     if (chassis->getActivationState() != DISABLE_DEACTIVATION) chassis->forceActivationState(DISABLE_DEACTIVATION);
 
-    const bool active = vc_.enabled();
+    const bool active = vc_.enabled() && !vc_.held;
     const float throttle = active ? std::clamp(vc_.throttle_input, 0.0f, 1.0f) : 0.0f;
     const float brake = active ? std::clamp(vc_.brake_input, 0.0f, 1.0f) : 0.0f;
     const float steer = active ? std::clamp(vc_.steer_input, -1.0f, 1.0f) : 0.0f;
-    const float handbrake = active ? std::clamp(vc_.handbrake_input, 0.0f, 1.0f) : 0.0f;
+    const float handbrake = vc_.held ? 1.0f : active ? std::clamp(vc_.handbrake_input, 0.0f, 1.0f) : 0.0f;
 
     const btVector3 fwd_axis = chassis->getWorldTransform().getBasis().getColumn(2);
     const float fwd = float(chassis->getLinearVelocity().dot(fwd_axis)) * kMsToKmh;  // km/h, signed

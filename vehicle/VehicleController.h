@@ -39,6 +39,9 @@ public:
     float steer_input = 0;
     /// 0..1; locks the rear wheels.
     float handbrake_input = 0;
+    /// Held before the level starts: the inputs are ignored and the handbrake is on, so
+    /// nobody drives off while the briefing is up and the clock stands.
+    bool held = false;
 
     // ---- speed limit ----
     /// Current cap, km/h. Game code lowers or raises it (zones, the four-by-four switch).

@@ -219,6 +219,7 @@ vehicle::DrivingControls* Game_Controller::driving_controls() const {
 // ---- the countdown ---------------------------------------------------------------
 
 void Game_Controller::update() {
+    hold_vehicles_until_start();
     if (!Timerbool) return;
     if (result_ != Result::None) {
         Timerbool = false;
@@ -231,8 +232,18 @@ void Game_Controller::update() {
 
 void Game_Controller::okbtn() {
     set_active(*this, LevelInfopanel, false, "LevelInfopanel");
+    started_ = true;
+    hold_vehicles_until_start();
     // A level without a time limit has no countdown.
     Timerbool = targetTime > 0.0f;
+}
+
+// Without a briefing panel there is no OK to wait for, so nothing is held.
+void Game_Controller::hold_vehicles_until_start() {
+    const bool hold = !started_ && LevelInfopanel && result_ == Result::None;
+    if (hold == vehicles_held_) return;
+    vehicles_held_ = hold;
+    for (vehicle::VehicleController* vc : world()->live<vehicle::VehicleController>(true)) vc->held = hold;
 }
 
 void Game_Controller::timerEnded() {

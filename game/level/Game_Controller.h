@@ -145,11 +145,15 @@ private:
     void enable_cut_animator(int i);
     void set_cut_child_active(int i, bool on);
     void show_level_objects();
+    /// Vehicles stand held from the level start until the briefing's OK starts the clock.
+    void hold_vehicles_until_start();
 
     bool checkCF = true;
 
     Result result_ = Result::None;
     bool complete_panel_shown_ = false;
+    bool started_ = false;  // the briefing's OK was pressed
+    bool vehicles_held_ = false;
 };
 
 }  // namespace game

@@ -26,7 +26,7 @@ namespace {
 /// The gameplay scene with the truck as the level's `Player`, standing at level 0's
 /// start (0, 1, 5) facing +Z, and whatever `place` adds along the road.
 struct Road {
-    explicit Road(std::function<void(engine::World&)> place, int level_no = 0)
+    explicit Road(std::function<void(engine::World&)> place, int level_no = 0, bool press_ok = true)
         : s(level_scene::Options::with_extra([place](engine::World& w) {
                 SceneObject& g = w.create_object("Ground");
                 g.transform().set_position({0, -0.5f, 0});
@@ -49,7 +49,11 @@ struct Road {
         truck = &s.obj("Truck");
         vc = truck->get_component<vehicle::VehicleController>();
         s.h.run_for(1.5f);  // settle on the springs
+        if (press_ok) s.gc().okbtn();
     }
+    /// Stays at the briefing: the level has not started.
+    struct AtBriefing {};
+    Road(AtBriefing, std::function<void(engine::World&)> place) : Road(std::move(place), 0, false) {}
     static engine::testing::HarnessOptions physics() {
         engine::testing::HarnessOptions o;
         o.physics = true;
@@ -83,6 +87,19 @@ SceneObject& zone_at(engine::World& w, const std::string& name, float z, const s
     box.is_trigger = true;
     box.size = size;
     return o;
+}
+
+// Nobody drives off while the briefing is up and the clock stands; a pedal already held
+// when OK is pressed drives at once.
+TEST(DriveIn, TruckStandsUntilTheBriefingsOk) {
+    Road r(Road::AtBriefing{}, nullptr);
+    ASSERT_TRUE(r.s.active("LevelInfopanel"));
+    const float start = r.z();
+    r.vc->steer_input = 1;
+    EXPECT_FALSE(r.drive_until([&] { return r.z() > start + 0.05f; }, 3, 1.0f)) << "drove before the start";
+    EXPECT_FALSE(r.s.gc().Timerbool);
+    r.s.gc().okbtn();
+    EXPECT_TRUE(r.drive_until([&] { return r.z() > start + 1; }, 5, 1.0f)) << "the held pedal drives once started";
 }
 
 TEST(DriveIn, LoadingZoneStopsTheTruckAndLetsItGo) {
