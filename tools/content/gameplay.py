@@ -150,6 +150,11 @@ def hud():
     o += button("btn_complete_home", "complete_panel", "HOME", (260, 80), (0, -200), [gc("Home")])
 
     o += overlay("loading_screen", "Loading Screen", "#0d1208", "LOADING...")
+    # The bar fills over the wait before the next scene loads, so a player sees it move.
+    o.append(ui("loading_screen_back", "loading_screen", (640, 22), (0, 90), name="Loading Bar Back", comps=[image("#00000090")]))
+    o.append(ui("loading_screen_bar", "loading_screen_back", (-4, -4), stretch=True, name="Loading Bar", comps=[
+        image("#e0b020", fill=0.0, fill_method="Horizontal"),
+        {"type": "Cooldown", "cooldown": ref("loading_screen_bar", "Image"), "coolingDown": True, "waitTime": 3.0}]))
     return o
 
 
