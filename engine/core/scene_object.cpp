@@ -80,6 +80,7 @@ void SceneObject::set_parent(SceneObject* p, bool keep_world_pose) {
         p->children_.push_back(this);
         if (p->kept_) kept_ = true;
     }
+    transform_.parent_changed();
     if (keep_world_pose) {
         transform_.set_position(wp);
         transform_.set_rotation(wr);

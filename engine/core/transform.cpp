@@ -6,15 +6,15 @@ namespace engine {
 
 void Transform::set_local_position(Vec3 p) {
     local_position_ = p;
-    ++version_;
+    changed();
 }
 void Transform::set_local_rotation(Quat q) {
     local_rotation_ = glm::normalize(q);
-    ++version_;
+    changed();
 }
 void Transform::set_local_scale(Vec3 s) {
     local_scale_ = s;
-    ++version_;
+    changed();
 }
 
 Vec3 Transform::position() const {

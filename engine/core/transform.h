@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+
 #include "engine/core/math.h"
 
 namespace engine {
@@ -48,9 +51,17 @@ public:
     Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
     Vec3 inverse_transform_direction(Vec3 world) const { return glm::inverse(rotation()) * world; }
 
-    /// Bumped on every pose change of this transform (not of its parents); physics and
-    /// renderers use it to notice moves made by behaviours.
+    /// Bumped on every pose change of this transform (not of its parents) and when it is
+    /// moved to another parent; physics and renderers use it to notice moves made by
+    /// behaviours.
     uint64_t version() const { return version_; }
+    /// The physics watches the transforms its static colliders hang from (a watch is
+    /// never taken back: a needless notice costs only a look). While this count stands
+    /// still, no watched transform has moved.
+    void watch() { watched_ = true; }
+    static uint64_t watched_changes() { return watched_changes_.load(std::memory_order_relaxed); }
+    /// A change of parent is a change of world pose for this transform and those below.
+    void parent_changed() { changed(); }
     SceneObject& scene_object() const { return *owner_; }
 
 private:
@@ -59,6 +70,13 @@ private:
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1};
     uint64_t version_ = 0;
+    bool watched_ = false;
+    static inline std::atomic<uint64_t> watched_changes_{0};
+
+    void changed() {
+        ++version_;
+        if (watched_) watched_changes_.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 }  // namespace engine

@@ -138,6 +138,7 @@ struct BodyEntry {
     bool active_before = false;
     uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
     uint32_t build = 0;       // bumped when its compound is replaced
+    bool parts_moved = false;  // teleported: its parts' shapes and offsets to be looked at again
     btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
 };
 
@@ -146,6 +147,16 @@ uint64_t pair_key(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 uint64_t chain_version(const SceneObject* o, const SceneObject* stop) {
     uint64_t v = 0;
     for (; o && o != stop; o = o->parent()) v += o->transform().version() + 1;
+    return v;
+}
+
+// The same sum, watching each transform on the way so its moves are noticed.
+uint64_t watch_chain(SceneObject* o, const SceneObject* stop) {
+    uint64_t v = 0;
+    for (; o && o != stop; o = o->parent()) {
+        o->transform().watch();
+        v += o->transform().version() + 1;
+    }
     return v;
 }
 
@@ -319,6 +330,7 @@ private:
     bool scanned_once_ = false;
     std::vector<Ref<Component>> added_;
     bool attach_dirty_ = false;
+    uint64_t moves_seen_ = ~0ull;  // Transform::watched_changes() at the last sync
     bool garbage_ = false;
     int dispatch_depth_ = 0;
     Vec3 last_gravity_{0};
@@ -520,6 +532,48 @@ void Backend::collect_garbage() {
 
 // ---- mirroring -----------------------------------------------------------------------
 
+Vec3 shape_dims(Kind kind, const Collider& c) {
+    switch (kind) {
+        case Kind::Box: return static_cast<const BoxCollider&>(c).size;
+        case Kind::Sphere: return Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0);
+        case Kind::Capsule: {
+            auto& cc = static_cast<const CapsuleCollider&>(c);
+            return Vec3(cc.radius, cc.height, float(cc.direction));
+        }
+        case Kind::Terrain: {
+            auto& tr = static_cast<const Terrain&>(c);
+            return Vec3(float(tr.revision()), float(tr.heights.size()), tr.spacing * 1000.0f + float(tr.columns));
+        }
+        case Kind::Road: {
+            auto& rd = static_cast<const RoadSpline&>(c);
+            return Vec3(float(rd.revision()), float(rd.points.size()), rd.width);
+        }
+    }
+    return Vec3(0);
+}
+
+// A part's pose is kept relative to its body, so the body's own moves do not count.
+const SceneObject* chain_stop(const ColliderEntry& e) {
+    if (!e.body) return nullptr;
+    const RigidBody* rb = e.body->ref.get();
+    return rb ? &rb->scene_object() : nullptr;
+}
+
+// Most colliders stand still with the same fields from one step to the next; this answers
+// that without building a shape key or a fault text. Anything it does not vouch for
+// (ground, roads, parts not yet placed) takes the full path, which then finds the same.
+// `poses_quiet`: no watched transform moved since the last look, so no chain did.
+bool unchanged(const ColliderEntry& e, const Collider& c, bool poses_quiet) {
+    if (!e.live || e.rebuild || !e.attach_known || always_static(e.kind)) return false;
+    const SceneObject& so = c.scene_object();
+    if (so.parent() != e.parent_seen || !c.enabled || !so.active_in_hierarchy()) return false;
+    if (c.is_trigger != e.trigger || c.center != e.key.center || shape_dims(e.kind, c) != e.key.dims) return false;
+    if (!e.body && !e.in_world) return false;
+    // A body that moved asks its parts to look again (chain_version ~0).
+    if (poses_quiet && e.chain_version != ~0ull) return true;
+    return chain_version(&so, chain_stop(e)) == e.chain_version;
+}
+
 void Backend::sync_collider(ColliderEntry& e) {
     Collider* c = e.ref.get();
     if (!c) {  // removed without forget (should not happen): drop it quietly
@@ -560,27 +614,10 @@ void Backend::sync_collider(ColliderEntry& e) {
 
     ShapeKey key = e.key;
     key.center = c->center;
-    switch (e.kind) {
-        case Kind::Box: key.dims = static_cast<BoxCollider*>(c)->size; break;
-        case Kind::Sphere: key.dims = Vec3(static_cast<SphereCollider*>(c)->radius, 0, 0); break;
-        case Kind::Capsule: {
-            auto* cc = static_cast<CapsuleCollider*>(c);
-            key.dims = Vec3(cc->radius, cc->height, float(cc->direction));
-            break;
-        }
-        case Kind::Terrain: {
-            auto* tr = static_cast<Terrain*>(c);
-            key.dims = Vec3(float(tr->revision()), float(tr->heights.size()), tr->spacing * 1000.0f + float(tr->columns));
-            break;
-        }
-        case Kind::Road: {
-            auto* rd = static_cast<RoadSpline*>(c);
-            key.dims = Vec3(float(rd->revision()), float(rd->points.size()), rd->width);
-            break;
-        }
-    }
-    const SceneObject* stop = e.body && e.body->ref ? &e.body->ref->scene_object() : nullptr;
-    uint64_t cv = chain_version(&so, stop);
+    key.dims = shape_dims(e.kind, *c);
+    // Ground and roads always take this path, so they need no watch (and one under a
+    // body would watch the body, which moves every step).
+    uint64_t cv = always_static(e.kind) ? chain_version(&so, chain_stop(e)) : watch_chain(&so, chain_stop(e));
     bool moved = cv != e.chain_version;
     if (moved) key.scale = abs3(so.transform().lossy_scale());
 
@@ -899,9 +936,11 @@ void Backend::sync_body(BodyEntry& b, float dt) {
         if (!b.kinematic) body.activate(true);
         if (b.in_world) world_->updateSingleAabb(&body);
         teleported = true;
-        // Children may have changed scale or layout with it.
+        // Children may have changed scale or layout with it: sync looks at them again
+        // before this step, not the next.
         for (ColliderEntry* e : b.solids) e->chain_version = ~0ull;
         for (ColliderEntry* e : b.triggers) e->chain_version = ~0ull;
+        b.parts_moved = true;
     }
 
     if (b.kinematic) {
@@ -974,11 +1013,28 @@ void Backend::sync(World& w, float dt) {
         std::sort(awake_.begin(), awake_.end(), [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; });
         awake_sorted_ = true;
     }
-    for (size_t i = 0; i < awake_.size(); ++i)
-        if (!awake_[i]->dead) sync_collider(*awake_[i]);
+    uint64_t moves = Transform::watched_changes();
+    bool poses_quiet = moves == moves_seen_;
+    moves_seen_ = moves;
+    for (size_t i = 0; i < awake_.size(); ++i) {
+        ColliderEntry& e = *awake_[i];
+        if (e.dead) continue;
+        if (Collider* c = e.ref.get(); c && unchanged(e, *c, poses_quiet)) continue;
+        sync_collider(e);
+    }
     std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     for (size_t i = 0; i < bodies_.size(); ++i)
         if (!bodies_[i]->dead) sync_body(*bodies_[i], dt);
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        BodyEntry& b = *bodies_[i];
+        if (b.dead || !b.parts_moved) continue;
+        b.parts_moved = false;
+        std::vector<ColliderEntry*> parts(b.solids);
+        parts.insert(parts.end(), b.triggers.begin(), b.triggers.end());
+        for (ColliderEntry* e : parts)
+            if (!e->dead) sync_collider(*e);
+        sync_body(b, dt);  // a new compound and its inertia
+    }
     // Body triggers not yet in the world (new parts of an existing body).
     for (auto& b : bodies_)
         if (!b->dead && b->in_world)

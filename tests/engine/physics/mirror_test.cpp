@@ -1,0 +1,155 @@
+// The physics side skips colliders that did not change since its last look. Every kind
+// of change a game makes must still reach Bullet by the end of the very next step: each
+// case below builds a quiet scene, lets a few steps pass with nothing moving, makes one
+// change, steps once and looks at Bullet's own world (no query of ours, which would
+// mirror the scene again first).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/physics/bullet_backend.h"
+#include "engine/testing/harness.h"
+
+using namespace engine;
+using engine::testing::Harness;
+
+namespace {
+
+constexpr float kDt = 1.0f / 64;
+
+struct Scene {
+    Harness h{{.physics = true, .frame_time = kDt}};
+    // Root > Group > Wall (a unit box at the origin); Shelf stands at x = 10.
+    SceneObject& root = h.object("Root");
+    SceneObject& group = h.object("Group", &root);
+    SceneObject& wall = h.object("Wall", &group);
+    BoxCollider& box = wall.add_component<BoxCollider>();
+    SceneObject& shelf = h.object("Shelf");
+    // A kinematic crate at x = -10, and a ball falling far away so bodies move each step.
+    SceneObject& crate = h.object("Crate");
+    RigidBody& crate_body = crate.add_component<RigidBody>();
+    SceneObject& ball = h.object("Ball");
+
+    Scene() {
+        h->physics_step = kDt;
+        shelf.transform().set_position({10, 0, 0});
+        crate.transform().set_position({-10, 0, 0});
+        crate.add_component<BoxCollider>();
+        crate_body.is_kinematic = true;
+        ball.transform().set_position({100, 50, 100});
+        ball.add_component<SphereCollider>();
+        ball.add_component<RigidBody>();
+    }
+
+    btDiscreteDynamicsWorld& bullet() { return bullet_physics(h.world())->dynamics(); }
+
+    /// What Bullet has under the vertical line through (x, z), or null.
+    const btCollisionObject* ray_down(float x, float z) {
+        btVector3 from(x, 50, z), to(x, -50, z);
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        bullet().rayTest(from, to, cb);
+        return cb.hasHit() ? cb.m_collisionObject : nullptr;
+    }
+    Collider* hit_down(float x, float z) {
+        const btCollisionObject* o = ray_down(x, z);
+        return o ? bullet_physics(h.world())->collider_of(o, -1) : nullptr;
+    }
+    /// The group Bullet filters it by, or 0 when nothing is there.
+    int group_at(float x, float z) {
+        const btCollisionObject* o = ray_down(x, z);
+        return o ? o->getBroadphaseHandle()->m_collisionFilterGroup : 0;
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Scene&)> before;  // settled before the quiet steps
+    std::function<void(Scene&)> change;
+    std::function<void(Scene&)> check;   // after exactly one more step
+};
+
+void wall_only_at(Scene& s, float x, float z) {
+    EXPECT_EQ(s.hit_down(x, z), &s.box) << "not at (" << x << ", " << z << ")";
+    EXPECT_EQ(s.hit_down(0, 0), nullptr) << "still at the origin";
+}
+
+const Case kCases[] = {
+    {"object teleported", nullptr, [](Scene& s) { s.wall.transform().set_position({5, 0, 0}); },
+     [](Scene& s) { wall_only_at(s, 5, 0); }},
+    {"ancestor moved", nullptr, [](Scene& s) { s.root.transform().set_position({5, 0, 0}); },
+     [](Scene& s) { wall_only_at(s, 5, 0); }},
+    {"re-parented, local pose kept", nullptr, [](Scene& s) { s.wall.set_parent(&s.shelf, false); },
+     [](Scene& s) { wall_only_at(s, 10, 0); }},
+    {"its parent re-parented", nullptr, [](Scene& s) { s.group.set_parent(&s.shelf, false); },
+     [](Scene& s) { wall_only_at(s, 10, 0); }},
+    {"ancestor rescaled", nullptr, [](Scene& s) { s.group.transform().set_local_scale({1, 1, 12}); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 5), &s.box); }},
+    {"resized", nullptr, [](Scene& s) { s.box.size = Vec3(1, 1, 12); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 5), &s.box); }},
+    {"centre moved", nullptr, [](Scene& s) { s.box.center = Vec3(0, 0, 5); },
+     [](Scene& s) { wall_only_at(s, 0, 5); }},
+    {"switched off", nullptr, [](Scene& s) { s.box.enabled = false; },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), nullptr); }},
+    {"switched back on", [](Scene& s) { s.box.enabled = false; }, [](Scene& s) { s.box.enabled = true; },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), &s.box); }},
+    {"made a trigger", nullptr, [](Scene& s) { s.box.is_trigger = true; },
+     [](Scene& s) { EXPECT_EQ(s.group_at(0, 0), bullet_group::ZoneTrigger); }},
+    {"object deactivated", nullptr, [](Scene& s) { s.wall.set_active(false); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), nullptr); }},
+    {"parent deactivated", nullptr, [](Scene& s) { s.group.set_active(false); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), nullptr); }},
+    {"object activated", [](Scene& s) { s.wall.set_active(false); }, [](Scene& s) { s.wall.set_active(true); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), &s.box); }},
+    {"kinematic body moved by script", nullptr, [](Scene& s) { s.crate.transform().set_position({-10, 0, 5}); },
+     [](Scene& s) {
+         EXPECT_NE(s.hit_down(-10, 5), nullptr);
+         EXPECT_EQ(s.hit_down(-10, 0), nullptr);
+     }},
+    {"body's part moved under it", nullptr,
+     [](Scene& s) { s.crate.get_component<BoxCollider>()->center = Vec3(0, 0, 5); },
+     [](Scene& s) {
+         EXPECT_NE(s.hit_down(-10, 5), nullptr);
+         EXPECT_EQ(s.hit_down(-10, 0), nullptr);
+     }},
+    {"body rescaled", nullptr, [](Scene& s) { s.crate.transform().set_local_scale({1, 1, 12}); },
+     [](Scene& s) { EXPECT_NE(s.hit_down(-10, 5), nullptr); }},
+};
+
+TEST(PhysicsMirror, EveryChangeReachesBulletTheNextStep) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.h.step(2);
+        if (c.before) {
+            c.before(s);
+            s.h.step(2);
+        }
+        bool there = s.box.enabled && s.wall.active_in_hierarchy();
+        if (s.hit_down(0, 0) != (there ? &s.box : nullptr)) {
+            ADD_FAILURE() << "scene not as built";
+            continue;
+        }
+        s.h.step(3);  // nothing changes: the quiet steps the backend may skip through
+        c.change(s);
+        s.h.step();
+        c.check(s);
+    }
+}
+
+// A query made right after a change, inside the same frame, sees it too.
+TEST(PhysicsMirror, QueryAfterAFieldChangeSeesIt) {
+    Scene s;
+    s.h.step(3);
+    ASSERT_TRUE(s.h->physics()->ray_cast(s.h.world(), {0, 50, 0}, {0, -1, 0}, 100));
+    ASSERT_TRUE(s.h->physics()->ray_cast(s.h.world(), {0, 50, 0}, {0, -1, 0}, 100));  // a quiet look
+    s.box.enabled = false;
+    EXPECT_FALSE(s.h->physics()->ray_cast(s.h.world(), {0, 50, 0}, {0, -1, 0}, 100));
+    s.box.enabled = true;
+    s.group.set_parent(&s.shelf, false);
+    auto hit = s.h->physics()->ray_cast(s.h.world(), {10, 50, 0}, {0, -1, 0}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &s.box);
+}
+
+}  // namespace
