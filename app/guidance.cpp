@@ -9,6 +9,7 @@
 #include "app/pallet_job.h"
 #include "app/renderer.h"
 #include "app/save_notice.h"
+#include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/media/media.h"
 #include "engine/physics/collider.h"
@@ -50,9 +51,10 @@ std::optional<Guidance> guidance_for(engine::World& world, const engine::SceneOb
     const engine::SceneObject* counted = &vehicle;
     if (PalletJob::too_small_for(*target, vehicle)) {
         engine::Vec3 forks = vehicle.transform().transform_point(engine::Vec3(0, 0, 1.5f));
-        if (engine::SceneObject* load = PalletJob::nearest_load(world, forks, {})) counted = load, g.corners = true;
+        if (engine::SceneObject* load = PalletJob::nearest_load(world, forks, {})) counted = load, g.counted = Counted::Pallet;
     }
     wheel_marker_points(*counted, markers, &tags);
+    if (counted == &vehicle && markers_mark_footprint(vehicle, markers)) g.counted = Counted::Footprint;
     for (size_t i = 0; i < markers.size(); ++i) {
         int k = wheel_index(tags[i]);
         if (k < 0) continue;
@@ -116,12 +118,35 @@ namespace {
 bool any_wheel(const Guidance& g) { return std::any_of(g.wheel_known.begin(), g.wheel_known.end(), [](bool k) { return k; }); }
 }  // namespace
 
-const char* objective_words(bool corners) {
-    return corners ? "Set the pallet down with all four corners inside the square"
-                   : "Park with all four wheels inside the marked bay";
+namespace {
+struct CountedWords {
+    const char* objective;
+    const char* caption;
+};
+CountedWords words_for(Counted counted) {
+    switch (counted) {
+        case Counted::Pallet: return {"Set the pallet down with all four corners inside the square", "PALLET"};
+        case Counted::Footprint: return {"Taxi in until the whole aircraft is inside the stand", "AIRCRAFT"};
+        case Counted::Wheels: break;
+    }
+    return {"Park with all four wheels inside the marked bay", ""};
 }
+}  // namespace
 
-const char* dots_caption(bool corners) { return corners ? "PALLET" : ""; }
+const char* objective_words(Counted counted) { return words_for(counted).objective; }
+
+const char* dots_caption(Counted counted) { return words_for(counted).caption; }
+
+bool markers_mark_footprint(const engine::SceneObject& vehicle, const std::vector<engine::Vec3>& markers) {
+    const std::optional<VehicleReadout> r = vehicle_readout_of(vehicle);
+    if (!r) return false;
+    // A truck's markers sit on its wheels; a metre beyond them is no wheel.
+    constexpr float kBeyond = 1.0f;
+    return std::any_of(markers.begin(), markers.end(), [&](const engine::Vec3& m) {
+        const engine::Vec3 l = vehicle.transform().inverse_transform_point(m);
+        return std::abs(l.x) > r->track_half_width + kBeyond || l.z > r->front_axle + kBeyond || l.z < r->rear_axle - kBeyond;
+    });
+}
 
 Rect wheel_dots_plate(const Rect& area, bool captioned) {
     const float u = std::max(0.5f, ui_fit_scale(area.size().x, area.size().y)), plate = 28 * u;
@@ -135,13 +160,13 @@ Rect wheel_dots_plate(const Rect& area, bool captioned) {
 std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     std::optional<Guidance> g = level_guidance(world, w, h, nodes);
     if (!g || !any_wheel(*g)) return std::nullopt;
-    return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h), g->corners);
+    return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h), g->counted != Counted::Wheels);
 }
 
 void word_objective_line(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     std::optional<Guidance> g = level_guidance(world, w, h, nodes);
     if (!g) return;
-    const char* words = objective_words(g->corners);
+    const char* words = objective_words(g->counted);
     for (const UiNode& n : nodes)
         if (n.text && n.object && n.object->name == "Objective Hint" && n.text->text != words) n.text->text = words;
 }
@@ -159,7 +184,7 @@ std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float
     m.dir = g->on_screen ? engine::Vec2(0, -1) : d;
     // Wheel dots as the wheels sit, on a dark plate under the timer.
     m.dots = any_wheel(*g);
-    m.dots_plate = wheel_dots_plate(m.area, g->corners);
+    m.dots_plate = wheel_dots_plate(m.area, g->counted != Counted::Wheels);
     m.dots_at = wheel_dots_plate(m.area).centre();
     // Pinned to the edge, the arrow slides in toward the middle until neither it nor its
     // distance covers a control, a word, the wheel dots or the "cannot save" line.

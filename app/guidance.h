@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/ui_layout.h"
 #include "engine/core/math.h"
@@ -18,6 +19,10 @@ class Camera;
 }  // namespace engine
 
 namespace app {
+
+/// What a level's four dots stand for: the vehicle's wheels, the corners of its
+/// footprint (markers at a plane's wingtips, nose and tail), or a pallet's corners.
+enum class Counted { Wheels, Footprint, Pallet };
 
 struct Guidance {
     /// Metres from the vehicle to the target's centre, on the ground.
@@ -31,16 +36,18 @@ struct Guidance {
     std::array<bool, 4> wheel_in{};
     /// Which of the four the vehicle has.
     std::array<bool, 4> wheel_known{};
-    /// The dots are a load's corners (a pallet the target counts, in a square too small
-    /// for the vehicle's own wheels), not the vehicle's wheels.
-    bool corners = false;
+    /// What the dots stand for.
+    Counted counted = Counted::Wheels;
 };
 
-/// The HUD's objective line for what the target counts: all four wheels, or a pallet's
-/// four corners.
-const char* objective_words(bool corners);
+/// The HUD's objective line for what the target counts: all four wheels, the whole
+/// aircraft, or a pallet's four corners.
+const char* objective_words(Counted counted);
 /// Words the dots' plate carries under the dots (empty for the vehicle's own wheels).
-const char* dots_caption(bool corners);
+const char* dots_caption(Counted counted);
+/// Whether markers (world points) of `vehicle` stand well outside its wheels: they mark
+/// its footprint (the plane's wingtips, nose and tail), not the wheels.
+bool markers_mark_footprint(const engine::SceneObject& vehicle, const std::vector<engine::Vec3>& markers);
 
 /// Guidance for `vehicle` seen by `camera` on a w x h screen, kept inside `area`
 /// (the part of the screen free of ads). Nothing when there is no target.

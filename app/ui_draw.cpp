@@ -309,7 +309,7 @@ void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::ve
         // SoftDisc fades to its rim: drawn larger so the dot keeps its size.
         batch_.rect(Rect{p - Vec2(r * 1.4f), p + Vec2(r * 1.4f)}, {0, 0}, {1, 1}, col);
     }
-    if (const std::string caption = dots_caption(g->corners); !caption.empty())
+    if (const std::string caption = dots_caption(g->counted); !caption.empty())
         label(caption, 18 * u, Rect{{m->dots_plate.min.x, m->dots_plate.min.y}, {m->dots_plate.max.x, m->dots_plate.min.y + 24 * u}},
               Color{0.95f, 0.9f, 0.75f, 1});
 }

@@ -62,6 +62,9 @@ std::optional<VehicleReadout> vehicle_readout_of(const engine::SceneObject& o) {
     r.load = std::max(std::clamp(vc->engine_load(), 0.0f, 1.0f), std::clamp(std::abs(vc->throttle_input), 0.0f, 1.0f));
     r.speed_kmh = vc->speed();
     r.wheels_on_ground = vc->wheels_on_ground();
+    r.track_half_width = std::max(vc->track_half_width, vc->front_track_half_width);
+    r.front_axle = vc->front_axle;
+    r.rear_axle = vc->rear_axle;
     return r;
 }
 

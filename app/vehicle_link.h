@@ -20,6 +20,8 @@ struct VehicleReadout {
     float load = 0;       // 0 idle .. 1 full throttle
     float speed_kmh = 0;
     int wheels_on_ground = 0;
+    /// Where its wheels stand, m from its origin: half the widest track, the axles.
+    float track_half_width = 0, front_axle = 0, rear_axle = 0;
 };
 /// The readout of the vehicle `o` belongs to (itself or its nearest ancestor); none
 /// when it belongs to none (or the package is not linked in).

@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/testing/harness.h"
+#include "vehicle/VehicleController.h"
 
 namespace {
 
@@ -195,13 +196,13 @@ TEST(Guidance, ASquareForAPalletShowsThePalletsCorners) {
         pallet.transform().set_position(c.pallet_at);
         auto g = r.now();
         ASSERT_TRUE(g);
-        EXPECT_TRUE(g->corners);
+        EXPECT_EQ(g->counted, app::Counted::Pallet);
         EXPECT_EQ(g->wheel_in, c.in) << "not the pallet's corners";
         EXPECT_EQ(g->wheel_known, (std::array<bool, 4>{true, true, true, true}));
     }
-    EXPECT_NE(std::string(app::objective_words(true)).find("corners"), std::string::npos);
-    EXPECT_EQ(std::string(app::objective_words(true)).find("wheels"), std::string::npos);
-    EXPECT_NE(std::string(app::dots_caption(true)), "");
+    EXPECT_NE(std::string(app::objective_words(app::Counted::Pallet)).find("corners"), std::string::npos);
+    EXPECT_EQ(std::string(app::objective_words(app::Counted::Pallet)).find("wheels"), std::string::npos);
+    EXPECT_NE(std::string(app::dots_caption(app::Counted::Pallet)), "");
     EXPECT_GT(app::wheel_dots_plate({{0, 0}, {kW, kH}}, true).size().y, app::wheel_dots_plate({{0, 0}, {kW, kH}}).size().y)
         << "no room for the caption under the dots";
 
@@ -213,9 +214,50 @@ TEST(Guidance, ASquareForAPalletShowsThePalletsCorners) {
     for (auto& c : corners) truck.h.object(c.tag, &loose).tag = c.tag;
     auto g = truck.now();
     ASSERT_TRUE(g);
-    EXPECT_FALSE(g->corners);
+    EXPECT_EQ(g->counted, app::Counted::Wheels);
     EXPECT_EQ(g->wheel_in, (std::array<bool, 4>{true, true, true, true}));
-    EXPECT_STREQ(app::dots_caption(false), "");
+    EXPECT_STREQ(app::dots_caption(app::Counted::Wheels), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Markers on the wheels ask for the wheels; markers out at a plane's wingtips, nose and
+// tail ask for the whole aircraft, and the words say so.
+TEST(Guidance, MarkersBeyondTheWheelsAskForTheWholeVehicle) {
+    struct Case {
+        const char* what;
+        bool controller;
+        float front_axle, rear_axle, track;  // where the controller puts the wheels
+        app::Counted want;
+    };
+    // The rig's markers stand at x +-1, z +-1.5.
+    const Case cases[] = {
+        {"truck: markers on its wheels", true, 1.5f, -1.5f, 1.0f, app::Counted::Wheels},
+        {"plane: nose wheel and main gear well inside the markers", true, 0.2f, -0.3f, 0.3f, app::Counted::Footprint},
+        {"wheels a little inside the markers' width", true, 1.5f, -1.5f, 0.5f, app::Counted::Wheels},
+        {"no controller: nothing known of the wheels", false, 0, 0, 0, app::Counted::Wheels},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        if (c.controller) {
+            r.car->add_component<engine::RigidBody>();
+            auto& vc = r.car->add_component<vehicle::VehicleController>();
+            vc.front_axle = c.front_axle;
+            vc.rear_axle = c.rear_axle;
+            vc.track_half_width = c.track;
+        }
+        r.zone("Stand", {0, 1, 20}, {8, 2, 8});
+        auto g = r.now();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->counted, c.want);
+    }
+    const std::string words = app::objective_words(app::Counted::Footprint);
+    EXPECT_NE(words.find("whole aircraft"), std::string::npos) << words;
+    EXPECT_EQ(words.find("wheel"), std::string::npos) << words;
+    EXPECT_STREQ(app::dots_caption(app::Counted::Footprint), "AIRCRAFT");
 }
 
 }  // namespace
