@@ -103,6 +103,26 @@ VehicleController* DrivingControls::target() const {
 void DrivingControls::start() {
     if (control_scheme != TouchButtons && control_scheme != Wheel) set_control_scheme(TouchButtons);
     else apply_scheme();
+    show_lever();
+}
+
+// Hidden (another level, a menu over the drive), the lever goes back to idle.
+void DrivingControls::on_disable() {
+    lever_ = 0;
+    show_lever();
+}
+
+void DrivingControls::step_lever(int steps) {
+    const int n = std::max(throttle_steps, 1);
+    const int at = static_cast<int>(std::lround(lever_ * static_cast<float>(n)));
+    lever_ = static_cast<float>(std::clamp(at + steps, 0, n)) / static_cast<float>(n);
+    show_lever();
+}
+
+void DrivingControls::show_lever() {
+    if (engine::Image* g = throttle_gauge.get()) g->set_fill_amount(lever_);
+    if (engine::Text* t = throttle_label.get())
+        t->text = "THRUST " + std::to_string(static_cast<int>(std::lround(lever_ * 100))) + "%";
 }
 
 void DrivingControls::update() {
@@ -112,8 +132,8 @@ void DrivingControls::update() {
         return b && b->held && b->scene_object().active_in_hierarchy();
     };
     const engine::Input& in = world()->input();
-    float throttle = held(throttle_button, throttle_) ? 1.0f : 0.0f;
     float brake = held(brake_button, brake_) ? 1.0f : 0.0f;
+    float throttle = held(throttle_button, throttle_) ? 1.0f : 0.0f;
     float handbrake = held(handbrake_button, handbrake_) ? 1.0f : 0.0f;
     int dir = 0;
     if (control_scheme == TouchButtons) dir = (held(right_button, right_) ? 1 : 0) - (held(left_button, left_) ? 1 : 0);
@@ -143,6 +163,13 @@ void DrivingControls::update() {
         if (SteeringWheel* w = steering_wheel.get())
             if (w->shown()) steer = w->input();
 
+    // Braking idles the lever: a plane stopped on its stand stays stopped when the brake
+    // is let go.
+    if (brake > 0.5f && lever_ > 0) {
+        lever_ = 0;
+        show_lever();
+    }
+    throttle = std::max(throttle, lever_);
     out_throttle_ = throttle;
     out_brake_ = brake;
     out_steer_ = steer;
@@ -174,6 +201,9 @@ void DrivingControls::describe(engine::Schema<DrivingControls>& s) {
         .field("steering_wheel", &DrivingControls::steering_wheel)
         .field("key_steer_time", &DrivingControls::key_steer_time)
         .field("use_keyboard", &DrivingControls::use_keyboard)
+        .field("throttle_steps", &DrivingControls::throttle_steps)
+        .field("throttle_gauge", &DrivingControls::throttle_gauge)
+        .field("throttle_label", &DrivingControls::throttle_label)
         .method("set_control_scheme", &DrivingControls::set_control_scheme)
         .method("ThrottlePress", &DrivingControls::ThrottlePress)
         .method("ThrottleRelease", &DrivingControls::ThrottleRelease)
@@ -184,7 +214,10 @@ void DrivingControls::describe(engine::Schema<DrivingControls>& s) {
         .method("RightPress", &DrivingControls::RightPress)
         .method("RightRelease", &DrivingControls::RightRelease)
         .method("HandbrakePress", &DrivingControls::HandbrakePress)
-        .method("HandbrakeRelease", &DrivingControls::HandbrakeRelease);
+        .method("HandbrakeRelease", &DrivingControls::HandbrakeRelease)
+        .method("ThrottleUp", &DrivingControls::ThrottleUp)
+        .method("ThrottleDown", &DrivingControls::ThrottleDown)
+        .method("ThrottleIdle", &DrivingControls::ThrottleIdle);
 }
 
 }  // namespace vehicle

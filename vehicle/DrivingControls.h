@@ -8,6 +8,12 @@
 // (left stick, right trigger throttle, left trigger brake, A handbrake) feed the same
 // inputs in either scheme.
 //
+// A vehicle whose engines spool (the plane) gets a throttle lever instead of a GO button:
+// buttons bound to ThrottleUp / ThrottleDown on press move a held setting one step (a
+// tap shorter than a frame still counts), the engines wind toward it, and braking takes
+// it back to idle so a stop stays a stop. Holding a throttle key or trigger still asks
+// for full power while held.
+//
 // The inputs go to `vehicle` when set and active, otherwise to the driven vehicle
 // (driven_vehicle(): the active controller with the highest drive priority). They are
 // written only when they change, so values
@@ -76,6 +82,11 @@ public:
     float key_steer_time = 0.25f;
     /// Read the keyboard and gamepad as well.
     bool use_keyboard = true;
+    /// The throttle lever's steps from idle to full power.
+    int throttle_steps = 4;
+    /// Read-outs of the lever, both optional: a fill image and a label ("THRUST 50%").
+    engine::Ref<engine::Image> throttle_gauge;
+    engine::Ref<engine::Text> throttle_label;
 
     /// Sets the scheme and shows its widgets (0 touch buttons, 2 steering wheel; other
     /// values are logged and ignored).
@@ -92,6 +103,12 @@ public:
     void RightRelease() { right_ = false; }
     void HandbrakePress() { handbrake_ = true; }
     void HandbrakeRelease() { handbrake_ = false; }
+    /// Moves the lever one step (no further than idle or full power).
+    void ThrottleUp() { step_lever(1); }
+    void ThrottleDown() { step_lever(-1); }
+    void ThrottleIdle() { step_lever(-throttle_steps); }
+    /// The lever's setting, 0..1.
+    float throttle_setting() const { return lever_; }
 
     /// The inputs the player gives this frame (after update()).
     float throttle() const { return out_throttle_; }
@@ -103,10 +120,14 @@ public:
 
     void start() override;
     void update() override;
+    void on_disable() override;
     static void describe(engine::Schema<DrivingControls>& s);
 
 private:
     void apply_scheme();
+    void step_lever(int steps);
+    void show_lever();
+    float lever_ = 0;
     bool throttle_ = false, brake_ = false, left_ = false, right_ = false, handbrake_ = false;
     float key_steer_ = 0;
     float out_throttle_ = 0, out_brake_ = 0, out_steer_ = 0, out_handbrake_ = 0;

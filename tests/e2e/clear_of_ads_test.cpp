@@ -247,6 +247,17 @@ TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
         << g.trace();
     walk({{"driving again", [&] { gc().okbtn(); }, "HUD"},
           {"complete", [&] { gc().Game_Complete(); g.run_seconds(2.5); }, "Level Complete"}});
+    // The plane's and the forklift's own buttons, in a level each drives.
+    for (const auto& [level, buttons] : {std::pair{3, "Airfield Buttons"}, std::pair{6, "Forklift Buttons"}}) {
+        SCOPED_TRACE(buttons);
+        game::Main_Menu_Controller::levelNo(w) = level;
+        gc().Restart();
+        ASSERT_TRUE(g.run_until_loaded([&] { return game::Game_Controller::Instance(w) && w.find_object("Level Info", false); }, 15.0))
+            << g.trace();
+        walk({{"driving", [&] { gc().okbtn(); }, "HUD", true}});
+        engine::SceneObject* own = w.find_object(buttons, false);
+        EXPECT_TRUE(own && own->active_in_hierarchy()) << buttons << " not shown";
+    }
     EXPECT_EQ(w.log().count(engine::LogLevel::Error), 0u) << g.errors();
 }
 

@@ -193,6 +193,85 @@ TEST(DrivingControls, FeedsTheNamedVehicleOrTheFirstActiveOne) {
     EXPECT_EQ(c.dc.target(), &vc2);
 }
 
+// The thrust lever (the plane's): one step a press however long or short it is held,
+// held after release, no further than idle or full; the gauge and label show it; the throttle key
+// still gives full power while held; braking or hiding the controls idles it.
+TEST(DrivingControls, ThrustLeverStepsPerPressAndBrakingIdlesIt) {
+    Canvas c;
+    Button& up = c.h.object("Thrust Up", &c.canvas).add_component<Button>();
+    Button& down = c.h.object("Thrust Down", &c.canvas).add_component<Button>();
+    Image& gauge = c.h.object("Gauge", &c.canvas).add_component<Image>();
+    Text& label = c.h.object("Label", &c.canvas).add_component<Text>();
+    c.dc.throttle_button = nullptr;
+    up.on_press = {Binding{&c.dc, "ThrottleUp", {}}};
+    down.on_press = {Binding{&c.dc, "ThrottleDown", {}}};
+    c.brake->on_press = {Binding{&c.dc, "ThrottleIdle", {}}};
+    c.dc.throttle_gauge = &gauge;
+    c.dc.throttle_label = &label;
+    c.dc.throttle_steps = 4;
+    c.h.step();
+    EXPECT_EQ(label.text, "THRUST 0%");
+    auto tap = [&](Button& b, int frames) {
+        b.press();
+        c.h.step(frames);
+        b.release();
+        c.h.step();
+    };
+    struct Case {
+        Button* button;
+        int presses, frames_held;
+        float want;
+        const char* label;
+    };
+    const Case cases[] = {
+        {&up, 1, 30, 0.25f, "THRUST 25%"},  // held half a second: still one step
+        {&up, 1, 0, 0.5f, "THRUST 50%"},   // a tap inside one frame: a step too
+        {&up, 5, 1, 1.0f, "THRUST 100%"},  // stops at full
+        {&down, 1, 1, 0.75f, "THRUST 75%"},
+        {&down, 6, 1, 0.0f, "THRUST 0%"},  // stops at idle
+        {&up, 2, 1, 0.5f, "THRUST 50%"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        for (int i = 0; i < k.presses; ++i) tap(*k.button, k.frames_held);
+        EXPECT_FLOAT_EQ(c.dc.throttle_setting(), k.want);
+        c.h.step(10);
+        EXPECT_FLOAT_EQ(c.vc.throttle_input, k.want) << "the setting does not hold after the press";
+        EXPECT_FLOAT_EQ(gauge.fill_amount(), k.want);
+        EXPECT_EQ(label.text, k.label);
+    }
+    // The truck's key asks for full power while held, then the lever's step again.
+    Input& in = c.h->input();
+    in.set_key(Key::Up, true);
+    c.h.step();
+    EXPECT_EQ(c.vc.throttle_input, 1);
+    in.set_key(Key::Up, false);
+    c.h.step();
+    EXPECT_FLOAT_EQ(c.vc.throttle_input, 0.5f);
+    // A brake (button, even tapped inside a frame, or key) takes it to idle; let go, the
+    // plane stays stopped.
+    c.brake->press();
+    c.brake->release();
+    c.h.step();
+    EXPECT_EQ(c.dc.throttle_setting(), 0);
+    EXPECT_EQ(c.vc.throttle_input, 0);
+    EXPECT_EQ(label.text, "THRUST 0%");
+    tap(up, 1);
+    in.set_key(Key::S, true);
+    c.h.step();
+    in.set_key(Key::S, false);
+    c.h.step();
+    EXPECT_EQ(c.vc.throttle_input, 0);
+    // Hidden (the level over, a menu up), it comes back at idle.
+    tap(up, 1);
+    c.canvas.set_active(false);
+    c.h.step();
+    c.canvas.set_active(true);
+    c.h.step();
+    EXPECT_EQ(c.dc.throttle_setting(), 0);
+    EXPECT_EQ(gauge.fill_amount(), 0);
+}
+
 // ---- chase camera ----
 
 TEST(ChaseCamera, FollowsFromBehindAndAbove) {

@@ -18,6 +18,14 @@ def gc(method, arg=None):
 
 # ---- the HUD ------------------------------------------------------------------------------
 
+def steering_buttons(p):
+    """Left/right buttons in the bottom-left corner, under `p`_touch (hidden for the wheel)."""
+    o = [ui(p + "_touch", p, (0, 0), stretch=True, name="Touch Steering")]
+    o += button(p + "_left", p + "_touch", "<", (130, 130), (100, 100), anchor=(0, 0), font=48)
+    o += button(p + "_right", p + "_touch", ">", (130, 130), (250, 100), anchor=(0, 0), font=48)
+    return o
+
+
 def driving_controls(prefix, parent, name, active, wheel):
     """Throttle, brake, handbrake, and left/right (or a steering wheel) for DrivingControls."""
     p = prefix
@@ -32,12 +40,39 @@ def driving_controls(prefix, parent, name, active, wheel):
     o += button(p + "_brake", p, "BRAKE", (140, 140), (-260, 95), anchor=(1, 0), color="#7a2a20", font=24,
                 on_press=brake_lights("BrakePress"), on_release=brake_lights("BrakeRelease"))
     o += button(p + "_handbrake", p, "P", (90, 90), (-100, 270), anchor=(1, 0), color="#5a4a20", font=30)
-    o.append(ui(p + "_touch", p, (0, 0), stretch=True, name="Touch Steering"))
-    o += button(p + "_left", p + "_touch", "<", (130, 130), (100, 100), anchor=(0, 0), font=48)
-    o += button(p + "_right", p + "_touch", ">", (130, 130), (250, 100), anchor=(0, 0), font=48)
+    o += steering_buttons(p)
     if wheel:
         o.append(ui(p + "_wheel", p, (240, 240), (170, 160), anchor=(0, 0), name="Steering Wheel", active=False,
                     comps=[image("#e0e0d8", "steering_wheel"), {"type": "SteeringWheel", "max_angle": 200}]))
+    return o
+
+
+def plane_controls(p, parent, name, active):
+    """The plane's: a thrust lever in four steps the turbines wind toward (a press a step,
+    its setting shown above it), BRAKE where the truck has it (braking idles the lever),
+    and the truck's left/right for the nose wheel."""
+    o = [ui(p, parent, (0, 0), stretch=True, name=name, active=active, comps=[{
+        "type": "DrivingControls", "control_scheme": 0,
+        "throttle_steps": 4, "throttle_gauge": ref(p + "_thrust_fill", "Image"),
+        "throttle_label": ref(p + "_thrust_text", "Text"), "brake_button": ref(p + "_brake", "Button"),
+        "left_button": ref(p + "_left", "Button"), "right_button": ref(p + "_right", "Button"),
+        "touch_buttons": ref(p + "_touch")}])]
+    lever = lambda m: [bind(p, "DrivingControls", m)]  # noqa: E731
+    # On press, not on held state: a tap shorter than a frame still moves the lever.
+    o += button(p + "_thrust_up", p, "THRUST +", (140, 110), (-100, 235), anchor=(1, 0), color="#3f6b2a", font=22,
+                on_press=lever("ThrottleUp"))
+    o += button(p + "_thrust_down", p, "THRUST -", (140, 110), (-100, 95), anchor=(1, 0), color="#4a5a30", font=22,
+                on_press=lever("ThrottleDown"))
+    o += button(p + "_brake", p, "BRAKE", (140, 140), (-260, 95), anchor=(1, 0), color="#7a2a20", font=24,
+                on_press=lever("ThrottleIdle"))
+    o.append(ui(p + "_thrust", p, (150, 66), (-100, 335), anchor=(1, 0), name="Thrust Gauge",
+                comps=[image("#000000a0")]))
+    o.append(ui(p + "_thrust_back", p + "_thrust", (130, 16), (0, -17), name="Thrust Back", comps=[image("#303030")]))
+    o.append(ui(p + "_thrust_fill", p + "_thrust_back", (-4, -4), stretch=True, name="Thrust Fill",
+                comps=[image("#70c040", fill=0.0, fill_method="Horizontal")]))
+    o.append(ui(p + "_thrust_text", p + "_thrust", (150, 30), (0, 14), name="Thrust Text",
+                comps=[text("THRUST 0%", 20, "#e8dca0")]))
+    o += steering_buttons(p)
     return o
 
 
@@ -48,7 +83,7 @@ def hud():
         {"type": "CanvasScaler", "reference_resolution": [1280, 720], "screen_match_mode": "MatchWidthOrHeight"},
         {"type": "RectTransform", "anchor_min": [0, 0], "anchor_max": [1, 1], "size": [0, 0]}])]
     o += driving_controls("car_btn", H, "Car Buttons", True, wheel=True)
-    o += driving_controls("plane_btn", H, "Airfield Buttons", False, wheel=False)
+    o += plane_controls("plane_btn", H, "Airfield Buttons", False)
     # The forks: UP/DOWN above the brake (the car buttons drive the forklift itself).
     o.append(ui("forklift_btn", H, (0, 0), stretch=True, name="Forklift Buttons", active=False, comps=[
         {"type": "ForkControls", "up_button": ref("fork_up", "Button"), "down_button": ref("fork_down", "Button")}]))

@@ -5,6 +5,8 @@
 
 #include "engine/core/world.h"
 #include "engine/media/audio.h"
+#include "engine/ui/ui.h"
+#include "vehicle/DrivingControls.h"
 #include "vehicle/EngineSound.h"
 #include "vehicle_rig.h"
 
@@ -64,4 +66,37 @@ TEST(Plane, EngineSoundFollowsTheEffectsVolume) {
         const Reading full = hold(r, 1, 2);
         EXPECT_NEAR(full.volume, sound->full_volume * c.scale, 1e-4f);
     }
+}
+
+// The plane's thrust lever: a press a step, held after the press; the turbines wind
+// toward the setting rather than jump to it, and braking idles them.
+TEST(Plane, TurbinesWindTowardTheThrustLeversStep) {
+    Rig r({{"cargo_plane"}});
+    engine::SceneObject& panel = r.h.object("Plane Buttons");
+    auto& dc = panel.add_component<vehicle::DrivingControls>();
+    auto& up = r.h.object("Thrust Up", &panel).add_component<engine::Button>();
+    auto& brake = r.h.object("Brake", &panel).add_component<engine::Button>();
+    up.on_press = {engine::Binding{&dc, "ThrottleUp", {}}};
+    brake.on_press = {engine::Binding{&dc, "ThrottleIdle", {}}};
+    dc.brake_button = &brake;
+    dc.vehicle = &r.vc();
+    dc.throttle_steps = 4;
+    r.h.run_for(0.5f);
+    for (int i = 0; i < 2; ++i) {
+        up.press();
+        r.h.run_for(0.1f);
+        up.release();
+        r.h.run_for(0.1f);
+    }
+    EXPECT_FLOAT_EQ(dc.throttle_setting(), 0.5f);
+    EXPECT_LT(r.vc().engine_power(), 0.5f) << "jumped to the setting";
+    r.h.run_for(1.5f);
+    EXPECT_NEAR(r.vc().engine_power(), 0.5f, 1e-4f) << "not wound to the lever's step";
+    EXPECT_GT(r.vc().forward_speed(), 1) << "half thrust does not move it";
+    brake.press();
+    r.h.run_for(0.2f);
+    brake.release();
+    EXPECT_EQ(dc.throttle_setting(), 0);
+    r.h.run_for(1.5f);
+    EXPECT_EQ(r.vc().engine_power(), 0) << "the brake left the turbines running";
 }
