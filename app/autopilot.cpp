@@ -219,11 +219,14 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     planning::Pose now = planning::pose_of(ct);
     planning::DriveInputs in;
     // Pushing without moving: something holds the vehicle on that side.
-    // (Not while the game holds it still for loading or boarding.)
-    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f && !held_by_zone;
+    // (Not while the game holds it still for loading or boarding, or before the start.)
+    bool held = pushed_ && std::abs(v->forward_kmh) < 0.5f && !held_by_zone && !v->held;
     shoving_for_ = held ? shoving_for_ + dt : 0;
     since_shove_ += dt;
     if (shoving_for_ > 0.4f) shoved_ = pushing_, since_shove_ = 0;
+    // The game holds the vehicle before the start: standing there is not being stuck,
+    // and nothing it pushes against is in the way. The pedal stays down meanwhile.
+    if (v->held && !recovery_.active()) recovery_.reset();
     if (recovery_.active()) {
         if (recovery_.drive(now, v->forward_kmh, dt, in)) {
             set(in.throttle, in.brake, in.steer, in.handbrake);

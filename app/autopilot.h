@@ -46,6 +46,8 @@ struct VehicleInputs {
     /// Seconds the drive takes to answer the throttle (a turbine spooling up); 0 for an
     /// engine that answers at once.
     float spool_seconds = 0;
+    /// The game holds the vehicle still (before the level starts): inputs do nothing yet.
+    bool held = false;
     /// The forks, when the vehicle has a mast: +1 raises, -1 lowers; height in m; the
     /// carriage's place ahead of the origin (m).
     float* lift = nullptr;

@@ -42,6 +42,7 @@ VehicleFinder default_vehicle_finder() {
         in.rear_steer = vc->steer_axle == 1;
         in.can_reverse = vc->reverse_top_speed > 0;
         in.spool_seconds = std::max(0.0f, vc->spool_time);
+        in.held = vc->held;
         // The plane and the forklift have their apron and yard to themselves.
         in.follows_roads = vc->steer_axle == 0 && vc->spool_time <= 0;
         if (auto* mast = vc->scene_object().get_component<vehicle::ForkliftMast>(); mast && mast->enabled()) {

@@ -23,9 +23,11 @@ public:
     bool hit = false;  // it has run into something solid
     float spool = 0;   // seconds of throttle before the drive answers (a turbine winding up)
     float pushed_for = 0;
+    bool held = false;  // the game holds it before the start: inputs do nothing
     void update() override {
         float dt = delta_time();
         pushed_for = throttle > 0 ? pushed_for + dt : 0;
+        if (held) return;
         if (auto* body = scene_object().get_component<engine::RigidBody>(); body && body->is_kinematic) {
             v = 0;  // held by the game (loading, boarding)
             return;
@@ -77,6 +79,7 @@ app::VehicleFinder finder_for(engine::Ref<FakeCar> car) {
         in.speed_kmh = std::abs(c->v) * 3.6f;
         in.forward_kmh = c->v * 3.6f;
         in.spool_seconds = c->spool;
+        in.held = c->held;
         return in;
     };
 }
@@ -205,6 +208,21 @@ TEST(ZoneAutopilot, FeelsAWallItRunsIntoAtOnceButWaitsWhileTheGameHoldsIt) {
         else
             EXPECT_EQ(r.pilot.recoveries(), 0) << c.what << ": it fought the game's hold";
     }
+}
+
+TEST(ZoneAutopilot, WaitsOutTheHoldBeforeTheStartAndDrivesOffWhenLetGo) {
+    // Held far longer than its patience (a briefing read slowly): no stall, no blocked
+    // spot round the start, and straight into the bay once let go.
+    Rig r;
+    r.car->held = true;
+    auto& bay = r.zone("Bay", Vec3(0, 0, 32), Vec3(5, 3, 8));
+    r.drive_until([] { return false; }, 10);
+    EXPECT_EQ(r.pilot.recoveries(), 0) << "it fought the hold: " << r.pilot.status();
+    EXPECT_NEAR(r.car_pos().z, 0.0f, 1e-3f);
+    r.car->held = false;
+    r.drive_until([&] { return r.markers_inside(bay) && std::abs(r.car->v) < 0.1f; }, 20);
+    EXPECT_TRUE(r.markers_inside(bay)) << r.pilot.status();
+    EXPECT_EQ(r.pilot.recoveries(), 0) << r.pilot.status();
 }
 
 TEST(ZoneAutopilot, WaitsForTurbinesToWindUpBeforeCallingItHeld) {
