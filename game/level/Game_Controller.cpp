@@ -238,9 +238,10 @@ void Game_Controller::okbtn() {
     Timerbool = targetTime > 0.0f;
 }
 
-// Without a briefing panel there is no OK to wait for, so nothing is held.
+// Held while the briefing is up: the tutorial before it asks the player to try the
+// pedals, and without a briefing panel there is no OK to wait for.
 void Game_Controller::hold_vehicles_until_start() {
-    const bool hold = !started_ && LevelInfopanel && result_ == Result::None;
+    const bool hold = !started_ && LevelInfopanel && LevelInfopanel->active_in_hierarchy() && result_ == Result::None;
     if (hold == vehicles_held_) return;
     vehicles_held_ = hold;
     for (vehicle::VehicleController* vc : world()->live<vehicle::VehicleController>(true)) vc->held = hold;

@@ -145,7 +145,7 @@ private:
     void enable_cut_animator(int i);
     void set_cut_child_active(int i, bool on);
     void show_level_objects();
-    /// Vehicles stand held from the level start until the briefing's OK starts the clock.
+    /// Vehicles stand held while the briefing is up, until its OK starts the clock.
     void hold_vehicles_until_start();
 
     bool checkCF = true;

@@ -26,7 +26,8 @@ namespace {
 /// The gameplay scene with the truck as the level's `Player`, standing at level 0's
 /// start (0, 1, 5) facing +Z, and whatever `place` adds along the road.
 struct Road {
-    explicit Road(std::function<void(engine::World&)> place, int level_no = 0, bool press_ok = true)
+    explicit Road(std::function<void(engine::World&)> place, int level_no = 0, bool press_ok = true,
+                  bool tutorial = false)
         : s(level_scene::Options::with_extra([place](engine::World& w) {
                 SceneObject& g = w.create_object("Ground");
                 g.transform().set_position({0, -0.5f, 0});
@@ -44,16 +45,17 @@ struct Road {
             physics()) {
         s.levelNo() = level_no;
         s.store().set_int(game::keys::Current_L, level_no);
-        s.store().set_int(game::keys::T_Once, 1);
+        s.store().set_int(game::keys::T_Once, tutorial ? 0 : 1);
         s.load();
         truck = &s.obj("Truck");
         vc = truck->get_component<vehicle::VehicleController>();
         s.h.run_for(1.5f);  // settle on the springs
         if (press_ok) s.gc().okbtn();
     }
-    /// Stays at the briefing: the level has not started.
+    /// Stays at the briefing (or the tutorial before it): the level has not started.
     struct AtBriefing {};
-    Road(AtBriefing, std::function<void(engine::World&)> place) : Road(std::move(place), 0, false) {}
+    Road(AtBriefing, std::function<void(engine::World&)> place, bool tutorial = false)
+        : Road(std::move(place), 0, false, tutorial) {}
     static engine::testing::HarnessOptions physics() {
         engine::testing::HarnessOptions o;
         o.physics = true;
@@ -100,6 +102,14 @@ TEST(DriveIn, TruckStandsUntilTheBriefingsOk) {
     EXPECT_FALSE(r.s.gc().Timerbool);
     r.s.gc().okbtn();
     EXPECT_TRUE(r.drive_until([&] { return r.z() > start + 1; }, 5, 1.0f)) << "the held pedal drives once started";
+}
+
+// The tutorial's pages before the briefing ask the player to try the pedals: they work.
+TEST(DriveIn, TutorialBeforeTheBriefingLetsThePlayerTryThePedals) {
+    Road r(Road::AtBriefing{}, nullptr, /*tutorial=*/true);
+    ASSERT_FALSE(r.s.active("LevelInfopanel")) << "the tutorial comes first";
+    const float start = r.z();
+    EXPECT_TRUE(r.drive_until([&] { return r.z() > start + 0.5f; }, 2, 1.0f)) << "held during the tutorial";
 }
 
 TEST(DriveIn, LoadingZoneStopsTheTruckAndLetsItGo) {
