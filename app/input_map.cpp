@@ -73,6 +73,12 @@ Vec2 InputMapper::from_window(int x, int y) const {
 }
 
 void InputMapper::begin_frame(engine::Input& in) {
+    for (size_t k = 0; k < key_tapped_.size(); ++k)
+        if (std::exchange(key_tapped_[k], false)) in.set_key(static_cast<Key>(k), false);
+    for (size_t b = 0; b < pad_tapped_.size(); ++b)
+        if (std::exchange(pad_tapped_[b], false)) in.set_pad(static_cast<PadButton>(b), false);
+    key_went_down_.fill(false);
+    pad_went_down_.fill(false);
     std::erase_if(in.touches, [](const engine::Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : in.touches) t.phase = TouchPhase::Stationary;
 }
@@ -114,7 +120,13 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) window_keys_.fullscreen = true;
-            if (auto k = key_for(e.key.keysym.scancode)) in.set_key(*k, e.type == SDL_KEYDOWN);
+            if (auto k = key_for(e.key.keysym.scancode)) {
+                const bool down = e.type == SDL_KEYDOWN;
+                const size_t i = static_cast<size_t>(*k);
+                if (down && !in.key(*k)) key_went_down_[i] = true;
+                key_tapped_[i] = !down && key_went_down_[i];
+                in.set_key(*k, down);
+            }
             break;
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as fingers
@@ -204,6 +216,7 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             if (pads_.empty()) {
                 std::fill(std::begin(axes_), std::end(axes_), 0.0f);
                 for (int b = 0; b < static_cast<int>(PadButton::Count); ++b) in.set_pad(static_cast<PadButton>(b), false);
+                pad_tapped_.fill(false);
                 update_pad_state(in);
             }
             break;
@@ -216,12 +229,20 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (auto b = pad_button_for(e.cbutton.button)) in.set_pad(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            if (auto b = pad_button_for(e.cbutton.button)) {
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                const size_t i = static_cast<size_t>(*b);
+                if (down && !in.pad(*b)) pad_went_down_[i] = true;
+                pad_tapped_[i] = !down && pad_went_down_[i];
+                in.set_pad(*b, down);
+            }
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Keys and buttons held when focus goes would otherwise stick.
                 for (int k = 0; k < static_cast<int>(Key::Count); ++k) in.set_key(static_cast<Key>(k), false);
+                key_tapped_.fill(false);
+                pad_tapped_.fill(false);
                 pointers_.cancel_all();
                 in.pointer_down = false;
                 for (auto& t : in.touches) t.phase = TouchPhase::Canceled;
@@ -232,6 +253,13 @@ void InputMapper::handle(const SDL_Event& e, engine::World& world) {
         case SDL_QUIT: world.platform().quit(); break;
         default: break;
     }
+}
+
+void InputMapper::end_events(engine::Input& in) {
+    for (size_t k = 0; k < key_tapped_.size(); ++k)
+        if (key_tapped_[k]) in.set_key(static_cast<Key>(k), true);
+    for (size_t b = 0; b < pad_tapped_.size(); ++b)
+        if (pad_tapped_[b]) in.set_pad(static_cast<PadButton>(b), true);
 }
 
 void InputMapper::update_pad_state(engine::Input& in) {

@@ -15,6 +15,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <utility>
@@ -42,10 +44,14 @@ public:
     WindowKeys take_window_keys() { return std::exchange(window_keys_, WindowKeys{}); }
     /// Drawable size in pixels and drawable pixels per window unit.
     void set_screen(int w, int h, float pixel_scale = 1.0f);
-    /// Before a frame's events: ended touches go, moving ones become stationary.
+    /// Before a frame's events: ended touches go, moving ones become stationary, and
+    /// keys and buttons tapped in the last frame are let go.
     void begin_frame(engine::Input& in);
     /// One event. UI presses and clicks run at once.
     void handle(const SDL_Event& e, engine::World& world);
+    /// After a frame's events: a key or pad button pressed and let go within them
+    /// counts as held for this one frame, so a quick tap is never lost between frames.
+    void end_events(engine::Input& in);
     UiPointers& ui() { return pointers_.ui(); }
     PointerRouter& pointers() { return pointers_; }
     /// Controllers open as SDL reports them added (also those plugged in at start).
@@ -71,6 +77,9 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     // Raw stick values per axis, before the dead zone.
     float axes_[SDL_CONTROLLER_AXIS_MAX] = {};
+    // Pressed during this frame's events, and pressed then let go within them.
+    std::array<bool, static_cast<size_t>(engine::Key::Count)> key_went_down_{}, key_tapped_{};
+    std::array<bool, static_cast<size_t>(engine::PadButton::Count)> pad_went_down_{}, pad_tapped_{};
 };
 
 /// Mouse touches use this id while no finger is down.

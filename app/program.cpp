@@ -149,6 +149,7 @@ int run_window(Runner& runner, GlSurface& surface) {
             if (runner.replaying() && e.type != SDL_QUIT) continue;
             input.handle(e, world);
         }
+        input.end_events(world.input());
         if (runner.finished()) break;
 
         Uint64 now = SDL_GetPerformanceCounter();

@@ -283,6 +283,63 @@ TEST(InputMap, GamepadSticksTriggersAndButtons) {
     EXPECT_FALSE(r.input().pad(engine::PadButton::A));
 }
 
+// A key or pad button pressed and let go between two frames (a quick tap, or events
+// that queue up while a frame draws) must still be seen down for one frame.
+TEST(InputMap, ATapWithinOneFramesEventsIsHeldForThatFrame) {
+    enum Ev { Down, Up, FocusLost };
+    struct Case {
+        const char* name;
+        std::vector<Ev> before;  // events of an earlier frame
+        std::vector<Ev> events;  // this frame's
+        bool down_this_frame, pressed_this_frame, down_next_frame;
+    };
+    const Case cases[] = {
+        {"tap", {}, {Down, Up}, true, true, false},
+        {"press and hold", {}, {Down}, true, true, true},
+        {"tap, then pressed again", {}, {Down, Up, Down}, true, true, true},
+        {"let go of a key held since an earlier frame", {Down}, {Up}, false, false, false},
+        {"tap, then the window loses focus", {}, {Down, Up, FocusLost}, false, false, false},
+    };
+    for (bool pad : {false, true}) {
+        for (const Case& c : cases) {
+            Rig r;
+            engine::Input& in = r.input();
+            auto send = [&](Ev ev) {
+                SDL_Event e{};
+                if (ev == FocusLost) {
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                } else if (pad) {
+                    e.type = ev == Down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+                    e.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+                } else {
+                    e.type = ev == Down ? SDL_KEYDOWN : SDL_KEYUP;
+                    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+                }
+                r.send(e);
+            };
+            auto held = [&] { return pad ? in.pad(engine::PadButton::A) : in.key(Key::Enter); };
+            bool was_held = false;
+            auto frame = [&](const std::vector<Ev>& events) {
+                r.in.begin_frame(in);
+                for (Ev ev : events) send(ev);
+                r.in.end_events(in);
+                const bool now = held();
+                const bool pressed = now && !was_held;
+                was_held = now;
+                in.end_frame();
+                return std::pair{now, pressed};
+            };
+            if (!c.before.empty()) frame(c.before);
+            auto [down, pressed] = frame(c.events);
+            const std::string what = std::string(pad ? "pad A: " : "Enter: ") + c.name;
+            EXPECT_EQ(down, c.down_this_frame) << what;
+            EXPECT_EQ(pressed, c.pressed_this_frame) << what;
+            EXPECT_EQ(frame({}).first, c.down_next_frame) << what;
+        }
+    }
+}
+
 TEST(InputMap, ClosingTheWindowAsksToQuit) {
     Rig r;
     SDL_Event e{};
