@@ -79,19 +79,27 @@ void focus_on(engine::UiFocus& f, const UiNode* n) {
     f.slider = n && n->slider ? n->slider : nullptr;
 }
 
-// The nearest control whose centre lies that way; off-axis distance weighs double, and
-// one within 45 degrees of the way beats any outside.
+// The next control that way. One in the beam (its rect overlapping this one's across
+// the way) comes first, the nearest row of them first, so Down from a wide button goes to
+// the row just under it, not to one further down that happens to sit square below. With
+// nothing in the beam: the nearest whose centre lies that way, off-axis distance weighing
+// double, one within 45 degrees of the way beating any outside.
 const UiNode* nearest_toward(const std::vector<const UiNode*>& list, const UiNode& from, Vec2 dir) {
+    const bool horizontal = dir.x != 0;
     Vec2 c = from.rect.centre();
+    auto in_beam = [&](const Rect& r) {
+        return horizontal ? r.min.y < from.rect.max.y && from.rect.min.y < r.max.y
+                          : r.min.x < from.rect.max.x && from.rect.min.x < r.max.x;
+    };
     const UiNode* best = nullptr;
     float best_score = std::numeric_limits<float>::max();
     for (const UiNode* n : list) {
         if (n == &from) continue;
         Vec2 d = n->rect.centre() - c;
-        float along = dir.x != 0 ? d.x * dir.x : d.y * dir.y;
-        float across = dir.x != 0 ? std::abs(d.y) : std::abs(d.x);
+        float along = horizontal ? d.x * dir.x : d.y * dir.y;
+        float across = horizontal ? std::abs(d.y) : std::abs(d.x);
         if (along <= 1) continue;
-        float score = along + 2 * across + (across > along ? 1e6f : 0.0f);
+        float score = in_beam(n->rect) ? along + 0.25f * across : 1e7f + along + 2 * across + (across > along ? 1e6f : 0.0f);
         if (score < best_score) best_score = score, best = n;
     }
     return best;

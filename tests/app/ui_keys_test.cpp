@@ -49,11 +49,12 @@ struct Rig {
         rt.size = Vec2(0);
         if (with_backdrop) panel->add_component<engine::Image>();
     }
-    engine::Button& button(const std::string& name, Vec2 pos, const char* method, bool back = false) {
+    engine::Button& button(const std::string& name, Vec2 pos, const char* method, bool back = false,
+                           Vec2 size = Vec2(200, 60)) {
         auto& o = h.object(name, panel);
         auto& rt = o.add_component<engine::RectTransform>();
         rt.anchored_position = pos;
-        rt.size = Vec2(200, 60);
+        rt.size = size;
         o.add_component<engine::Image>();
         auto& b = o.add_component<engine::Button>();
         engine::Binding bind;
@@ -154,6 +155,34 @@ TEST(UiKeys, APanelFocusesItsFirstControlAndArrowsMoveToTheNearestOneThatWay) {
         EXPECT_NE(r.focused(), &top);
     }
     EXPECT_EQ(r.counter->ok, 2);
+}
+
+// A menu's shape: a wide button over a row of two, over a row of three whose middle one
+// sits square under the wide one. Arrows go row by row, as in other games' menus.
+TEST(UiKeys, ArrowsGoToTheNextRowBeforeOneSquareFurtherOn) {
+    Rig r;
+    auto& play = r.button("Play", {0, 150}, "Ok", false, {300, 80});
+    auto& settings = r.button("Settings", {-100, 60}, "Other");
+    auto& exit = r.button("Exit", {120, 60}, "Other");
+    auto& rate = r.button("Rate", {-220, -30}, "Other");
+    auto& more = r.button("More", {0, -30}, "Other");
+    auto& privacy = r.button("Privacy", {220, -30}, "Other");
+    auto& corner = r.button("Corner", {-540, -300}, "Other");
+    r.settle();
+    ASSERT_EQ(r.focused(), &play);
+    struct Move {
+        Key key;
+        engine::Button* want;
+    };
+    const Move moves[] = {
+        {Key::Down, &settings}, {Key::Right, &exit}, {Key::Down, &privacy},  {Key::Left, &more},
+        {Key::Up, &settings},   {Key::Up, &play},    {Key::Down, &settings}, {Key::Down, &more},
+        {Key::Left, &rate},     {Key::Left, &corner}, {Key::Up, &rate},      {Key::Down, &corner},
+    };
+    for (size_t i = 0; i < std::size(moves); ++i) {
+        r.key(moves[i].key);
+        EXPECT_EQ(r.focused(), moves[i].want) << "move " << i;
+    }
 }
 
 // A list opened beside the menu without a backdrop of its own (the mission choice next

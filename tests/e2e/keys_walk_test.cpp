@@ -91,12 +91,16 @@ TEST_P(KeysWalk, SplashMenuLevelPauseResultAndHome) {
     EXPECT_FALSE(g.world().platform().quit_requested());
 
     // Settings and back out of it.
-    // PLAY sits over MORE GAMES, with SETTINGS down to its left.
+    // Under PLAY: the row of SETTINGS and EXIT, then the row with MORE GAMES square under
+    // PLAY. Down goes row by row.
     k.down();
-    EXPECT_EQ(k.focused(), "MORE GAMES");
+    EXPECT_EQ(k.focused(), "SETTINGS");
+    k.down();
+    EXPECT_EQ(k.focused(), "RATE US");
+    k.up();
     k.up();
     EXPECT_EQ(k.focused(), "PLAY");
-    k.left();
+    k.down();
     ASSERT_EQ(k.focused(), "SETTINGS");
     k.ok();
     ASSERT_TRUE(g.shown("Settings"));
