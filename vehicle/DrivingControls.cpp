@@ -119,10 +119,15 @@ void DrivingControls::step_lever(int steps) {
     show_lever();
 }
 
-void DrivingControls::show_lever() {
-    if (engine::Image* g = throttle_gauge.get()) g->set_fill_amount(lever_);
+void DrivingControls::show_lever() { show_thrust(lever_); }
+
+// The gauge shows the thrust asked for: the lever, or more while a key, the trigger or
+// the GO button asks for more.
+void DrivingControls::show_thrust(float thrust) {
+    shown_thrust_ = thrust;
+    if (engine::Image* g = throttle_gauge.get()) g->set_fill_amount(thrust);
     if (engine::Text* t = throttle_label.get())
-        t->text = "THRUST " + std::to_string(static_cast<int>(std::lround(lever_ * 100))) + "%";
+        t->text = "THRUST " + std::to_string(static_cast<int>(std::lround(thrust * 100))) + "%";
 }
 
 void DrivingControls::update() {
@@ -170,6 +175,7 @@ void DrivingControls::update() {
         show_lever();
     }
     throttle = std::max(throttle, lever_);
+    if (throttle != shown_thrust_) show_thrust(throttle);
     out_throttle_ = throttle;
     out_brake_ = brake;
     out_steer_ = steer;

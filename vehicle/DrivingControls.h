@@ -127,7 +127,9 @@ private:
     void apply_scheme();
     void step_lever(int steps);
     void show_lever();
+    void show_thrust(float thrust);
     float lever_ = 0;
+    float shown_thrust_ = -1;
     bool throttle_ = false, brake_ = false, left_ = false, right_ = false, handbrake_ = false;
     float key_steer_ = 0;
     float out_throttle_ = 0, out_brake_ = 0, out_steer_ = 0, out_handbrake_ = 0;

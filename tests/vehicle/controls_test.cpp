@@ -240,14 +240,30 @@ TEST(DrivingControls, ThrustLeverStepsPerPressAndBrakingIdlesIt) {
         EXPECT_FLOAT_EQ(gauge.fill_amount(), k.want);
         EXPECT_EQ(label.text, k.label);
     }
-    // The truck's key asks for full power while held, then the lever's step again.
+    // The truck's key, or a trigger pressed further than the lever, asks for more while
+    // held, and the gauge shows what is asked for; let go, the lever's step again.
     Input& in = c.h->input();
     in.set_key(Key::Up, true);
     c.h.step();
     EXPECT_EQ(c.vc.throttle_input, 1);
+    EXPECT_EQ(label.text, "THRUST 100%");
+    EXPECT_FLOAT_EQ(gauge.fill_amount(), 1.0f);
     in.set_key(Key::Up, false);
     c.h.step();
     EXPECT_FLOAT_EQ(c.vc.throttle_input, 0.5f);
+    EXPECT_EQ(label.text, "THRUST 50%");
+    in.gamepad_connected = true;
+    for (float trigger : {0.8f, 0.3f}) {
+        in.right_trigger = trigger;
+        c.h.step();
+        const float want = std::max(trigger, 0.5f);
+        EXPECT_FLOAT_EQ(c.vc.throttle_input, want);
+        EXPECT_FLOAT_EQ(gauge.fill_amount(), want);
+    }
+    in.right_trigger = 0;
+    in.gamepad_connected = false;
+    c.h.step();
+    EXPECT_EQ(label.text, "THRUST 50%");
     // A brake (button, even tapped inside a frame, or key) takes it to idle; let go, the
     // plane stays stopped.
     c.brake->press();
