@@ -1,6 +1,7 @@
 #include "app/ui_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/ad_view.h"
 #include "engine/core/world.h"
@@ -65,8 +66,62 @@ bool stretched_over_parent(const engine::RectTransform& rt) {
            rt.anchored_position == engine::Vec2(0);
 }
 
+// Everything a layout reads, kept with the nodes it made. Callers lay out several times a
+// frame (keys, pointers, drawing) and the canvas mostly stands still from one frame to the
+// next: looking over these costs a fraction of placing every rectangle again.
+struct Identity {
+    const void* at = nullptr;
+    uint32_t index = 0, generation = 0;
+    static Identity of(const engine::Object& o) { return {&o, o.handle_index(), o.handle_generation()}; }
+    bool operator==(const Identity&) const = default;
+};
+
+struct RectFields {
+    engine::Vec2 anchor_min{0}, anchor_max{0}, pivot{0}, size{0}, anchored_position{0};
+    static RectFields of(const engine::RectTransform& rt) {
+        return {rt.anchor_min, rt.anchor_max, rt.pivot, rt.size, rt.anchored_position};
+    }
+    bool operator==(const RectFields&) const = default;
+};
+
+// One object as the layout walked it (parents before children); an inactive one ends its branch.
+struct Seen {
+    Identity object;
+    bool active = false;
+    engine::Quat rotation{1, 0, 0, 0};
+    uint32_t components = 0, children = 0;
+    const engine::RectTransform* rt = nullptr;
+    RectFields fields;
+};
+
+struct CanvasSeen {
+    Identity canvas;
+    int sort_order = 0;
+    bool scaled = false;
+    engine::Vec2 reference{0};
+    engine::ScreenMatchMode mode{};
+    float match = 0;
+    bool operator==(const CanvasSeen&) const = default;
+};
+
+struct LayoutCache {
+    bool valid = false;
+    float sw = 0, sh = 0;
+    std::vector<Rect> keep_clear;
+    std::vector<CanvasSeen> canvases;
+    std::vector<Seen> seen;
+    std::vector<Identity> parts;  // every walked active object's components, in order
+    std::vector<UiNode> nodes;
+};
+
+bool same_rects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Rect& x, const Rect& y) { return x.min == y.min && x.max == y.max; });
+}
+
 struct Walk {
     std::vector<UiNode>& out;
+    LayoutCache& cache;
     Rect screen;
     float scale;
     int canvas;
@@ -74,7 +129,14 @@ struct Walk {
 
 // `whole` while the parent covers the canvas's area exactly.
 void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole, int depth, float angle) {
-    if (!o.active_in_hierarchy()) return;
+    Seen& seen = wk.cache.seen.emplace_back();
+    seen.object = Identity::of(o);
+    seen.active = o.active_in_hierarchy();
+    if (!seen.active) return;
+    seen.rotation = o.transform().local_rotation();
+    seen.components = static_cast<uint32_t>(o.components().size());
+    seen.children = static_cast<uint32_t>(o.children().size());
+    for (const auto& c : o.components()) wk.cache.parts.push_back(Identity::of(*c));
     UiNode n;
     if (depth > 0) {
         float z = o.transform().local_euler_angles().z;
@@ -87,6 +149,7 @@ void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole
     n.depth = depth;
     // The canvas root covers the screen whatever its own RectTransform says.
     auto* rt = depth > 0 ? o.get_component<engine::RectTransform>() : nullptr;
+    if (rt) seen.rt = rt, seen.fields = RectFields::of(*rt);
     n.rect = rt ? place(*rt, parent, wk.scale) : parent;
     whole = whole && (!rt || stretched_over_parent(*rt));
     n.image = o.get_component<engine::Image>();
@@ -98,13 +161,52 @@ void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole
     n.cover = n.backdrop ? wk.screen : n.rect;
     wk.out.push_back(n);
     Rect mine = n.rect;
+    // `seen` may move as the walk below grows the list.
     for (engine::SceneObject* c : o.children()) walk(wk, *c, mine, whole, depth + 1, angle);
 }
+
+// Walks the canvas as `walk` does and says whether it still reads what the cache saw.
+struct Check {
+    const LayoutCache& cache;
+    size_t seen = 0, part = 0;
+
+    bool same(const engine::SceneObject& o, int depth) {
+        if (seen >= cache.seen.size()) return false;
+        const Seen& s = cache.seen[seen++];
+        if (!(s.object == Identity::of(o)) || s.active != o.active_in_hierarchy()) return false;
+        if (!s.active) return true;
+        if (depth > 0 && s.rotation != o.transform().local_rotation()) return false;
+        const auto& comps = o.components();
+        if (comps.size() != s.components || o.children().size() != s.children) return false;
+        for (const auto& c : comps)
+            if (!(cache.parts[part++] == Identity::of(*c))) return false;
+        // The same components as before, so `rt` is still the one the layout placed by.
+        if (s.rt && !(RectFields::of(*s.rt) == s.fields)) return false;
+        for (const engine::SceneObject* c : o.children())
+            if (!same(*c, depth + 1)) return false;
+        return true;
+    }
+};
 
 bool under_canvas(const engine::SceneObject& o) {
     for (const engine::SceneObject* p = o.parent(); p; p = p->parent())
         if (p->get_component<engine::Canvas>()) return true;
     return false;
+}
+
+std::vector<CanvasSeen> canvas_roots(engine::World& world, std::vector<engine::Canvas*>& roots) {
+    for (engine::Canvas* c : world.live<engine::Canvas>())
+        if (!under_canvas(c->scene_object())) roots.push_back(c);
+    std::stable_sort(roots.begin(), roots.end(), [](engine::Canvas* a, engine::Canvas* b) { return a->sort_order < b->sort_order; });
+    std::vector<CanvasSeen> out;
+    out.reserve(roots.size());
+    for (engine::Canvas* c : roots) {
+        CanvasSeen s{Identity::of(*c), c->sort_order};
+        if (auto* sc = c->scene_object().get_component<engine::CanvasScaler>())
+            s.scaled = true, s.reference = sc->reference_resolution, s.mode = sc->screen_match_mode, s.match = sc->match_width_or_height;
+        out.push_back(s);
+    }
+    return out;
 }
 
 }  // namespace
@@ -114,11 +216,25 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
 }
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear) {
+    LayoutCache& cache = world.statics<LayoutCache>();
     std::vector<engine::Canvas*> roots;
-    for (engine::Canvas* c : world.live<engine::Canvas>())
-        if (!under_canvas(c->scene_object())) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(), [](engine::Canvas* a, engine::Canvas* b) { return a->sort_order < b->sort_order; });
-    std::vector<UiNode> out;
+    std::vector<CanvasSeen> canvases = canvas_roots(world, roots);
+    if (cache.valid && cache.sw == sw && cache.sh == sh && same_rects(cache.keep_clear, keep_clear) && cache.canvases == canvases) {
+        Check check{cache};
+        bool same = true;
+        for (engine::Canvas* c : roots)
+            if (!(same = check.same(c->scene_object(), 0))) break;
+        if (same && check.seen == cache.seen.size()) return cache.nodes;
+    }
+
+    cache.valid = true;
+    cache.sw = sw, cache.sh = sh;
+    cache.keep_clear = keep_clear;
+    cache.canvases = std::move(canvases);
+    cache.seen.clear();
+    cache.parts.clear();
+    std::vector<UiNode>& out = cache.nodes;
+    out.clear();
     Rect screen{{0, 0}, {sw, sh}};
     for (size_t i = 0; i < roots.size(); ++i) {
         engine::SceneObject& o = roots[i]->scene_object();
@@ -131,7 +247,7 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const st
             engine::Vec2 a = area.size();
             scale = std::min(sc->scale_factor(a.x, a.y), std::min(a.x / reference.x, a.y / reference.y));
         }
-        walk(Walk{out, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
+        walk(Walk{out, cache, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
     }
     return out;
 }

@@ -64,7 +64,10 @@ struct UiNode {
     engine::Slider* slider = nullptr;
 };
 
-/// Every UI object in draw order (back to front), clear of the banners up now.
+/// Every UI object in draw order (back to front), clear of the banners up now. The layout
+/// is kept in the world and made again only when something it reads has changed (a
+/// canvas, an object's activity, parent, children, components, z turn or RectTransform,
+/// the screen size or the rectangles to keep clear of), so callers may ask every time.
 std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h);
 /// The same, clear of the given rectangles.
 std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h, const std::vector<Rect>& keep_clear);

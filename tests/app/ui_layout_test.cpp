@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/font.h"
 #include "app/ui_draw.h"
 #include "app/ui_layout.h"
@@ -184,6 +188,119 @@ TEST(UiLayout, ACanvasShrinksIntoTheSafeAreaAndBackdropsStillCoverTheScreen) {
     nodes = app::layout_ui(r.h.world(), 1280, 720, {});
     EXPECT_FLOAT_EQ(nodes[2].scale, 1.0f);
     EXPECT_EQ(nodes[2].rect.min, Vec2(20, 30));
+}
+
+// The layout is kept between calls: every change a layout reads must show in the next
+// one, each on a canvas laid out (and kept) just before it.
+TEST(UiLayout, EveryChangeShowsInTheNextLayout) {
+    using Nodes = std::vector<app::UiNode>;
+    struct Scene {
+        UiRig r{0, Vec2(1280, 720)};
+        engine::SceneObject* panel;
+        engine::SceneObject* label;
+        engine::SceneObject* wheel;
+        Scene() {
+            panel = &r.box("Panel", *r.canvas, {0.5f, 0.5f}, {400, 200});
+            panel->add_component<engine::Image>();
+            label = &r.box("Label", *panel, {0.5f, 0.5f}, {200, 40});
+            label->add_component<engine::Text>().text = "GO";
+            wheel = &r.box("Wheel", *r.canvas, {0, 0}, {100, 100});
+            wheel->add_component<engine::Image>();
+        }
+        const app::UiNode* find(const Nodes& nodes, const std::string& name) const {
+            for (const app::UiNode& n : nodes)
+                if (n.object->name == name) return &n;
+            return nullptr;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+        std::function<void(Scene&, const Nodes&)> check;
+        float w = 1280, h = 720;
+        std::vector<app::Rect> keep_clear{};
+    };
+    const Case cases[] = {
+        {"a rect moves", [](Scene& s) { s.label->get_component<engine::RectTransform>()->anchored_position = Vec2(50, 0); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Label")->rect.centre().x, 690, 1e-3f); }},
+        {"a rect grows", [](Scene& s) { s.panel->get_component<engine::RectTransform>()->size = Vec2(600, 200); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Panel")->rect.size().x, 600, 1e-3f); }},
+        {"a parent is deactivated", [](Scene& s) { s.panel->set_active(false); },
+         [](Scene& s, const Nodes& n) {
+             EXPECT_EQ(s.find(n, "Panel"), nullptr);
+             EXPECT_EQ(s.find(n, "Label"), nullptr) << "its child is still laid out";
+         }},
+        {"the screen size changes", nullptr,
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Panel")->rect.centre().x, 400, 1e-3f); }, 800, 600},
+        {"an ad banner comes up", nullptr,
+         [](Scene& s, const Nodes& n) { EXPECT_GE(s.find(n, "Wheel")->rect.centre().x, 300) << "the wheel stays under the banner"; },
+         1280, 720, {{{0, 0}, {300, 250}}}},
+        {"a text grows", [](Scene& s) { s.label->get_component<engine::Text>()->text = "GO ON, PARK IT"; },
+         [](Scene& s, const Nodes& n) { EXPECT_EQ(s.find(n, "Label")->text->text, "GO ON, PARK IT"); }},
+        {"a wheel is turned", [](Scene& s) { s.wheel->transform().set_local_euler_angles({0, 0, 30}); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Wheel")->angle, 30, 1e-3f); }},
+        {"the canvas is scaled", [](Scene& s) { s.r.canvas->get_component<engine::CanvasScaler>()->reference_resolution = Vec2(640, 360); },
+         [](Scene& s, const Nodes& n) { EXPECT_FLOAT_EQ(s.find(n, "Panel")->scale, 2.0f); }},
+        {"a child is moved to another parent", [](Scene& s) { s.label->set_parent(s.wheel, false); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Label")->rect.centre().x, 0, 1e-3f) << "not on the wheel"; }},
+        {"a button is added", [](Scene& s) { s.label->add_component<engine::Button>(); },
+         [](Scene& s, const Nodes& n) { EXPECT_NE(s.find(n, "Label")->button, nullptr); }},
+        {"an object comes up in front", [](Scene& s) { s.r.box("Cover", *s.r.canvas, {0.5f, 0.5f}, {10, 10}); },
+         [](Scene& s, const Nodes& n) {
+             ASSERT_NE(s.find(n, "Cover"), nullptr);
+             EXPECT_EQ(n.back().object->name, "Cover");
+         }},
+        {"a canvas sorts in front", [](Scene& s) {
+             auto& front = s.r.h.object("Front Canvas");
+             front.add_component<engine::Canvas>().sort_order = 1;
+             auto& back = s.r.h.object("Back Canvas");
+             back.add_component<engine::Canvas>().sort_order = 2;
+             front.get_component<engine::Canvas>()->sort_order = 3;
+         },
+         [](Scene&, const Nodes& n) { EXPECT_EQ(n.back().object->name, "Front Canvas"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        engine::World& w = s.r.h.world();
+        const Nodes before = app::layout_ui(w, 1280, 720, {});
+        // Asked again with nothing changed: the same nodes.
+        const Nodes again = app::layout_ui(w, 1280, 720, {});
+        ASSERT_EQ(again.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(again[i].object, before[i].object);
+            EXPECT_EQ(again[i].rect.min, before[i].rect.min);
+            EXPECT_EQ(again[i].rect.max, before[i].rect.max);
+        }
+        if (c.change) c.change(s);
+        const Nodes after = app::layout_ui(w, c.w, c.h, c.keep_clear);
+        c.check(s, after);
+    }
+}
+
+// Objects removed and others made in their place (a scene loaded again, often at the
+// same addresses) are laid out anew, never read through the old ones' nodes.
+TEST(UiLayout, ObjectsMadeInPlaceOfRemovedOnesAreLaidOutAnew) {
+    UiRig r(0, Vec2(1280, 720));
+    engine::World& w = r.h.world();
+    r.box("Old", *r.canvas, {0.5f, 0.5f}, {10, 10}).add_component<engine::Image>();
+    ASSERT_EQ(app::layout_ui(w, 1280, 720, {}).size(), 2u);
+    w.destroy(*r.canvas);
+    r.h.step();
+    EXPECT_TRUE(app::layout_ui(w, 1280, 720, {}).empty());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto& canvas = r.h.object("Canvas");
+        canvas.add_component<engine::Canvas>();
+        const std::string name = "New " + std::to_string(round);
+        r.box(name, canvas, {0.5f, 0.5f}, {20.0f + static_cast<float>(round), 20});
+        auto nodes = app::layout_ui(w, 1280, 720, {});
+        ASSERT_EQ(nodes.size(), 2u);
+        EXPECT_EQ(nodes[1].object->name, name);
+        EXPECT_NEAR(nodes[1].rect.size().x, 20.0f + static_cast<float>(round), 1e-3f);
+        w.destroy(canvas);
+        r.h.step();
+    }
 }
 
 TEST(UiDraw, RadialFillRunsClockwiseFromTheTop) {
