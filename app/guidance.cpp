@@ -159,20 +159,21 @@ Rect wheel_dots_plate(const Rect& area, bool captioned) {
 
 std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    return level_wheel_dots_plate(world, w, h, g ? &*g : nullptr);
+}
+
+std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const Guidance* g) {
     if (!g || !any_wheel(*g)) return std::nullopt;
     return wheel_dots_plate(safe_area(ad_rects(world, w, h), w, h), g->counted != Counted::Wheels);
 }
 
-void word_objective_line(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
-    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
-    if (!g) return;
-    const char* words = objective_words(g->counted);
-    for (const UiNode& n : nodes)
-        if (n.text && n.object && n.object->name == "Objective Hint" && n.text->text != words) n.text->text = words;
-}
-
 std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    return guidance_marks(world, w, h, nodes, g ? &*g : nullptr);
+}
+
+std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes,
+                                            const Guidance* g) {
     if (!g) return std::nullopt;
     GuidanceMarks m;
     m.guidance = *g;
@@ -190,7 +191,7 @@ std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float
     // distance covers a control, a word, the wheel dots or the "cannot save" line.
     std::vector<Rect> keep = hud_rects(nodes, w, h);
     if (m.dots) keep.push_back(m.dots_plate);
-    if (std::optional<SaveNotice> n = save_notice(world, w, h, nodes)) keep.push_back(n->box);
+    if (std::optional<SaveNotice> n = save_notice(world, w, h, nodes, g)) keep.push_back(n->box);
     auto clear = [&](const Rect& r) { return std::none_of(keep.begin(), keep.end(), [&](const Rect& k) { return overlaps(r, k); }); };
     auto label_box = [&](engine::Vec2 c) { return Rect{c - engine::Vec2(40 * u, 16 * u), c + engine::Vec2(40 * u, 16 * u)}; };
     if (!g->on_screen) {

@@ -77,14 +77,15 @@ struct GuidanceMarks {
 Rect wheel_dots_plate(const Rect& area, bool captioned = false);
 /// The same while a level is played and its vehicle has wheel markers; nothing otherwise.
 std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+/// The same for guidance already worked out this frame (`level` null: none).
+std::optional<Rect> level_wheel_dots_plate(engine::World& world, float w, float h, const Guidance* level);
 
 /// The marks for the level being played (see level_guidance), placed clear of the HUD
 /// and of the "cannot save" line while it is up. Nothing otherwise.
 std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
-
-/// Sets the objective line (the object named "Objective Hint") to `objective_words` for
-/// the level being played, so the words follow what its target counts.
-void word_objective_line(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+/// The same for the frame's level_guidance, worked out once by the caller (null: none).
+std::optional<GuidanceMarks> guidance_marks(engine::World& world, float w, float h, const std::vector<UiNode>& nodes,
+                                            const Guidance* level);
 
 /// What the HUD must keep readable and reachable under the guidance: every visible
 /// button, slider, word and picture, leaving out panels' backdrops and pictures that

@@ -59,6 +59,13 @@ struct Spots {
 
 std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
     if (world.store().can_save() || w <= 0 || h <= 0) return std::nullopt;
+    std::optional<Guidance> g = level_guidance(world, w, h, nodes);
+    return save_notice(world, w, h, nodes, g ? &*g : nullptr);
+}
+
+std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, const std::vector<UiNode>& nodes,
+                                      const Guidance* level) {
+    if (world.store().can_save() || w <= 0 || h <= 0) return std::nullopt;
     const float u = ui_fit_scale(w, h);
     // Never below 14 px, so it reads on a small window too.
     const float px = std::max(14.0f, 20.0f * u);
@@ -75,7 +82,7 @@ std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, co
             spots.words.push_back(node.rect);
     }
     // The wheel dots are drawn over the HUD, not laid out with it.
-    if (std::optional<Rect> dots = level_wheel_dots_plate(world, w, h, nodes)) spots.words.push_back(*dots);
+    if (std::optional<Rect> dots = level_wheel_dots_plate(world, w, h, level)) spots.words.push_back(*dots);
     // DejaVu Sans runs about 0.58 em a character in mixed case; a narrow screen wraps it.
     auto width_of = [&](const char* text) { return 0.58f * px * static_cast<float>(std::strlen(text)) + 2 * px; };
     const float long_w = std::min(width_of(kCannotSaveText), w - 2 * margin);

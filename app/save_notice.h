@@ -18,6 +18,8 @@ class World;
 
 namespace app {
 
+struct Guidance;
+
 inline constexpr const char* kCannotSaveText = "CANNOT SAVE - your progress is kept and saved once it can be";
 inline constexpr const char* kCannotSaveShort = "CANNOT SAVE";
 
@@ -31,5 +33,9 @@ struct SaveNotice {
 /// The notice on a w x h screen laid out as `nodes` (layout_ui), or nullopt while the
 /// store saves.
 std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+/// The same, kept clear of the wheel dots of the frame's level guidance (null: none),
+/// worked out once by the caller.
+std::optional<SaveNotice> save_notice(engine::World& world, float w, float h, const std::vector<UiNode>& nodes,
+                                      const Guidance* level);
 
 }  // namespace app

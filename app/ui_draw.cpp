@@ -275,8 +275,8 @@ void UiDraw::outlined(const TextLayout& l, float px, Color c) {
     }
 }
 
-void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes) {
-    std::optional<GuidanceMarks> m = guidance_marks(world, w, h, nodes);
+void UiDraw::draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes, const Guidance* level) {
+    std::optional<GuidanceMarks> m = guidance_marks(world, w, h, nodes, level);
     if (!m) return;
     const Guidance* g = &m->guidance;
     const float u = m->u;
@@ -357,7 +357,13 @@ void UiDraw::label(const std::string& text, float px, const Rect& box, Color c) 
 void UiDraw::draw_save_notice(engine::World& world, int w, int h) {
     if (world.store().can_save() || !font_) return;
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    std::optional<SaveNotice> n = save_notice(world, fw, fh, layout_ui(world, fw, fh));
+    const std::vector<UiNode> nodes = layout_ui(world, fw, fh);
+    const FrameGuidance& fg = frame_guidance_;
+    std::optional<Guidance> mine;
+    const bool drawn = fg.drawn && fg.frame == world.clock().frame_count() && fg.w == w && fg.h == h;
+    if (!drawn) mine = level_guidance(world, fw, fh, nodes);
+    const std::optional<Guidance>& g = drawn ? fg.guidance : mine;
+    std::optional<SaveNotice> n = save_notice(world, fw, fh, nodes, g ? &*g : nullptr);
     if (!n) return;
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -410,9 +416,11 @@ void UiDraw::draw_ads(engine::World& world, int w, int h) {
 }
 
 void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
-    std::vector<UiNode> nodes = layout_ui(world, static_cast<float>(w), static_cast<float>(h));
+    frame_guidance_.drawn = false;
+    const std::vector<UiNode> nodes = layout_ui(world, static_cast<float>(w), static_cast<float>(h));
     if (nodes.empty()) return;
-    word_objective_line(world, static_cast<float>(w), static_cast<float>(h), nodes);
+    frame_guidance_ = {world.clock().frame_count(), w, h, true, level_guidance(world, static_cast<float>(w), static_cast<float>(h), nodes)};
+    const Guidance* level = frame_guidance_.guidance ? &*frame_guidance_.guidance : nullptr;
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h)));
@@ -427,7 +435,7 @@ void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
     if (!f.empty())
         for (const UiNode& n : nodes)
             if ((f.button && n.button == f.button.get()) || (f.slider && n.slider == f.slider.get())) draw_focus(n);
-    draw_guidance(world, static_cast<float>(w), static_cast<float>(h), nodes);
+    draw_guidance(world, static_cast<float>(w), static_cast<float>(h), nodes, level);
     batch_.flush();
     gl::Disable(GL_BLEND);
 }

@@ -5,10 +5,13 @@
 // Sliders (track, fill, handle), Buttons tinting their Image while held or not
 // interactable.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/guidance.h"
 #include "app/ui_layout.h"
 #include "engine/core/math.h"
 
@@ -77,7 +80,7 @@ private:
     void draw_text(const UiNode& n);
     void draw_focus(const UiNode& n);
     /// The arrow or marker toward the next place to drive to, and the four wheel dots.
-    void draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes);
+    void draw_guidance(engine::World& world, float w, float h, const std::vector<UiNode>& nodes, const Guidance* level);
     void draw_slider(const UiNode& n);
     void label(const std::string& text, float px, const Rect& box, engine::Color c);
     /// Glyphs with a dark (or, for dark text, light) outline round them, so they read
@@ -88,6 +91,14 @@ private:
     QuadBatch batch_;
     std::unique_ptr<Font> font_;
     unsigned white_ = 0, font_tex_ = 0;
+    /// Where to go next as `draw` worked it out, for the save line drawn after it in the
+    /// same frame: the guidance is found once a frame.
+    struct FrameGuidance {
+        uint64_t frame = 0;
+        int w = 0, h = 0;
+        bool drawn = false;
+        std::optional<Guidance> guidance;
+    } frame_guidance_;
 };
 
 /// Words under a panel's dimming backdrop would read through it as a second title: texts

@@ -2,6 +2,7 @@
 #include "game/level/Change_Material.h"
 #include "game/level/Game_Controller.h"
 #include "game/level/MissionWeather.h"
+#include "game/level/ObjectiveLine.h"
 #include "game/level/ResultStars.h"
 #include "game/level/VehicleStart.h"
 #include "game/level/_Gamestart_.h"
@@ -18,6 +19,7 @@ void register_level_types() {
     engine::register_type<MissionWeather>("MissionWeather");
     engine::register_type<ResultStars>("ResultStars");
     engine::register_type<VehicleStart>("VehicleStart");
+    engine::register_type<ObjectiveLine>("ObjectiveLine");
 }
 
 }  // namespace game

@@ -23,6 +23,7 @@ const std::vector<std::string> kKinds = {
     "Main_Menu_Controller", "MenuPark", "MenuCam", "MenuLiveScene", "MenuTruck",
     // level play
     "Game_Controller", "helpoff", "_Gamestart_", "Change_Material", "MissionWeather", "ResultStars", "VehicleStart",
+    "ObjectiveLine",
     // objectives
     "Checkpoint", "CheckpointController", "MyParking", "FirstPoint", "Player_controller", "Pointers",
     "Player_controllerFinal", "ParkingPointer", "PlayerScript", "ForFail", "Ground",

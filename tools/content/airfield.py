@@ -60,7 +60,8 @@ def extra_objects(n, L):
     """The per-level objects beyond the objective chain: where the plane starts, the
     containers and fuel bowsers standing about."""
     root = "level_%d" % n
-    o = [vehicle_start("L%d_plane_start" % n, "Plane Start", root, L["plane_start"], 0.6, "cargo_plane")]
+    o = [vehicle_start("L%d_plane_start" % n, "Plane Start", root, L["plane_start"], 0.6, "cargo_plane",
+                       line=LINE_AIRCRAFT)]
     # Rows of shipping containers: 2.6 m high, under a wing, but planned around.
     for k, (dx, z, count, yaw) in enumerate(L["containers"]):
         cid = "L%d_cont%d" % (n, k)

@@ -6,7 +6,13 @@ import os
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 __all__ = ["REPO", "dump", "ref", "obj", "inst", "mesh", "shape", "ui", "text", "image", "button",
-           "bind", "trigger_box", "solid_box", "r3", "vehicle_start"]
+           "bind", "trigger_box", "solid_box", "r3", "vehicle_start", "objective_line", "LINE_WHEELS", "LINE_AIRCRAFT",
+           "LINE_PALLET"]
+
+# The HUD's objective line: what a step counts, in the words the wheel dots' caption goes with.
+LINE_WHEELS = "Park with all four wheels inside the marked bay"
+LINE_AIRCRAFT = "Taxi in until the whole aircraft is inside the stand"
+LINE_PALLET = "Set the pallet down with all four corners inside the square"
 
 
 # ---- JSON text: objects one key a line, short values on one line -----------------------
@@ -119,11 +125,23 @@ def shape(i, kind, material, parent=None, pos=(0, 0, 0), scale=(1, 1, 1), rot=No
     return obj(i, name or i, parent, pos, rot, scale, active=active, comps=[mesh(kind, material, shadows)] + list(extra))
 
 
-def vehicle_start(oid, name, parent, pose, y, vehicle):
-    """Where a level puts a vehicle of its own (VehicleStart): pose is (x, z, yaw)."""
+def vehicle_start(oid, name, parent, pose, y, vehicle, line=None):
+    """Where a level puts a vehicle of its own (VehicleStart): pose is (x, z, yaw). With
+    `line`, the objective line reads it from the level's start while that vehicle is out."""
     x, z, yaw = pose
-    return obj(oid, name, parent, (x, y, z), rot=(0, yaw, 0) if yaw else None,
-               comps=[{"type": "VehicleStart", "vehicle": ref(vehicle, "VehicleController")}])
+    comps = [{"type": "VehicleStart", "vehicle": ref(vehicle, "VehicleController")}]
+    if line:
+        comps.append(objective_line(line, vehicle))
+    return obj(oid, name, parent, (x, y, z), rot=(0, yaw, 0) if yaw else None, comps=comps)
+
+
+def objective_line(words, vehicle=None):
+    """Sets the HUD's objective line to `words` when its object comes out (only while
+    `vehicle` is out, when given)."""
+    c = {"type": "ObjectiveLine", "line": ref("objective_hint", "Text"), "words": words}
+    if vehicle:
+        c["vehicle"] = ref(vehicle, "VehicleController")
+    return c
 
 
 def trigger_box(size, center=(0, 0, 0)):

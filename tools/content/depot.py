@@ -39,7 +39,13 @@ def environment():
 def extra_objects(n, L):
     """The forklift's start, the racks with their pallets, loose pallets."""
     root = "level_%d" % n
-    o = [vehicle_start("L%d_forklift_start" % n, "Forklift Start", root, L["forklift_start"], 0.4, "forklift")]
+    o = [vehicle_start("L%d_forklift_start" % n, "Forklift Start", root, L["forklift_start"], 0.4, "forklift",
+                       line=LINE_PALLET)]
+    # The charging point counts the forklift's own wheels: its step says so when it comes out.
+    for k, st in enumerate(L["steps"]):
+        if st[0] == "final":
+            step = "L%d_%s%d" % (n, st[0], k)
+            o.append(obj(step + "_line", "Objective Words", step, comps=[objective_line(LINE_WHEELS)]))
     for k, (dx, z, yaw, side) in enumerate(L["racks"]):
         rid = "L%d_rack%d" % (n, k)
         o.append(inst(rid, "rack", root, pos=(dx, 0, z), rot=(0, yaw, 0) if yaw else None))

@@ -119,7 +119,7 @@ def hud():
     o.append(ui("hurdle_text", "status_bars", (300, 30), (200, -160), anchor=(0, 1), name="Hurdle Text",
                 comps=[text("", 20, "#ffb0a0")]))
     o.append(ui("objective_hint", H, (700, 40), (0, 40), anchor=(0.5, 0), name="Objective Hint", active=False,
-                comps=[text("Park with all four wheels inside the marked bay", 22, "#e8dca0")]))
+                comps=[text(LINE_WHEELS, 22, "#e8dca0")]))
 
     # Over the objective hint, clear of the driving buttons in the corners.
     o.append(ui("handbrake_hint", H, (600, 46), (0, 95), anchor=(0.5, 0), name="Handbrake Hint", active=False,
