@@ -450,7 +450,10 @@ def explosives():
         obj("explosives", "Explosives"),
         obj("crate", "Explosives Crate", "explosives", (0, 0.45, 0), scale=(1.4, 0.9, 1.4), tag="Fail",
             comps=[mesh("Box", "Danger"), solid_box((1, 1, 1))]),
-        shape("warning", "Box", "Barrier", "explosives", (0, 1.3, 0), (0.8, 0.8, 0.05), name="Warning Sign"),
+        # The crate fits between a truck's wheels and under its body; the sign on it does
+        # not, so driving over the explosives is touching them.
+        obj("warning", "Warning Sign", "explosives", (0, 1.3, 0), scale=(0.8, 0.8, 0.05), tag="Fail",
+            comps=[mesh("Box", "Barrier"), solid_box((1, 1, 1))]),
     ]}
 
 
