@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "app/ad_view.h"
 #include "engine/core/world.h"
@@ -69,6 +71,14 @@ bool stretched_over_parent(const engine::RectTransform& rt) {
 // Everything a layout reads, kept with the nodes it made. Callers lay out several times a
 // frame (keys, pointers, drawing) and the canvas mostly stands still from one frame to the
 // next: looking over these costs a fraction of placing every rectangle again.
+// Bytewise: a handful of vector compares where field by field would branch on each float.
+// (Stricter than ==: -0 and 0 differ, which only lays out once more.)
+template <class T>
+bool same_bytes(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 struct Identity {
     const void* at = nullptr;
     uint32_t index = 0, generation = 0;
@@ -81,8 +91,10 @@ struct RectFields {
     static RectFields of(const engine::RectTransform& rt) {
         return {rt.anchor_min, rt.anchor_max, rt.pivot, rt.size, rt.anchored_position};
     }
-    bool operator==(const RectFields&) const = default;
 };
+
+static_assert(sizeof(Identity) == sizeof(void*) + 2 * sizeof(uint32_t), "compared bytewise: no padding");
+static_assert(sizeof(RectFields) == 5 * sizeof(engine::Vec2), "compared bytewise: no padding");
 
 // One object as the layout walked it (parents before children); an inactive one ends its branch.
 struct Seen {
@@ -173,15 +185,15 @@ struct Check {
     bool same(const engine::SceneObject& o, int depth) {
         if (seen >= cache.seen.size()) return false;
         const Seen& s = cache.seen[seen++];
-        if (!(s.object == Identity::of(o)) || s.active != o.active_in_hierarchy()) return false;
+        if (!same_bytes(s.object, Identity::of(o)) || s.active != o.active_in_hierarchy()) return false;
         if (!s.active) return true;
-        if (depth > 0 && s.rotation != o.transform().local_rotation()) return false;
+        if (depth > 0 && !same_bytes(s.rotation, o.transform().local_rotation())) return false;
         const auto& comps = o.components();
         if (comps.size() != s.components || o.children().size() != s.children) return false;
         for (const auto& c : comps)
-            if (!(cache.parts[part++] == Identity::of(*c))) return false;
+            if (!same_bytes(cache.parts[part++], Identity::of(*c))) return false;
         // The same components as before, so `rt` is still the one the layout placed by.
-        if (s.rt && !(RectFields::of(*s.rt) == s.fields)) return false;
+        if (s.rt && !same_bytes(RectFields::of(*s.rt), s.fields)) return false;
         for (const engine::SceneObject* c : o.children())
             if (!same(*c, depth + 1)) return false;
         return true;
