@@ -76,9 +76,9 @@ bool ZoneAutopilot::contains(const engine::Collider& c, engine::Vec3 p) {
     const engine::Transform& t = c.transform();
     engine::Vec3 s = glm::abs(t.lossy_scale());
     // Local point relative to the collider's centre, in unscaled units.
-    engine::Vec3 local = glm::inverse(t.rotation()) * (p - t.position()) / glm::max(s, engine::Vec3(1e-6f)) - c.center;
+    engine::Vec3 local = glm::inverse(t.rotation()) * (p - t.position()) / glm::max(s, engine::Vec3(1e-6f)) - c.center.get();
     if (auto* b = dynamic_cast<const engine::BoxCollider*>(&c)) {
-        engine::Vec3 h = glm::abs(b->size) * 0.5f;
+        engine::Vec3 h = glm::abs(b->size.get()) * 0.5f;
         return std::abs(local.x) <= h.x && std::abs(local.y) <= h.y && std::abs(local.z) <= h.z;
     }
     if (auto* sp = dynamic_cast<const engine::SphereCollider*>(&c)) {
@@ -88,7 +88,7 @@ bool ZoneAutopilot::contains(const engine::Collider& c, engine::Vec3 p) {
     }
     if (auto* cap = dynamic_cast<const engine::CapsuleCollider*>(&c)) {
         engine::Vec3 w = local * s;
-        int axis = std::clamp(cap->direction, 0, 2);
+        int axis = std::clamp(cap->direction.get(), 0, 2);
         float r = cap->radius * std::max({s.x, s.y, s.z});
         float half = std::max(0.0f, cap->height * 0.5f * s[axis] - r);
         engine::Vec3 q(0);  // nearest point on the capsule's axis

@@ -92,7 +92,7 @@ std::vector<engine::SceneFault> ground_faults(engine::World& world, const engine
         for (engine::BoxCollider* b : o->get_components<engine::BoxCollider>()) {
             if (!b->is_trigger) continue;
             engine::Transform& t = b->transform();
-            engine::Vec3 half = glm::abs(b->size * t.lossy_scale()) * 0.5f;
+            engine::Vec3 half = glm::abs(b->size.get() * t.lossy_scale()) * 0.5f;
             float lo = 1e9f, hi = -1e9f;
             bool off = false, on_deck = false;
             for (engine::Vec2 k : {engine::Vec2(0, 0), engine::Vec2(-1, -1), engine::Vec2(1, -1), engine::Vec2(-1, 1),

@@ -20,7 +20,7 @@ namespace tools {
 
 namespace {
 
-engine::Vec3 box_size(const engine::BoxCollider& b) { return glm::abs(b.size * b.transform().lossy_scale()); }
+engine::Vec3 box_size(const engine::BoxCollider& b) { return glm::abs(b.size.get() * b.transform().lossy_scale()); }
 
 template <class Goal>
 void collect(engine::World& w, std::vector<engine::SceneObject*>& out) {

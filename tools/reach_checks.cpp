@@ -56,7 +56,7 @@ struct Footprint {
 /// below the roof of the cab.
 std::optional<Footprint> footprint(const engine::BoxCollider& b) {
     engine::Transform& t = b.transform();
-    engine::Vec3 half = glm::abs(b.size * t.lossy_scale()) * 0.5f;
+    engine::Vec3 half = glm::abs(b.size.get() * t.lossy_scale()) * 0.5f;
     engine::Vec3 c = t.transform_point(b.center);
     engine::Vec3 up = t.rotation() * engine::Vec3(0, 1, 0);
     if (std::abs(up.y) < 0.9f) return std::nullopt;  // tipped over: leave it out
@@ -98,7 +98,7 @@ std::optional<Area> area_of(const engine::SceneObject& o) {
     for (engine::BoxCollider* b : o.get_components<engine::BoxCollider>()) {
         if (!b->is_trigger) continue;
         engine::Transform& t = b->transform();
-        engine::Vec3 half = glm::abs(b->size * t.lossy_scale()) * 0.5f;
+        engine::Vec3 half = glm::abs(b->size.get() * t.lossy_scale()) * 0.5f;
         engine::Vec3 c = t.transform_point(b->center), r = t.right(), f = t.forward();
         return Area{{c.x, c.z}, glm::normalize(engine::Vec2(r.x, r.z)), glm::normalize(engine::Vec2(f.x, f.z)), {half.x, half.z}};
     }
@@ -206,8 +206,8 @@ Truck truck_of(engine::World& world) {
         const float lock = std::clamp(v->max_steer_angle, 5.0f, 60.0f) * 0.0174533f;
         if (!body || body->is_trigger || wheelbase <= 0) continue;
         const float radius = wheelbase / std::tan(lock);
-        const float reach = std::max(0.5f, std::abs(body->size.z) / 2 - kClearance);
-        const engine::Vec2 half = engine::Vec2(std::abs(body->size.x), std::abs(body->size.z)) / 2.0f - 0.1f;
+        const float reach = std::max(0.5f, std::abs(body->size.get().z) / 2 - kClearance);
+        const engine::Vec2 half = engine::Vec2(std::abs(body->size.get().x), std::abs(body->size.get().z)) / 2.0f - 0.1f;
         if (!found || radius < t.shape.turn_radius) {
             t.shape.turn_radius = radius;
             const float x = v->track_half_width;

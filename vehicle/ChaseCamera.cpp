@@ -47,7 +47,7 @@ Vec3 middle_of(const engine::SceneObject& root, float look_height) {
         if (!box || box->is_trigger) continue;
         engine::Mat4 m = to_root * parts[i]->transform().world_matrix();
         for (int k = 0; k < 8; ++k) {
-            Vec3 corner = box->center + box->size * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+            Vec3 corner = box->center.get() + box->size.get() * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
             Vec3 p(m * glm::vec4(corner, 1));
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
@@ -67,7 +67,7 @@ bool wall_like(const engine::Collider& c) {
     const engine::Mat4 m = c.transform().world_matrix();
     float span = 0;
     for (int k = 0; k < 3; ++k) {
-        Vec3 axis = Vec3(m[k]) * box->size[k];
+        Vec3 axis = Vec3(m[k]) * box->size.get()[k];
         span = std::max(span, glm::length(Vec3(axis.x, 0, axis.z)));
     }
     return span >= 1.5f;

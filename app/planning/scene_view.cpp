@@ -48,7 +48,7 @@ bool footprint_of(const engine::Collider& c, Box2& out) {
     out.centre = {centre.x, centre.z};
     out.yaw = pose_of(t).heading;
     if (auto* b = dynamic_cast<const engine::BoxCollider*>(&c)) {
-        out.half = {std::abs(b->size.x) * s.x / 2, std::abs(b->size.z) * s.z / 2};
+        out.half = {std::abs(b->size.get().x) * s.x / 2, std::abs(b->size.get().z) * s.z / 2};
         // A box tipped on its side is rare in the scenes; its upright extent is enough.
         return true;
     }
@@ -76,7 +76,7 @@ std::vector<Box2> obstacles_for(engine::World& world, const engine::SceneObject&
         // Overhead (a roof on posts): only its posts are in the way.
         engine::Vec3 lo = c->transform().transform_point(c->center);
         if (auto* bx = dynamic_cast<engine::BoxCollider*>(c))
-            lo.y -= std::abs(bx->size.y * c->transform().lossy_scale().y) / 2;
+            lo.y -= std::abs(bx->size.get().y * c->transform().lossy_scale().y) / 2;
         if (lo.y > 3.3f) continue;
         if (fatal) b.half += glm::vec2(1.0f);  // keep well clear of what ends the level
         out.push_back(b);
@@ -98,8 +98,8 @@ VehicleShape shape_of(const engine::SceneObject& vehicle, float max_steer_degree
     bool first = true;
     for (engine::BoxCollider* body : vehicle.get_components<engine::BoxCollider>()) {
         if (body->is_trigger) continue;
-        float hw = std::abs(body->center.x) + std::abs(body->size.x) / 2;
-        float front = body->center.z + std::abs(body->size.z) / 2, rear = std::abs(body->size.z) / 2 - body->center.z;
+        float hw = std::abs(body->center.get().x) + std::abs(body->size.get().x) / 2;
+        float front = body->center.get().z + std::abs(body->size.get().z) / 2, rear = std::abs(body->size.get().z) / 2 - body->center.get().z;
         v.half_width = first ? hw : std::max(v.half_width, hw);
         v.front = first ? front : std::max(v.front, front);
         v.rear = first ? rear : std::max(v.rear, rear);

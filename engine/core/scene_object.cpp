@@ -19,6 +19,7 @@ void SceneObject::set_active(bool active) {
 void SceneObject::refresh_active(bool parent_active) {
     bool now = parent_active && active_self_;
     if (now == active_in_hierarchy_) return;
+    ActivityChanges::bump();
     World* w = world();
     Ref<SceneObject> self(this);
     if (now) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/noticed.h"
 #include "engine/core/schema.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_id.h"
@@ -29,6 +30,8 @@ public:
     /// Activation wakes and enables behaviours; deactivation disables them and stops
     /// their sequences (pending delayed calls still run). Safe inside any callback.
     void set_active(bool active);
+    /// Counts every change of any object's activity in hierarchy.
+    using ActivityChanges = ChangeCount<SceneObject>;
     bool compare_tag(const std::string& t) const { return tag == t; }
 
     SceneObject* parent() const { return parent_; }

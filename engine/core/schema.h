@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/noticed.h"
 #include "engine/core/type_info.h"
 #include "engine/scene/codec.h"
 
@@ -21,7 +22,23 @@ public:
         FieldInfo f;
         f.name = name;
         f.codec = &codec_of<M>();
-        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        f.address = [member](Component& c) -> void* {
+            T& t = static_cast<T&>(c);
+            // Whoever asks for the address may write through it.
+            if constexpr (requires { t.fields_written(); }) t.fields_written();
+            return &(t.*member);
+        };
+        replace_or_add(info_.fields, std::move(f));
+        return *this;
+    }
+    /// A field that counts its changes: written through its address, it counts one.
+    template <class C, class V, class Count>
+        requires std::is_base_of_v<C, T>
+    Schema& field(const char* name, Noticed<V, Count> C::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.codec = &codec_of<V>();
+        f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member).written(); };
         replace_or_add(info_.fields, std::move(f));
         return *this;
     }

@@ -60,8 +60,13 @@ public:
     /// still, no watched transform has moved.
     void watch() { watched_ = true; }
     static uint64_t watched_changes() { return watched_changes_.load(std::memory_order_relaxed); }
-    /// A change of parent is a change of world pose for this transform and those below.
-    void parent_changed() { changed(); }
+    /// A change of parent is a change of world pose for this transform and those below,
+    /// and may change which body a collider below belongs to: counted as a watched move
+    /// even where nothing watches yet.
+    void parent_changed() {
+        ++version_;
+        watched_changes_.fetch_add(1, std::memory_order_relaxed);
+    }
     SceneObject& scene_object() const { return *owner_; }
 
 private:

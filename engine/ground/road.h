@@ -56,7 +56,10 @@ public:
     std::string fault() const;
 
     uint32_t revision() const { return revision_; }
-    void changed() { ++revision_; }
+    void changed() {
+        ++revision_;
+        fields_written();
+    }
 
 private:
     uint32_t revision_ = 0;

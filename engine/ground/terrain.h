@@ -59,7 +59,10 @@ public:
 
     /// Bumped when the samples change after loading, so physics and drawing rebuild.
     uint32_t revision() const { return revision_; }
-    void changed() { ++revision_; }
+    void changed() {
+        ++revision_;
+        fields_written();
+    }
 
 private:
     uint32_t revision_ = 0;

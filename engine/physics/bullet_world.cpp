@@ -250,6 +250,7 @@ public:
                     e->asleep = false;
                     awake_.push_back(e);
                     awake_sorted_ = false;
+                    look_again_ = true;
                 }
     }
 
@@ -330,7 +331,13 @@ private:
     bool scanned_once_ = false;
     std::vector<Ref<Component>> added_;
     bool attach_dirty_ = false;
-    uint64_t moves_seen_ = ~0ull;  // Transform::watched_changes() at the last sync
+    // What the colliders' look at the last sync saw: while no watched transform moved, no
+    // collider field and no object's activity changed and nothing was added, woken or
+    // removed, every collider is as Bullet has it and a sync passes over them all.
+    uint64_t moves_seen_ = ~0ull;     // Transform::watched_changes()
+    uint64_t fields_seen_ = ~0ull;    // Collider::Changes
+    uint64_t activity_seen_ = ~0ull;  // SceneObject::ActivityChanges
+    bool look_again_ = true;
     bool garbage_ = false;
     int dispatch_depth_ = 0;
     Vec3 last_gravity_{0};
@@ -384,6 +391,7 @@ ColliderEntry* Backend::ensure_collider(Collider& c) {
     slots_[i] = {c.handle_generation(), e.get(), false};
     colliders_.push_back(std::move(e));
     awake_.push_back(colliders_.back().get());
+    look_again_ = true;
     return colliders_.back().get();
 }
 
@@ -518,6 +526,7 @@ void Backend::forget(const Object& o) {
     }
     s = Slot{};
     garbage_ = true;
+    look_again_ = true;
 }
 
 void Backend::collect_garbage() {
@@ -567,7 +576,7 @@ bool unchanged(const ColliderEntry& e, const Collider& c, bool poses_quiet) {
     if (!e.live || e.rebuild || !e.attach_known || always_static(e.kind)) return false;
     const SceneObject& so = c.scene_object();
     if (so.parent() != e.parent_seen || !c.enabled || !so.active_in_hierarchy()) return false;
-    if (c.is_trigger != e.trigger || c.center != e.key.center || shape_dims(e.kind, c) != e.key.dims) return false;
+    if (c.is_trigger != e.trigger || c.center.get() != e.key.center || shape_dims(e.kind, c) != e.key.dims) return false;
     if (!e.body && !e.in_world) return false;
     // A body that moved asks its parts to look again (chain_version ~0).
     if (poses_quiet && e.chain_version != ~0ull) return true;
@@ -615,9 +624,9 @@ void Backend::sync_collider(ColliderEntry& e) {
     ShapeKey key = e.key;
     key.center = c->center;
     key.dims = shape_dims(e.kind, *c);
-    // Ground and roads always take this path, so they need no watch (and one under a
-    // body would watch the body, which moves every step).
-    uint64_t cv = always_static(e.kind) ? chain_version(&so, chain_stop(e)) : watch_chain(&so, chain_stop(e));
+    // Ground and roads are watched too, since a sync may pass over every collider (one
+    // under a body watches the body, which moves every step: it costs looks, not results).
+    uint64_t cv = watch_chain(&so, chain_stop(e));
     bool moved = cv != e.chain_version;
     if (moved) key.scale = abs3(so.transform().lossy_scale());
 
@@ -690,7 +699,7 @@ void Backend::sync_collider(ColliderEntry& e) {
         e.chain_version = cv;
         Transform& t = so.transform();
         Quat rot = t.rotation();
-        Vec3 centre = always_static(e.kind) ? t.position() + rot * (c->center + e.shape_offset) : t.transform_point(c->center);
+        Vec3 centre = always_static(e.kind) ? t.position() + rot * (c->center.get() + e.shape_offset) : t.transform_point(c->center);
         if (e.body) {
             RigidBody* rb = e.body->ref.get();
             Transform& bt = rb->scene_object().transform();
@@ -1007,6 +1016,7 @@ void Backend::sync(World& w, float dt) {
     discover(w);
     if (attach_dirty_) {
         attach_dirty_ = false;
+        look_again_ = true;
         for (auto& c : colliders_) c->attach_known = false;
     }
     if (!awake_sorted_) {
@@ -1014,15 +1024,23 @@ void Backend::sync(World& w, float dt) {
         awake_sorted_ = true;
     }
     uint64_t moves = Transform::watched_changes();
+    uint64_t fields = Collider::Changes::now();
+    uint64_t activity = SceneObject::ActivityChanges::now();
     bool poses_quiet = moves == moves_seen_;
+    bool quiet = poses_quiet && fields == fields_seen_ && activity == activity_seen_ && !look_again_;
     moves_seen_ = moves;
-    for (size_t i = 0; i < awake_.size(); ++i) {
-        ColliderEntry& e = *awake_[i];
-        if (e.dead) continue;
-        if (Collider* c = e.ref.get(); c && unchanged(e, *c, poses_quiet)) continue;
-        sync_collider(e);
+    fields_seen_ = fields;
+    activity_seen_ = activity;
+    look_again_ = false;
+    if (!quiet) {
+        for (size_t i = 0; i < awake_.size(); ++i) {
+            ColliderEntry& e = *awake_[i];
+            if (e.dead) continue;
+            if (Collider* c = e.ref.get(); c && unchanged(e, *c, poses_quiet)) continue;
+            sync_collider(e);
+        }
+        std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     }
-    std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     for (size_t i = 0; i < bodies_.size(); ++i)
         if (!bodies_[i]->dead) sync_body(*bodies_[i], dt);
     for (size_t i = 0; i < bodies_.size(); ++i) {

@@ -12,15 +12,25 @@ class RigidBody;
 /// it is a part of that body; otherwise it is static. Triggers report overlaps only.
 class Collider : public Component {
 public:
-    bool enabled = true;
-    bool is_trigger = false;
+    /// Every collider field counts its changes here (a write of the same value does
+    /// not), and so do writes through the scene file and copy paths; the physics passes
+    /// over all colliders while it stands still.
+    using Changes = ChangeCount<Collider>;
+    template <class V>
+    using Field = Noticed<V, Changes>;
+
+    Field<bool> enabled{true};
+    Field<bool> is_trigger{false};
     /// Offset from the object's origin, local space.
-    Vec3 center{0};
+    Field<Vec3> center{Vec3(0)};
 
     /// The body this collider belongs to, or null when static.
     RigidBody* attached_rigidbody() const;
     /// Enabled and on an active object.
     bool live() const;
+    /// For fields a subtype keeps plain (the ground's samples): written by the scene
+    /// file or copy paths, or by hand with `changed()`.
+    void fields_written() { Changes::bump(); }
 
     template <class T>
     static void describe_base(Schema<T>& s) {
@@ -34,7 +44,7 @@ protected:
 
 class BoxCollider final : public Collider {
 public:
-    Vec3 size{1};
+    Field<Vec3> size{Vec3(1)};
     static void describe(Schema<BoxCollider>& s) {
         describe_base(s);
         s.field("size", &BoxCollider::size);
@@ -43,7 +53,7 @@ public:
 
 class SphereCollider final : public Collider {
 public:
-    float radius = 0.5f;
+    Field<float> radius{0.5f};
     static void describe(Schema<SphereCollider>& s) {
         describe_base(s);
         s.field("radius", &SphereCollider::radius);
@@ -52,10 +62,10 @@ public:
 
 class CapsuleCollider final : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.0f;
+    Field<float> radius{0.5f};
+    Field<float> height{2.0f};
     /// Axis: 0 = X, 1 = Y, 2 = Z.
-    int direction = 1;
+    Field<int> direction{1};
     static void describe(Schema<CapsuleCollider>& s) {
         describe_base(s);
         s.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height).field("direction", &CapsuleCollider::direction);

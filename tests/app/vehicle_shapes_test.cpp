@@ -51,7 +51,7 @@ Bounds drawn_bounds(const SceneObject& o, const SceneObject& frame) {
     return b;
 }
 
-Bounds collider_bounds(const engine::BoxCollider& c) { return {c.center - c.size / 2.0f, c.center + c.size / 2.0f}; }
+Bounds collider_bounds(const engine::BoxCollider& c) { return {c.center.get() - c.size.get() / 2.0f, c.center.get() + c.size.get() / 2.0f}; }
 
 void expect_same(const Bounds& a, const Bounds& b, float tol, const std::string& what) {
     for (int k = 0; k < 3; ++k) {

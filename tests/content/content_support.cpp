@@ -63,7 +63,7 @@ bool shown_below(const engine::SceneObject& o, const engine::SceneObject* stop) 
 Rect footprint(const engine::Collider& c) {
     const engine::Transform& t = c.transform();
     engine::Vec3 half(0.5f);
-    if (auto* b = dynamic_cast<const engine::BoxCollider*>(&c)) half = glm::abs(b->size) * 0.5f;
+    if (auto* b = dynamic_cast<const engine::BoxCollider*>(&c)) half = glm::abs(b->size.get()) * 0.5f;
     else if (auto* s = dynamic_cast<const engine::SphereCollider*>(&c)) half = engine::Vec3(s->radius);
     else if (auto* k = dynamic_cast<const engine::CapsuleCollider*>(&c)) half = engine::Vec3(k->radius, k->height / 2, k->radius);
     half *= glm::abs(t.lossy_scale());

@@ -351,14 +351,14 @@ TEST(Levels, EachLevelIsOneChainOfObjectivesEndingInACompletion) {
 // The truck's footprint: the largest of the two vehicles' body boxes.
 Vec3 vehicle_size(Gameplay& g) {
     Vec3 out(0);
-    for (SceneObject* v : {g.player, g.second}) out = glm::max(out, v->get_component<engine::BoxCollider>()->size);
+    for (SceneObject* v : {g.player, g.second}) out = glm::max(out, v->get_component<engine::BoxCollider>()->size.get());
     return out;
 }
 
 // A box volume's size in its own axes, scaled (width across, depth along).
 Vec3 bay_size(const engine::Collider& c) {
     auto* b = dynamic_cast<const engine::BoxCollider*>(&c);
-    return b ? glm::abs(b->size * c.transform().lossy_scale()) : Vec3(0);
+    return b ? glm::abs(b->size.get() * c.transform().lossy_scale()) : Vec3(0);
 }
 
 // Width and length the four wheel (or corner) markers of `o` span, in its own frame.

@@ -114,7 +114,7 @@ std::optional<app::Rect> vehicle_on_screen(engine::World& world, const Screen& s
         if (!box || box->is_trigger || !box->enabled) continue;
         const engine::Mat4 m = parts[i]->transform().world_matrix();
         for (int k = 0; k < 8; ++k) {
-            engine::Vec3 corner = box->center + box->size * 0.5f * engine::Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+            engine::Vec3 corner = box->center.get() + box->size.get() * 0.5f * engine::Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
             glm::vec4 clip = vp * m * glm::vec4(corner, 1);
             if (clip.w <= 0.01f) return std::nullopt;
             engine::Vec2 p((clip.x / clip.w * 0.5f + 0.5f) * s.w, (clip.y / clip.w * 0.5f + 0.5f) * s.h);

@@ -64,7 +64,7 @@ struct Rig {
             if (!box || box->is_trigger) continue;
             Mat4 m = o->transform().world_matrix();
             for (int k = 0; k < 8; ++k) {
-                Vec3 corner = box->center + box->size * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+                Vec3 corner = box->center.get() + box->size.get() * 0.5f * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
                 out.push_back(Vec3(m * glm::vec4(corner, 1)));
             }
         }

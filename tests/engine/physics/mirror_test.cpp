@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "engine/ground/terrain.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/testing/harness.h"
 
@@ -30,6 +31,9 @@ struct Scene {
     SceneObject& crate = h.object("Crate");
     RigidBody& crate_body = crate.add_component<RigidBody>();
     SceneObject& ball = h.object("Ball");
+    // Flat ground, 8 m square, its corner at (20, 0, 20).
+    SceneObject& field = h.object("Field");
+    Terrain& ground = field.add_component<Terrain>();
 
     Scene() {
         h->physics_step = kDt;
@@ -40,6 +44,9 @@ struct Scene {
         ball.transform().set_position({100, 50, 100});
         ball.add_component<SphereCollider>();
         ball.add_component<RigidBody>();
+        field.transform().set_position({20, 0, 20});
+        ground.columns = ground.rows = 3;
+        ground.heights.assign(9, 0);
     }
 
     btDiscreteDynamicsWorld& bullet() { return bullet_physics(h.world())->dynamics(); }
@@ -54,6 +61,13 @@ struct Scene {
     Collider* hit_down(float x, float z) {
         const btCollisionObject* o = ray_down(x, z);
         return o ? bullet_physics(h.world())->collider_of(o, -1) : nullptr;
+    }
+    /// Height of what Bullet has under (x, z), or -100 when nothing is there.
+    float height_at(float x, float z) {
+        btVector3 from(x, 50, z), to(x, -50, z);
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        bullet().rayTest(from, to, cb);
+        return cb.hasHit() ? cb.m_hitPointWorld.y() : -100.0f;
     }
     /// The group Bullet filters it by, or 0 when nothing is there.
     int group_at(float x, float z) {
@@ -114,6 +128,43 @@ const Case kCases[] = {
      }},
     {"body rescaled", nullptr, [](Scene& s) { s.crate.transform().set_local_scale({1, 1, 12}); },
      [](Scene& s) { EXPECT_NE(s.hit_down(-10, 5), nullptr); }},
+    // Scene files, copies and editors write through the field's address, not its setter.
+    {"resized through the field's description", nullptr,
+     [](Scene& s) {
+         const FieldInfo* f = s.box.type_info()->field("size");
+         ASSERT_NE(f, nullptr);
+         const Vec3 size(1, 1, 12);
+         f->codec->copy(f->address(s.box), &size);
+     },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 5), &s.box); }},
+    {"written back to the value it had, then changed", nullptr,
+     [](Scene& s) {
+         s.box.size = Vec3(1);  // the same value: nothing to tell
+         s.h.step();
+         s.box.size = Vec3(1, 1, 12);
+     },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 5), &s.box); }},
+    {"collider added", nullptr, [](Scene& s) { s.shelf.add_component<BoxCollider>(); },
+     [](Scene& s) { EXPECT_NE(s.hit_down(10, 0), nullptr); }},
+    {"collider removed", nullptr, [](Scene& s) { s.h->destroy(s.box); },
+     [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), nullptr); }},
+    {"given a body", nullptr, [](Scene& s) { s.wall.add_component<RigidBody>().use_gravity = false; },
+     [](Scene& s) { EXPECT_EQ(s.group_at(0, 0), bullet_group::Dynamic); }},
+    {"re-parented under a body", nullptr, [](Scene& s) { s.wall.set_parent(&s.crate, false); },
+     [](Scene& s) {
+         EXPECT_EQ(s.group_at(0, 0), 0);
+         btRigidBody* body = bullet_physics(s.h.world())->find_body(s.crate_body);
+         ASSERT_NE(body, nullptr);
+         EXPECT_EQ(static_cast<btCompoundShape*>(body->getCollisionShape())->getNumChildShapes(), 2);
+     }},
+    {"ground raised by its samples", nullptr,
+     [](Scene& s) {
+         s.ground.heights.assign(9, 100);
+         s.ground.changed();
+     },
+     [](Scene& s) { EXPECT_NEAR(s.height_at(24, 24), 1.0f, 1e-3f); }},
+    {"ground moved", nullptr, [](Scene& s) { s.field.transform().set_position({20, 2, 20}); },
+     [](Scene& s) { EXPECT_NEAR(s.height_at(24, 24), 2.0f, 1e-3f); }},
 };
 
 TEST(PhysicsMirror, EveryChangeReachesBulletTheNextStep) {
@@ -126,7 +177,7 @@ TEST(PhysicsMirror, EveryChangeReachesBulletTheNextStep) {
             s.h.step(2);
         }
         bool there = s.box.enabled && s.wall.active_in_hierarchy();
-        if (s.hit_down(0, 0) != (there ? &s.box : nullptr)) {
+        if (s.hit_down(0, 0) != (there ? &s.box : nullptr) || std::abs(s.height_at(24, 24)) > 1e-3f) {
             ADD_FAILURE() << "scene not as built";
             continue;
         }
