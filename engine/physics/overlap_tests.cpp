@@ -81,6 +81,90 @@ BoxVerdict box_verdict(const btCollisionObject& oa, const btCollisionObject& ob)
     return BoxVerdict::Unsure;
 }
 
+// The point of triangle (a, b, c) nearest the origin.
+btVector3 nearest_to_origin(const btVector3& a, const btVector3& b, const btVector3& c) {
+    const btVector3 ab = b - a, ac = c - a, ap = -a;
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const btVector3 bp = -b;
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const btVector3 cp = -c;
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const btScalar denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// A box against the ground or a road: triangles without an inside, looked at one by one
+// in the box's own frame. A triangle is plainly apart when one of the box's face normals
+// or its own normal separates them by more than kSureApart (plus the triangles' margin);
+// it plainly overlaps when its point nearest the box's centre lies inside the box's
+// rounded core, shrunk as for two boxes. Every triangle apart: apart; one overlapping:
+// overlap; anything else goes to the algorithm.
+class TriangleVerdicts final : public btTriangleCallback {
+public:
+    TriangleVerdicts(const btTransform& to_box, const btVector3& half, const btVector3& core, btScalar apart)
+        : to_box_(to_box), half_(half), core_(core), apart_(apart) {}
+
+    void processTriangle(btVector3* triangle, int, int) override {
+        if (verdict_ == BoxVerdict::Overlap) return;
+        const btVector3 v[3] = {to_box_ * triangle[0], to_box_ * triangle[1], to_box_ * triangle[2]};
+        for (int i = 0; i < 3; ++i) {
+            const btScalar lo = std::min({v[0][i], v[1][i], v[2][i]}), hi = std::max({v[0][i], v[1][i], v[2][i]});
+            if (lo > half_[i] + apart_ || hi < -half_[i] - apart_) return;
+        }
+        btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+        const btScalar len = n.length();
+        if (len > btScalar(1e-9)) {
+            n /= len;
+            const btScalar reach = std::abs(n.x()) * half_.x() + std::abs(n.y()) * half_.y() + std::abs(n.z()) * half_.z();
+            if (std::abs(n.dot(v[0])) > reach + apart_) return;
+        }
+        const btVector3 p = nearest_to_origin(v[0], v[1], v[2]);
+        if (std::abs(p.x()) < core_.x() && std::abs(p.y()) < core_.y() && std::abs(p.z()) < core_.z())
+            verdict_ = BoxVerdict::Overlap;
+        else
+            verdict_ = BoxVerdict::Unsure;
+    }
+    BoxVerdict verdict() const { return verdict_; }
+
+private:
+    btTransform to_box_;
+    btVector3 half_, core_;
+    btScalar apart_;
+    BoxVerdict verdict_ = BoxVerdict::Apart;
+};
+
+BoxVerdict box_concave_verdict(const btCollisionObject& box_object, const btCollisionObject& concave_object) {
+    const Box box = Box::of(box_object);
+    const btVector3 core = box.half - btVector3(1, 1, 1) * (kRoundedCore * box.margin + kSureInside);
+    if (core[core.minAxis()] <= 0) return BoxVerdict::Unsure;
+    const auto& concave = static_cast<const btConcaveShape&>(*concave_object.getCollisionShape());
+    const btScalar apart = btScalar(kSureApart) + concave.getMargin();
+    // The box's bounds in the concave shape's frame, widened by the distance that
+    // counts as apart: triangles beyond them are apart along one of that frame's axes.
+    const btTransform& concave_pose = concave_object.getWorldTransform();
+    btVector3 lo, hi;
+    box_object.getCollisionShape()->getAabb(concave_pose.inverseTimes(box_object.getWorldTransform()), lo, hi);
+    lo -= btVector3(apart, apart, apart);
+    hi += btVector3(apart, apart, apart);
+    TriangleVerdicts verdicts(box_object.getWorldTransform().inverseTimes(concave_pose), box.half, core, apart);
+    concave.processAllTriangles(&verdicts, lo, hi);
+    return verdicts.verdict();
+}
+
+bool is_concave(const btCollisionObject& o) {
+    const int type = o.getCollisionShape()->getShapeType();
+    return type == TERRAIN_SHAPE_PROXYTYPE || type == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+}
+
 }  // namespace
 
 void OverlapTests::test(const Side& a, const Side& b, const btDispatcherInfo& info, Result& out) {
@@ -90,6 +174,16 @@ void OverlapTests::test(const Side& a, const Side& b, const btDispatcherInfo& in
         BoxVerdict v = box_verdict(*a.object, *b.object);
         if (v != BoxVerdict::Unsure) {
             out.any = v == BoxVerdict::Overlap;
+            ++quick_;
+            return;
+        }
+    }
+    if (a.object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE && is_concave(*b.object)) {
+        if (out.b_children) out.b_children->clear();
+        BoxVerdict v = box_concave_verdict(*a.object, *b.object);
+        if (v != BoxVerdict::Unsure) {
+            out.any = v == BoxVerdict::Overlap;
+            ++quick_;
             return;
         }
     }

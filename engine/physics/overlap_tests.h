@@ -3,9 +3,10 @@
 // step to the next. A test gives what btCollisionWorld::contactPairTest gives (the
 // closest-point algorithms report points without keeping any), without building and
 // freeing the algorithm, its manifolds and a compound's child algorithms each time.
-// Two boxes plainly apart or plainly inside each other (a wheel marker in the ground,
-// a zone far off) are answered by their faces alone; near touching, the algorithm
-// decides.
+// Two boxes plainly apart or plainly inside each other (a zone far off), and a box
+// plainly clear of the ground's or a road's triangles or plainly cut by one (a wheel
+// marker in the ground), are answered by their faces alone; near touching, the
+// algorithm decides.
 //
 // The algorithms live in a dispatcher of their own, so their manifolds never join the
 // dynamics world's list (whose order the solver follows).
@@ -44,6 +45,8 @@ public:
     void end_step();
     void clear();
     size_t cached() const { return pairs_.size(); }
+    /// Tests answered from the shapes' faces alone, without the algorithm.
+    uint64_t quick_answers() const { return quick_; }
 
 private:
     struct Cached {
@@ -55,6 +58,7 @@ private:
 
     btCollisionDispatcher dispatcher_;
     std::unordered_map<uint64_t, Cached> pairs_;
+    uint64_t quick_ = 0;
 };
 
 }  // namespace engine

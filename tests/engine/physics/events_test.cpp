@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/physics/bullet_backend.h"
 #include "engine/physics/physics_world.h"
 #include "engine/testing/harness.h"
 #include "tests/engine/physics/recorder.h"
@@ -468,6 +469,81 @@ TEST(PhysicsQueries, BackendToldOfNewComponentsFindsThemWithoutScanning) {
     auto hit = s.h->physics()->sphere_cast(s.h.world(), {0, 0, 0}, 0.5f, {0, 0, -1}, 10);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->scene_object().name, "Later");
+}
+
+// One side stands still while the other comes onto it: the still side's own pose is
+// not tested again each step, the pair still is, and the events land on the steps the
+// shapes first and last overlap. A 2 m trigger on a kinematic body moves 1/16 m a step
+// toward a 0.5 m box; its front face passes the box's at step 45 and its back face at 85.
+TEST(PhysicsEvents, AStillSideStillSeesTheOtherComeAndGo) {
+    enum class Still { Zone, AwakeBody, SleepingBody, KinematicTrigger };
+    for (Still still : {Still::Zone, Still::AwakeBody, Still::SleepingBody, Still::KinematicTrigger}) {
+        SCOPED_TRACE(int(still));
+        Scene s;
+        SceneObject& target = s.h.object("Target");
+        auto& box = target.add_component<BoxCollider>();
+        box.size = Vec3(0.5f);
+        SceneObject& mover = s.h.object("Mover");
+        mover.transform().set_position({-4.03f, 0, 0});
+        auto& reach = mover.add_component<BoxCollider>();
+        reach.size = Vec3(2);
+        mover.add_component<RigidBody>().is_kinematic = true;
+        switch (still) {
+            case Still::Zone:  // a zone standing still, a kinematic body moving through it
+                box.is_trigger = true;
+                break;
+            case Still::AwakeBody:
+            case Still::SleepingBody:
+                target.add_component<RigidBody>().use_gravity = false;
+                reach.is_trigger = true;
+                break;
+            case Still::KinematicTrigger:
+                target.add_component<RigidBody>().is_kinematic = true;
+                box.is_trigger = true;
+                break;
+        }
+        s.record(target);
+        s.h.step(still == Still::SleepingBody ? 200 : 2);
+        if (still == Still::SleepingBody) {
+            btRigidBody* b = bullet_physics(s.h.world())->find_body(*target.get_component<RigidBody>());
+            ASSERT_TRUE(b && !b->isActive()) << "the box should have fallen asleep";
+        }
+        ASSERT_THAT(s.log, IsEmpty());
+        int entered = 0, left = 0;
+        for (int i = 1; i <= 100; ++i) {
+            mover.transform().set_position({-4.03f + 0.0625f * float(i), 0, 0});
+            s.h.step();
+            for (const std::string& line : s.log) {
+                if (line == "Target:enter:Mover") entered = i;
+                else if (line == "Target:exit:Mover") left = i;
+                else ADD_FAILURE() << line << " at step " << i;
+            }
+            s.log.clear();
+        }
+        EXPECT_EQ(entered, 45);
+        EXPECT_EQ(left, 85);
+    }
+}
+
+// A pair neither side of which moves keeps its answer only while neither changes: a
+// zone shrunk off a still box, or grown back over it, tells on the next step.
+TEST(PhysicsEvents, StillPairTellsOfAZoneResizedOffAndBack) {
+    Scene s;
+    SceneObject& zone = s.zone("Zone", {0, 0, 0}, Vec3(4));
+    s.slider("Box", {1.5f, 0, 0}, 0);
+    s.record(zone);
+    s.h.step(3);
+    ASSERT_THAT(s.log, ElementsAre("Zone:enter:Box"));
+    s.log.clear();
+    zone.get_component<BoxCollider>()->size = Vec3(2);  // 0.25 m short of the box
+    s.h.step();
+    EXPECT_THAT(s.log, ElementsAre("Zone:exit:Box"));
+    s.log.clear();
+    s.h.step(3);
+    EXPECT_THAT(s.log, IsEmpty());
+    zone.get_component<BoxCollider>()->center = Vec3(0.5f, 0, 0);
+    s.h.step();
+    EXPECT_THAT(s.log, ElementsAre("Zone:enter:Box"));
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include "engine/physics/overlap_tests.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <cmath>
+
 using engine::OverlapTests;
 
 namespace {
@@ -42,6 +45,39 @@ struct Bench {
         shapes.push_back(std::move(s));
         return p;
     }
+    std::vector<float> heights;
+    std::vector<btVector3> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+
+    // Bumpy ground: 9 x 9 samples 2 m apart, heights within 0.5 m of zero.
+    btHeightfieldTerrainShape* ground() {
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c) heights.push_back(0.3f * std::sin(1.3f * c) + 0.2f * std::cos(0.9f * r));
+        auto* g = shape<btHeightfieldTerrainShape>(9, 9, heights.data(), -0.5f, 0.5f, 1, false);
+        g->setLocalScaling(btVector3(2, 1, 2));
+        return g;
+    }
+    // A road's deck with a kerb along each side, as a triangle tree.
+    btBvhTriangleMeshShape* road() {
+        const float xs[] = {-3, -2.5f, -2.5f, 2.5f, 2.5f, 3};
+        const float ys[] = {0.15f, 0.15f, 0, 0, 0.15f, 0.15f};
+        for (float z : {-8.0f, 8.0f})
+            for (int i = 0; i < 6; ++i) vertices.emplace_back(xs[i], ys[i] + 0.02f * z, z);
+        for (int i = 0; i < 5; ++i) indices.insert(indices.end(), {i, i + 6, i + 1, i + 1, i + 6, i + 7});
+        btIndexedMesh m;
+        m.m_numTriangles = int(indices.size() / 3);
+        m.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
+        m.m_triangleIndexStride = 3 * sizeof(int);
+        m.m_numVertices = int(vertices.size());
+        m.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        m.m_vertexStride = sizeof(btVector3);
+        m.m_indexType = PHY_INTEGER;
+        m.m_vertexType = PHY_FLOAT;
+        mesh = std::make_unique<btTriangleIndexVertexArray>();
+        mesh->addIndexedMesh(m, PHY_INTEGER);
+        return shape<btBvhTriangleMeshShape>(mesh.get(), true);
+    }
     btCompoundShape* cart(bool with_sphere) {
         auto* c = shape<btCompoundShape>(false);
         c->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-1, 0, 0)), shape<btBoxShape>(btVector3(0.4f, 0.4f, 0.4f)));
@@ -54,7 +90,7 @@ struct Bench {
 struct PairCase {
     const char* what;
     int trigger;  // 0 box, 1 sphere, 2 capsule, 3 flat marker
-    int other;    // 0 box, 1 sphere, 2 compound, 3 ground
+    int other;    // 0 box, 1 sphere, 2 compound, 3 ground box, 4 height field, 5 road mesh
     btVector3 start, step;  // the trigger's path, 160 steps
 };
 
@@ -71,6 +107,12 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         // A wheel marker sinking through the ground's top face, and sliding off its edge.
         {"marker down into the ground", 3, 3, btVector3(3, 0.6f, -2), btVector3(0, -0.005f, 0.01f)},
         {"marker off the ground's edge", 3, 3, btVector3(9.2f, -0.02f, 1), btVector3(0.02f, 0, 0)},
+        // Ground and roads are triangles with no inside: a box wholly under them is apart.
+        {"marker over bumpy ground", 3, 4, btVector3(-6, 0.05f, -5), btVector3(0.08f, 0, 0.06f)},
+        {"box down through bumpy ground", 0, 4, btVector3(1, 1.2f, 1), btVector3(0.003f, -0.016f, 0.002f)},
+        {"sphere down through bumpy ground", 1, 4, btVector3(-1, 1.2f, 2), btVector3(0.003f, -0.016f, 0.002f)},
+        {"marker across a road and its kerbs", 3, 5, btVector3(-4, 0.1f, -1), btVector3(0.05f, 0, 0.01f)},
+        {"box down through a road", 0, 5, btVector3(0.5f, 1.2f, 0), btVector3(0.001f, -0.016f, 0)},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +124,9 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         btCollisionShape* os = c.other == 0   ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(0.7f, 0.2f, 0.7f)))
                                : c.other == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.6f))
                                : c.other == 2 ? static_cast<btCollisionShape*>(b.cart(false))
-                                              : static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(10, 0.5f, 10)));
+                               : c.other == 3 ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(10, 0.5f, 10)))
+                               : c.other == 4 ? static_cast<btCollisionShape*>(b.ground())
+                                              : static_cast<btCollisionShape*>(b.road());
         btCollisionObject trigger, other;
         trigger.setCollisionShape(ts);
         trigger.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -94,6 +138,7 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         int overlapping = 0, apart = 0;
         std::vector<int> children;
         if (c.other == 3) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0, -0.5f, 0)));
+        if (c.other >= 4) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.4f, 0, 0.3f)));
         for (int i = 0; i <= 160; ++i) {
             btVector3 at = c.start + c.step * btScalar(i);
             float x = at.x();
@@ -120,6 +165,10 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         // The sweep crosses the shapes: both answers occur.
         EXPECT_GT(overlapping, 5);
         EXPECT_GT(apart, 5);
+        // A box against ground or a road is mostly answered from the triangles' faces.
+        if (c.trigger != 1 && c.other >= 4) {
+            EXPECT_GT(tests.quick_answers(), 80u);
+        }
         // At most the one pair's algorithm is kept (two boxes plainly apart need none),
         // and it is let go once the pair is no longer tested.
         EXPECT_LE(tests.cached(), 1u);
