@@ -115,6 +115,7 @@ struct BodyEntry {
     Ref<RigidBody> ref;
     uint32_t id = 0;
     bool dead = false;
+    bool asleep = false;  // on an inactive object, out of the world: passed over until it wakes
     std::vector<ColliderEntry*> solids;    // live solid parts, compound child order
     std::vector<ColliderEntry*> triggers;  // live trigger parts
     bool parts_dirty = true;
@@ -245,7 +246,9 @@ public:
     }
     void on_object_activated(SceneObject& o) override {
         for (auto& c : o.components())
-            if (auto* col = component_cast<Collider>(c.get()))
+            if (Component& comp = *c; &typeid(comp) == &typeid(RigidBody)) {
+                if (BodyEntry* b = lookup_body(static_cast<RigidBody&>(comp))) b->asleep = false;
+            } else if (auto* col = component_cast<Collider>(c.get()))
                 if (ColliderEntry* e = lookup_collider(*col); e && e->asleep) {
                     e->asleep = false;
                     awake_.push_back(e);
@@ -829,6 +832,8 @@ void Backend::sync_body(BodyEntry& b, float dt) {
     SceneObject& so = rb->scene_object();
     if (!so.active_in_hierarchy()) {
         take_body_out(b);
+        // As for colliders: only a backend told of activations may stop looking.
+        if (told_of_additions_) b.asleep = true;
         return;
     }
     Transform& t = so.transform();
@@ -1042,7 +1047,7 @@ void Backend::sync(World& w, float dt) {
         std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     }
     for (size_t i = 0; i < bodies_.size(); ++i)
-        if (!bodies_[i]->dead) sync_body(*bodies_[i], dt);
+        if (!bodies_[i]->dead && !bodies_[i]->asleep) sync_body(*bodies_[i], dt);
     for (size_t i = 0; i < bodies_.size(); ++i) {
         BodyEntry& b = *bodies_[i];
         if (b.dead || !b.parts_moved) continue;

@@ -115,6 +115,8 @@ const Case kCases[] = {
      [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), nullptr); }},
     {"object activated", [](Scene& s) { s.wall.set_active(false); }, [](Scene& s) { s.wall.set_active(true); },
      [](Scene& s) { EXPECT_EQ(s.hit_down(0, 0), &s.box); }},
+    {"body's object activated", [](Scene& s) { s.crate.set_active(false); }, [](Scene& s) { s.crate.set_active(true); },
+     [](Scene& s) { EXPECT_NE(s.hit_down(-10, 0), nullptr); }},
     {"kinematic body moved by script", nullptr, [](Scene& s) { s.crate.transform().set_position({-10, 0, 5}); },
      [](Scene& s) {
          EXPECT_NE(s.hit_down(-10, 5), nullptr);
