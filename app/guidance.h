@@ -40,8 +40,9 @@ struct Guidance {
     Counted counted = Counted::Wheels;
 };
 
-/// The HUD's objective line for what the target counts: all four wheels, the whole
-/// aircraft, or a pallet's four corners.
+/// What the HUD's objective line reads for what the target counts: all four wheels, the
+/// whole aircraft, or a pallet's four corners. The level sets the line as it starts and
+/// as its steps come out (ObjectiveLine); these are the words it must agree with.
 const char* objective_words(Counted counted);
 /// Words the dots' plate carries under the dots (empty for the vehicle's own wheels).
 const char* dots_caption(Counted counted);
