@@ -12,6 +12,7 @@
 
 #include "engine/core/world.h"
 #include "engine/scene/engine_types.h"
+#include "engine/scene/json_read.h"
 #include "engine/scene/scene_file.h"
 #include "engine/store/sqlite_store.h"
 #include "figures.h"
@@ -137,6 +138,18 @@ void BM_RawParseGameplay(benchmark::State& state) {
 }
 BENCHMARK(BM_RawParseGameplay)->Unit(benchmark::kMillisecond);
 
+// The same file through the loader's own parser, read from disk and freed.
+void BM_DocParseGameplay(benchmark::State& state) {
+    bench::timed(state, "doc_gameplay", [] {
+        engine::JsonDoc doc;
+        engine::JsonError err;
+        bool ok = engine::parse_json_doc(read_all(kGameplay), doc, err);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(doc);
+    });
+}
+BENCHMARK(BM_DocParseGameplay)->Unit(benchmark::kMillisecond);
+
 void BM_LoadGameplay(benchmark::State& state) {
     game::register_types();
     vehicle::register_vehicle_types();
@@ -190,5 +203,9 @@ int main(int argc, char** argv) {
     if (!bench::run_benchmarks(argc, argv)) return 1;
     std::printf("\nmedians of thread CPU time per load\n");
     bench::ratio("gameplay.json: load vs raw parse", "load_gameplay", "raw_gameplay", 2.0);
+    // No goal of its own: how much of the load is more than reading the text at all.
+    if (double load = bench::median("load_gameplay"), doc = bench::median("doc_gameplay"); load > 0 && doc > 0)
+        std::printf("%-58s %10.2f us / %10.2f us = %5.2f x\n", "gameplay.json: load vs the loader's own parse", load * 1e6,
+                    doc * 1e6, load / doc);
     return 0;
 }

@@ -135,7 +135,7 @@ private:
 std::vector<engine::SceneFault> lint_scene(const engine::SceneData& data) {
     std::vector<engine::SceneFault> out;
     Linter l(out);
-    for (auto& [file, section] : data.assets) l.assets(file, section);
+    for (auto& [file, section] : data.assets) l.assets(file, engine::to_library_json(*section));
     for (auto& e : data.objects) l.object(e);
     return out;
 }

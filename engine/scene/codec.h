@@ -21,6 +21,7 @@
 #include "engine/core/object.h"
 #include "engine/core/type_info.h"
 #include "engine/media/assets.h"
+#include "engine/scene/json_doc.h"
 
 namespace engine {
 
@@ -54,7 +55,7 @@ using RefRemap = std::function<Object*(Object*)>;
 
 struct FieldCodec {
     const char* type_name;
-    bool (*read)(void* field, const nlohmann::json& j, CodecContext& ctx);
+    bool (*read)(void* field, const JsonValue& j, CodecContext& ctx);
     void (*write)(const void* field, nlohmann::json& j, CodecContext& ctx);
     void (*copy)(void* dst, const void* src);
     /// Null for types that cannot hold references.
@@ -81,7 +82,7 @@ concept Record = requires(RecordFields<R>& f) { R::describe_fields(f); };
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) { enum_names(e); };
 
-template <class T> bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx);
+template <class T> bool read_value(T& v, const JsonValue& j, CodecContext& ctx);
 template <class T> void write_value(const T& v, nlohmann::json& j, CodecContext& ctx);
 template <class T> void remap_value(T& v, const RefRemap& fn);
 template <class T> constexpr bool may_hold_refs();
@@ -90,7 +91,7 @@ template <class R>
 class RecordFields {
 public:
     enum class Mode { Read, Write, Remap };
-    RecordFields(R& rec, Mode m, const nlohmann::json* in, nlohmann::json* out, CodecContext* ctx,
+    RecordFields(R& rec, Mode m, const JsonValue* in, nlohmann::json* out, CodecContext* ctx,
                  const RefRemap* remap)
         : rec_(rec), mode_(m), in_(in), out_(out), ctx_(ctx), remap_(remap) {}
     template <class M>
@@ -98,7 +99,7 @@ public:
         M& v = rec_.*member;
         switch (mode_) {
             case Mode::Read:
-                if (in_->contains(name)) ok = read_value(v, (*in_)[name], *ctx_) && ok;
+                if (const JsonValue* x = in_->find(name)) ok = read_value(v, *x, *ctx_) && ok;
                 break;
             case Mode::Write: write_value(v, (*out_)[name], *ctx_); break;
             case Mode::Remap:
@@ -112,7 +113,7 @@ public:
 private:
     R& rec_;
     Mode mode_;
-    const nlohmann::json* in_;
+    const JsonValue* in_;
     nlohmann::json* out_;
     CodecContext* ctx_;
     const RefRemap* remap_;
@@ -127,13 +128,14 @@ constexpr bool may_hold_refs() {
 }
 
 std::string json_kind(const nlohmann::json& j);
+inline std::string json_kind(const JsonValue& j) { return json_kind_name(j); }
 /// The object a component sits on (null for non-components).
 const SceneObject* owner_of_component(const Object& o);
 
 /// True when the number fits `T` (a float past its range or an integer past its width
 /// would otherwise turn into infinity or wrap around).
 template <class T>
-bool json_number_fits(const nlohmann::json& j) {
+bool json_number_fits(const JsonValue& j) {
     if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return false;
         double d = j.get<double>();
@@ -147,7 +149,7 @@ bool json_number_fits(const nlohmann::json& j) {
 }
 
 template <class T>
-bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
+bool read_value(T& v, const JsonValue& j, CodecContext& ctx) {
     auto fail = [&](const char* want) {
         ctx.error(std::string("expected ") + want + ", got " + json_kind(j));
         return false;
@@ -168,7 +170,7 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
             v = static_cast<T>(j.get<int>());
         } else if (j.is_string()) {
             for (auto& [e, n] : enum_names(T{}))
-                if (j.get<std::string>() == n) {
+                if (j.str() == n) {
                     v = e;
                     return true;
                 }
@@ -199,9 +201,9 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
             v[i] = j[i].get<float>();
         }
     } else if constexpr (std::is_same_v<T, Quat>) {
-        if (j.is_object() && j.contains("euler")) {
+        if (const JsonValue* euler = j.find("euler")) {
             Vec3 e;
-            if (!read_value(e, j["euler"], ctx)) return false;
+            if (!read_value(e, *euler, ctx)) return false;
             v = euler_to_quat(e);
         } else if (j.is_array() && j.size() == 4) {
             Vec4 q;
@@ -259,8 +261,9 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
             v.reset();
             return true;
         }
-        if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) return fail("{\"ref\": \"<id>\"}");
-        std::string id = ctx.full_id(j["ref"].get_ref<const std::string&>());
+        const JsonValue* ref = j.find("ref");
+        if (!ref || !ref->is_string()) return fail("{\"ref\": \"<id>\"}");
+        std::string id = ctx.full_id(std::string(ref->str()));
         SceneObject* o = ctx.object_by_id(id);
         if (!o) {
             ctx.error("dangling reference to \"" + id + "\"");
@@ -269,7 +272,7 @@ bool read_value(T& v, const nlohmann::json& j, CodecContext& ctx) {
         if constexpr (std::is_same_v<Target, SceneObject>) {
             v = Ref<SceneObject>(o);
         } else {
-            std::string type = j.contains("component") && j["component"].is_string() ? j["component"].get<std::string>() : "";
+            std::string type(j["component"].str());
             Object* c = ctx.component_on(*o, type, [](Object* x) { return dynamic_cast<Target*>(x) != nullptr; });
             if (!c || !v.assign(c)) {
                 ctx.error("reference to \"" + id + "\" has no " + (type.empty() ? std::string("component of the field's type") : type));
@@ -380,7 +383,7 @@ template <class T>
 const FieldCodec& codec_of() {
     static const FieldCodec c{
         typeid(T).name(),
-        [](void* f, const nlohmann::json& j, CodecContext& ctx) { return read_value(*static_cast<T*>(f), j, ctx); },
+        [](void* f, const JsonValue& j, CodecContext& ctx) { return read_value(*static_cast<T*>(f), j, ctx); },
         [](const void* f, nlohmann::json& j, CodecContext& ctx) { write_value(*static_cast<const T*>(f), j, ctx); },
         [](void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); },
         may_hold_refs<T>() ? +[](void* f, const RefRemap& fn) { remap_value(*static_cast<T*>(f), fn); } : nullptr,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene/json_doc.h"
+
 namespace engine {
 
 /// Larger files are refused before they are read: shipped content is a few hundred KB.
@@ -25,8 +27,13 @@ struct JsonError {
 /// The whole file; false with `why` when it cannot be read or passes kMaxContentFileBytes.
 bool read_content_file(const std::string& path, std::string& out, std::string& why);
 
-/// Parses JSON with // and /* */ comments. False with `err` on a syntax error, a number
-/// no double holds, nesting deeper than kMaxJsonDepth, or `cancel` raised meanwhile.
+/// Parses JSON with // and /* */ comments into `out` (which keeps its own copy of the
+/// text). False with `err` on a syntax error, a number no double holds, nesting deeper
+/// than kMaxJsonDepth, or `cancel` raised meanwhile; the messages and places are those
+/// the JSON library gives for the same text.
+bool parse_json_doc(std::string_view text, JsonDoc& out, JsonError& err, const std::atomic<bool>* cancel = nullptr);
+
+/// The same, into a document of the JSON library (for files that are edited and saved).
 bool parse_json_text(std::string_view text, nlohmann::json& out, JsonError& err,
                      const std::atomic<bool>* cancel = nullptr);
 

@@ -46,67 +46,81 @@ void rewrite_refs(json& root, const IdScope* s) {
     }
 }
 
-const json* find_key(const json& j, std::string_view key) {
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-}
-
-void merge_into(json& dst, const json& src) {
-    if (!dst.is_object()) dst = json::object();
-    for (auto it = src.begin(); it != src.end(); ++it) dst[it.key()] = *it;
-}
-
 }  // namespace
+
+// ---- what an instance changes --------------------------------------------------------
+
+void PatchFields::set(std::string_view key, const JsonValue& value, std::shared_ptr<const IdScope> scope) {
+    auto it = std::lower_bound(fields.begin(), fields.end(), key, [](const Field& f, std::string_view k) { return f.key < k; });
+    if (it != fields.end() && it->key == key) *it = {key, &value, std::move(scope)};
+    else fields.insert(it, {key, &value, std::move(scope)});
+}
+
+const PatchFields::Field* PatchFields::find(std::string_view key) const {
+    for (const Field& f : fields)
+        if (f.key == key) return &f;
+    return nullptr;
+}
 
 // ---- an entry: the object as written and what its instance changes ------------------
 
-const json* ObjectEntry::value(const char* key) const {
-    if (const json* v = find_key(patch, key)) return v;
-    return written ? find_key(*written, key) : nullptr;
+const JsonValue* ObjectEntry::value(std::string_view key) const {
+    if (const PatchFields::Field* f = patch.find(key)) return f->value;
+    return written ? written->find(key) : nullptr;
 }
 
 size_t ObjectEntry::component_count() const {
     return std::max(components ? components->size() : size_t{0}, component_patches.size());
 }
 
-const json* ObjectEntry::written_component(size_t k) const {
+const JsonValue* ObjectEntry::written_component(size_t k) const {
     return components && k < components->size() ? &(*components)[k] : nullptr;
 }
 
-const json& ObjectEntry::component_patch(size_t k) const {
-    static const json none;
+const ComponentPatch& ObjectEntry::component_patch(size_t k) const {
+    static const ComponentPatch none;
     return k < component_patches.size() ? component_patches[k] : none;
 }
 
-const json* ObjectEntry::component_value(size_t k, const char* key) const {
-    if (const json* v = find_key(component_patch(k), key)) return v;
-    const json* c = written_component(k);
-    return c ? find_key(*c, key) : nullptr;
+const JsonValue* ObjectEntry::component_value(size_t k, std::string_view key) const {
+    const ComponentPatch& p = component_patch(k);
+    if (const PatchFields::Field* f = p.fields.find(key)) return f->value;
+    if (key == "type" && p.added_type.is_string()) return &p.added_type;
+    const JsonValue* c = written_component(k);
+    return c ? c->find(key) : nullptr;
 }
 
 json ObjectEntry::merged() const {
-    json d = written ? *written : json::object();
+    json d = written ? to_library_json(*written) : json::object();
     d.erase("components");
     if (components) {
-        json list = *components;
+        json list = to_library_json(*components);
         rewrite_refs(list, scope.get());
         d["components"] = std::move(list);
     }
     d.erase("parent");
     if (parent) d["parent"] = *parent;
-    if (patch.is_object())
-        for (auto it = patch.begin(); it != patch.end(); ++it) {
-            if (it.key() == "transform") merge_into(d["transform"], *it);
-            else d[it.key()] = *it;
-        }
+    for (auto& f : patch.fields) d[std::string(f.key)] = to_library_json(*f.value);
+    if (!transform_patch.empty()) {
+        json& t = d["transform"];
+        if (!t.is_object()) t = json::object();
+        for (auto& f : transform_patch.fields) t[std::string(f.key)] = to_library_json(*f.value);
+    }
     if (!component_patches.empty()) {
         json& list = d["components"];
         if (!list.is_array()) list = json::array();
         for (size_t k = 0; k < component_patches.size(); ++k) {
-            if (!component_patches[k].is_object()) continue;
+            const ComponentPatch& p = component_patches[k];
+            if (!p.present) continue;
             while (list.size() <= k) list.push_back(json::object());
-            merge_into(list[k], component_patches[k]);
+            json& c = list[k];
+            if (!c.is_object()) c = json::object();
+            if (p.added_type.is_string()) c["type"] = std::string(p.added_type.str());
+            for (auto& f : p.fields.fields) {
+                json v = to_library_json(*f.value);
+                rewrite_refs(v, f.scope.get());
+                c[std::string(f.key)] = std::move(v);
+            }
         }
     }
     return d;
@@ -116,10 +130,10 @@ namespace {
 
 bool read_text(const std::string& path, std::string& out, std::string& why) { return read_content_file(path, out, why); }
 
-bool parse_json(std::string_view text, const std::string& file, json& out, std::vector<SceneFault>& faults,
+bool parse_json(std::string_view text, const std::string& file, JsonDoc& out, std::vector<SceneFault>& faults,
                 const std::atomic<bool>* cancel = nullptr) {
     JsonError e;
-    if (parse_json_text(text, out, e, cancel)) return true;
+    if (parse_json_doc(text, out, e, cancel)) return true;
     SceneFault f;
     f.file = file;
     f.line = e.line;
@@ -137,28 +151,33 @@ bool is_instance_key(std::string_view k) {
            k == "overrides";
 }
 
-// The "asset_files" and "assets" of a scene or prefab document, in the order they apply.
-void read_asset_sections(json& doc, const std::string& file, const ContentPaths& paths,
-                         std::vector<std::pair<std::string, json>>& out, std::vector<SceneFault>& faults) {
-    if (auto af = doc.find("asset_files"); af != doc.end()) {
+using AssetSections = std::vector<std::pair<std::string, const JsonValue*>>;
+
+// The "asset_files" and "assets" of a scene or prefab document, in the order they apply;
+// the asset files' documents join `docs`.
+void read_asset_sections(const JsonValue& doc, const std::string& file, const ContentPaths& paths, AssetSections& out,
+                         std::vector<std::shared_ptr<const JsonDoc>>& docs, std::vector<SceneFault>& faults) {
+    if (const JsonValue* af = doc.find("asset_files")) {
         if (!af->is_array()) {
             faults.push_back(fault_at(file, "", "", "asset_files", "expected an array of names, got " + json_kind(*af)));
         } else {
             for (auto& n : *af) {
-                if (!n.is_string() || !is_plain_content_name(n.get_ref<const std::string&>())) {
-                    faults.push_back(fault_at(file, "", "", "asset_files", "not an asset file name: " + n.dump()));
+                if (!n.is_string() || !is_plain_content_name(n.str())) {
+                    faults.push_back(fault_at(file, "", "", "asset_files", "not an asset file name: " + to_library_json(n).dump()));
                     continue;
                 }
-                std::string path = paths.asset_file(n.get<std::string>()), atext, why;
-                json adoc;
-                if (!read_text(path, atext, why))
+                std::string path = paths.asset_file(std::string(n.str())), atext, why;
+                auto adoc = std::make_shared<JsonDoc>();
+                if (!read_text(path, atext, why)) {
                     faults.push_back(fault_at(file, "", "", "asset_files", "missing asset file \"" + path + "\" (" + why + ")"));
-                else if (parse_json(atext, path, adoc, faults))
-                    out.emplace_back(path, std::move(adoc));
+                } else if (parse_json(atext, path, *adoc, faults)) {
+                    out.emplace_back(path, &adoc->root());
+                    docs.push_back(std::move(adoc));
+                }
             }
         }
     }
-    if (auto a = doc.find("assets"); a != doc.end()) out.emplace_back(file, std::move(*a));
+    if (const JsonValue* a = doc.find("assets")) out.emplace_back(file, a);
 }
 
 class Expander {
@@ -169,41 +188,41 @@ public:
     bool stopped() const { return over_limit || (cancel_ && cancel_->load(std::memory_order_relaxed)); }
     bool over_limit = false;
     /// Assets the used prefabs define (the scene's own definitions apply after them).
-    std::vector<std::pair<std::string, json>> prefab_assets;
+    AssetSections prefab_assets;
 
     /// Entries point into `objects`, which must outlive them (SceneData::documents).
-    void expand_list(const json& objects, const std::string& file, const std::shared_ptr<const IdScope>& scope, int depth) {
+    void expand_list(const JsonValue& objects, const std::string& file, const std::shared_ptr<const IdScope>& scope, int depth) {
         if (!objects.is_array()) {
             fault(file, "", "", "objects", "expected an array of objects, got " + json_kind(objects));
             return;
         }
         const IdScope* s = scope.get();
         for (size_t i = 0; i < objects.size() && !stopped(); ++i) {
-            const json& o = objects[i];
+            const JsonValue& o = objects[i];
             if (!o.is_object()) {
                 fault(file, "", "", "objects[" + std::to_string(i) + "]", "expected an object, got " + json_kind(o));
                 continue;
             }
-            auto idit = o.find("id");
-            const bool named = idit != o.end() && idit->is_string() && !idit->get_ref<const std::string&>().empty();
+            const JsonValue* idv = o.find("id");
+            const bool named = idv && idv->is_string() && !idv->str().empty();
             // Objects without an id cannot be referred to.
-            std::string full = full_id(s, named ? idit->get_ref<const std::string&>() : "@" + std::to_string(i));
-            if (idit != o.end() && !named) fault(file, "object", full, "id", "expected a non-empty string, got " + json_kind(*idit));
+            std::string full = full_id(s, named ? std::string(idv->str()) : "@" + std::to_string(i));
+            if (idv && !named) fault(file, "object", full, "id", "expected a non-empty string, got " + json_kind(*idv));
             if (o.contains("prefab")) {
-                expand_instance(o, full, file, s, depth);
+                expand_instance(o, full, file, scope, depth);
                 continue;
             }
-            for (auto it = o.begin(); it != o.end(); ++it)
-                if (!is_object_key(it.key())) fault(file, "object", full, it.key(), "unknown key");
+            for (auto& m : o)
+                if (!is_object_key(m.key())) fault(file, "object", full, std::string(m.key()), "unknown key");
             ObjectEntry entry;
             entry.written = &o;
             entry.scope = scope;
-            if (auto p = o.find("parent"); p != o.end()) {
-                if (p->is_string()) entry.parent = full_id(s, p->get_ref<const std::string&>());
+            if (const JsonValue* p = o.find("parent")) {
+                if (p->is_string()) entry.parent = full_id(s, std::string(p->str()));
                 else if (!p->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*p));
             }
-            if (auto c = o.find("components"); c != o.end()) {
-                if (c->is_array()) entry.components = &*c;
+            if (const JsonValue* c = o.find("components")) {
+                if (c->is_array()) entry.components = c;
                 else fault(file, "object", full, "components", "expected an array, got " + json_kind(*c));
             }
             if (out_.objects.size() >= kMaxSceneObjects) {
@@ -226,7 +245,7 @@ public:
 private:
     struct Prefab {
         std::string path;
-        std::shared_ptr<json> doc;  // null: missing or unreadable
+        std::shared_ptr<const JsonDoc> doc;  // null: missing or unreadable
         bool missing = false;
     };
 
@@ -248,10 +267,10 @@ private:
         if (!read_text(p.path, text, why)) {
             p.missing = true;
         } else {
-            auto doc = std::make_shared<json>();
+            auto doc = std::make_shared<JsonDoc>();
             if (parse_json(text, p.path, *doc, out_.faults, cancel_)) {
-                if (doc->is_object() && doc->contains("objects")) {
-                    read_asset_sections(*doc, p.path, paths_, prefab_assets, out_.faults);
+                if (doc->root().is_object() && doc->root().contains("objects")) {
+                    read_asset_sections(doc->root(), p.path, paths_, prefab_assets, out_.documents, out_.faults);
                     p.doc = doc;
                 } else {
                     fault(p.path, "", "", "objects", "a prefab is an object with \"objects\"");
@@ -267,20 +286,20 @@ private:
         return nullptr;
     }
 
-    static void set_patch(ObjectEntry& e, const std::string& key, const json& v) {
-        if (key == "transform") merge_into(e.patch["transform"], v);
-        else e.patch[key] = v;
+    static void set_transform(ObjectEntry& e, const JsonValue& t) {
+        for (auto& m : t) e.transform_patch.set(m.key(), m, nullptr);
     }
 
-    void expand_instance(const json& o, const std::string& full, const std::string& file, const IdScope* outer, int depth) {
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!is_instance_key(it.key())) fault(file, "object", full, it.key(), "unknown key");
-        const json& pj = *o.find("prefab");
+    void expand_instance(const JsonValue& o, const std::string& full, const std::string& file,
+                         const std::shared_ptr<const IdScope>& outer, int depth) {
+        for (auto& m : o)
+            if (!is_instance_key(m.key())) fault(file, "object", full, std::string(m.key()), "unknown key");
+        const JsonValue& pj = o["prefab"];
         if (!pj.is_string()) {
             fault(file, "object", full, "prefab", "expected a prefab name, got " + json_kind(pj));
             return;
         }
-        std::string name = pj.get<std::string>();
+        std::string name(pj.str());
         if (!is_plain_content_name(name)) {
             fault(file, "object", full, "prefab", "\"" + name + "\" is not a prefab name");
             return;
@@ -306,7 +325,7 @@ private:
             fault(file, "object", full, "prefab", "prefab \"" + name + "\" is unusable (" + p.path + ")");
             return;
         }
-        const json& objs = *p.doc->find("objects");
+        const JsonValue& objs = p.doc->root()["objects"];
         if (!objs.is_array() || objs.empty() || !objs[0].is_object()) {
             // Once per prefab, not once per copy.
             if (std::find(empty_.begin(), empty_.end(), name) == empty_.end()) {
@@ -315,8 +334,8 @@ private:
             }
             return;
         }
-        const json* root_id = find_key(objs[0], "id");
-        std::string root_local = root_id && root_id->is_string() ? root_id->get<std::string>() : "@0";
+        const JsonValue* root_id = objs[0].find("id");
+        std::string root_local = root_id && root_id->is_string() ? std::string(root_id->str()) : "@0";
         auto inner = std::make_shared<const IdScope>(IdScope{full + "/", root_local, full});
         const std::string prefab_path = p.path;
         size_t start = out_.objects.size();
@@ -327,69 +346,75 @@ private:
         if (!root) return;
 
         for (const char* k : {"name", "tag", "active"})
-            if (auto it = o.find(k); it != o.end()) root->patch[k] = *it;
-        if (auto t = o.find("transform"); t != o.end()) {
-            if (t->is_object()) set_patch(*root, "transform", *t);
+            if (const JsonValue* v = o.find(k)) root->patch.set(v->key(), *v, nullptr);
+        if (const JsonValue* t = o.find("transform")) {
+            if (t->is_object()) set_transform(*root, *t);
             else fault(file, "object", full, "transform", "expected an object, got " + json_kind(*t));
         }
         root->parent.reset();
-        if (auto par = o.find("parent"); par != o.end()) {
-            if (par->is_string()) root->parent = full_id(outer, par->get_ref<const std::string&>());
+        if (const JsonValue* par = o.find("parent")) {
+            if (par->is_string()) root->parent = full_id(outer.get(), std::string(par->str()));
             else if (!par->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*par));
         }
-        auto ovs = o.find("overrides");
-        if (ovs == o.end()) return;
+        const JsonValue* ovs = o.find("overrides");
+        if (!ovs) return;
         if (!ovs->is_object()) {
             fault(file, "object", full, "overrides", "expected an object, got " + json_kind(*ovs));
             return;
         }
-        for (auto ov = ovs->begin(); ov != ovs->end(); ++ov) {
-            const std::string where = "overrides." + ov.key();
-            ObjectEntry* entry = find_entry(start, ov.key().empty() ? full : inner->map(ov.key()));
+        for (const JsonValue& ov : *ovs) {
+            const std::string key(ov.key());
+            const std::string where = "overrides." + key;
+            ObjectEntry* entry = find_entry(start, key.empty() ? full : inner->map(key));
             if (!entry) {
-                fault(file, "object", full, where, "prefab \"" + name + "\" has no object \"" + ov.key() + "\"");
+                fault(file, "object", full, where, "prefab \"" + name + "\" has no object \"" + key + "\"");
                 continue;
             }
-            if (!ov->is_object()) {
-                fault(file, "object", full, where, "expected an object, got " + json_kind(*ov));
+            if (!ov.is_object()) {
+                fault(file, "object", full, where, "expected an object, got " + json_kind(ov));
                 continue;
             }
-            for (auto it = ov->begin(); it != ov->end(); ++it) {
-                const std::string& k = it.key();
-                if (k == "name" || k == "tag" || k == "active" || (k == "transform" && it->is_object())) {
-                    set_patch(*entry, k, *it);
-                } else if (k == "components" && it->is_object()) {
-                    apply_component_overrides(*entry, *it, file, full, where, outer);
+            for (const JsonValue& it : ov) {
+                const std::string_view k = it.key();
+                if (k == "name" || k == "tag" || k == "active") {
+                    entry->patch.set(k, it, nullptr);
+                } else if (k == "transform" && it.is_object()) {
+                    set_transform(*entry, it);
+                } else if (k == "components" && it.is_object()) {
+                    apply_component_overrides(*entry, it, file, full, where, outer);
                 } else {
-                    fault(file, "object", full, where + "." + k, k == "transform" || k == "components"
-                                                                     ? "expected an object, got " + json_kind(*it)
-                                                                     : std::string("cannot be overridden"));
+                    fault(file, "object", full, where + "." + std::string(k), k == "transform" || k == "components"
+                                                                             ? "expected an object, got " + json_kind(it)
+                                                                             : std::string("cannot be overridden"));
                 }
             }
         }
     }
 
-    void apply_component_overrides(ObjectEntry& entry, const json& comps, const std::string& file, const std::string& full,
-                                   const std::string& where, const IdScope* outer) {
-        for (auto c = comps.begin(); c != comps.end(); ++c) {
+    // Override fields keep the scope of the file that wrote them: their references are
+    // mapped as that file's ids when they are read.
+    void apply_component_overrides(ObjectEntry& entry, const JsonValue& comps, const std::string& file, const std::string& full,
+                                   const std::string& where, const std::shared_ptr<const IdScope>& outer) {
+        for (const JsonValue& c : comps) {
             std::string type;
             int index = 0;
-            const std::string at = where + ".components." + c.key();
-            if (!split_type_key(c.key(), type, index)) {
+            const std::string ckey(c.key());
+            const std::string at = where + ".components." + ckey;
+            if (!split_type_key(ckey, type, index)) {
                 fault(file, "object", full, at, "expected a type name or \"Type[n]\"");
                 continue;
             }
-            if (!c->is_object()) {
-                fault(file, "object", full, at, "expected an object of fields, got " + json_kind(*c));
+            if (!c.is_object()) {
+                fault(file, "object", full, at, "expected an object of fields, got " + json_kind(c));
                 continue;
             }
             int seen = 0;
             const size_t count = entry.component_count();
             size_t slot = count;
             for (size_t i = 0; i < count; ++i) {
-                const json* w = entry.written_component(i);
-                if (!(w && w->is_object()) && !entry.component_patch(i).is_object()) continue;
-                const json* t = entry.component_value(i, "type");
+                const JsonValue* w = entry.written_component(i);
+                if (!(w && w->is_object()) && !entry.component_patch(i).present) continue;
+                const JsonValue* t = entry.component_value(i, "type");
                 if (t && *t == type && seen++ == index) {
                     slot = i;
                     break;
@@ -397,20 +422,21 @@ private:
             }
             if (slot == count) {
                 if (index > seen) {
-                    fault(file, "object", full, at, "the object has no " + c.key());
+                    fault(file, "object", full, at, "the object has no " + ckey);
                     continue;
                 }
                 entry.component_patches.resize(count + 1);
-                entry.component_patches[slot] = json{{"type", type}};
+                ComponentPatch& added = entry.component_patches[slot];
+                added.present = true;
+                added.added_type = JsonValue::string_view_of(c.key().substr(0, type.size()));
             } else if (entry.component_patches.size() <= slot) {
                 entry.component_patches.resize(slot + 1);
             }
-            json fields = *c;
-            rewrite_refs(fields, outer);
-            json& dst = entry.component_patches[slot];
-            for (auto f = fields.begin(); f != fields.end(); ++f) {
-                dst[f.key()] = *f;
-                entry.origin[std::to_string(slot) + "." + f.key()] = file;
+            ComponentPatch& dst = entry.component_patches[slot];
+            for (const JsonValue& f : c) {
+                dst.present = true;
+                dst.fields.set(f.key(), f, outer);
+                entry.origin[std::to_string(slot) + "." + std::string(f.key())] = file;
             }
         }
     }
@@ -431,14 +457,14 @@ void drop_contents(SceneData& d) {
     d.documents.clear();
 }
 
-void expand_document(json& doc, SceneData& d, const ContentPaths& paths, const std::atomic<bool>* cancel) {
+void expand_document(const JsonValue& doc, SceneData& d, const ContentPaths& paths, const std::atomic<bool>* cancel) {
     d.usable = true;
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "assets" && it.key() != "asset_files")
-            d.faults.push_back(fault_at(d.file, "", "", it.key(), "unknown key"));
-    read_asset_sections(doc, d.file, paths, d.assets, d.faults);
+    for (auto& m : doc)
+        if (m.key() != "objects" && m.key() != "assets" && m.key() != "asset_files")
+            d.faults.push_back(fault_at(d.file, "", "", std::string(m.key()), "unknown key"));
+    read_asset_sections(doc, d.file, paths, d.assets, d.documents, d.faults);
     Expander ex(paths, d, cancel);
-    if (auto o = doc.find("objects"); o != doc.end()) {
+    if (const JsonValue* o = doc.find("objects")) {
         // Instances make several entries each; growing the list a few times less is worth a guess.
         if (o->is_array()) d.objects.reserve(std::min(o->size() * 4, kMaxSceneObjects));
         ex.expand_list(*o, d.file, nullptr, 0);
@@ -449,23 +475,22 @@ void expand_document(json& doc, SceneData& d, const ContentPaths& paths, const s
         drop_contents(d);
         return;
     }
-    d.assets.insert(d.assets.begin(), std::make_move_iterator(ex.prefab_assets.begin()),
-                    std::make_move_iterator(ex.prefab_assets.end()));
+    d.assets.insert(d.assets.begin(), ex.prefab_assets.begin(), ex.prefab_assets.end());
 }
 
 SceneData parse_document(std::string_view text, const std::string& file, const ContentPaths& paths,
                          std::atomic<float>* progress, const std::atomic<bool>* cancel) {
     SceneData d;
     d.file = file;
-    auto doc = std::make_shared<json>();
+    auto doc = std::make_shared<JsonDoc>();
     if (!parse_json(text, file, *doc, d.faults, cancel)) return d;
     if (progress) progress->store(0.5f);
-    if (!doc->is_object()) {
-        d.faults.push_back(fault_at(file, "", "", "", "expected an object with \"objects\", got " + json_kind(*doc)));
+    if (!doc->root().is_object()) {
+        d.faults.push_back(fault_at(file, "", "", "", "expected an object with \"objects\", got " + json_kind(doc->root())));
         return d;
     }
     d.documents.push_back(doc);
-    if (!guarded([&] { return fault_at(file, "", "", "", ""); }, d.faults, [&] { expand_document(*doc, d, paths, cancel); })) {
+    if (!guarded([&] { return fault_at(file, "", "", "", ""); }, d.faults, [&] { expand_document(doc->root(), d, paths, cancel); })) {
         drop_contents(d);
         return d;
     }

@@ -152,12 +152,12 @@ private:
 template <class A>
 struct AssetField {
     const char* name;
-    std::function<void(A&, const json&, CodecContext&)> read;
+    std::function<void(A&, const JsonValue&, CodecContext&)> read;
     std::function<void(const A&, json&, CodecContext&)> write;
 };
 template <class A, class M>
 AssetField<A> asset_field(const char* name, M A::*m) {
-    return {name, [m](A& a, const json& j, CodecContext& c) { read_value(a.*m, j, c); },
+    return {name, [m](A& a, const JsonValue& j, CodecContext& c) { read_value(a.*m, j, c); },
             [m](const A& a, json& j, CodecContext& c) { write_value(a.*m, j, c); }};
 }
 
@@ -183,14 +183,14 @@ const std::vector<AssetField<Material>>& material_fields() {
         asset_field("color", &Material::color),
         asset_field("main_texture", &Material::main_texture),
         {"texture_offsets",
-         [](Material& m, const json& j, CodecContext& c) {
+         [](Material& m, const JsonValue& j, CodecContext& c) {
              if (!j.is_object()) {
                  c.error("expected {\"_MainTex\": [x, y]}, got " + json_kind(j));
                  return;
              }
-             for (auto it = j.begin(); it != j.end(); ++it) {
+             for (const JsonValue& x : j) {
                  Vec2 v{0};
-                 if (read_value(v, *it, c)) m.texture_offsets[it.key()] = v;
+                 if (read_value(v, x, c)) m.texture_offsets[std::string(x.key())] = v;
              }
          },
          [](const Material& m, json& j, CodecContext& c) {
@@ -206,7 +206,7 @@ const std::vector<AssetField<Material>>& material_fields() {
 }
 
 template <class A>
-void define_kind(World& w, const json& list, const char* section, const char* kind, const std::vector<AssetField<A>>& fields,
+void define_kind(World& w, const JsonValue& list, const char* section, const char* kind, const std::vector<AssetField<A>>& fields,
                  LoadContext& ctx, std::vector<std::shared_ptr<Asset>>& out) {
     ctx.id.clear();
     ctx.kind = "asset";
@@ -214,21 +214,21 @@ void define_kind(World& w, const json& list, const char* section, const char* ki
         ctx.fault(section, "expected an array, got " + json_kind(list));
         return;
     }
-    for (const json& a : list) {
+    for (const JsonValue& a : list) {
         ctx.id.clear();
-        if (!a.is_object() || !a.contains("name") || !a["name"].is_string() || a["name"].get_ref<const std::string&>().empty()) {
+        if (!a.is_object() || a["name"].str().empty()) {
             ctx.fault(section, std::string("each ") + kind + " needs a \"name\"");
             continue;
         }
         auto asset = std::make_shared<A>();
-        asset->name = a["name"].get<std::string>();
+        asset->name = a["name"].str();
         ctx.id = asset->name;
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            if (it.key() == "name") continue;
-            auto f = std::find_if(fields.begin(), fields.end(), [&](const AssetField<A>& x) { return it.key() == x.name; });
-            ctx.field = it.key();
-            if (f == fields.end()) ctx.fault(it.key(), "unknown field");
-            else f->read(*asset, *it, ctx);
+        for (const JsonValue& x : a) {
+            if (x.key() == "name") continue;
+            auto f = std::find_if(fields.begin(), fields.end(), [&](const AssetField<A>& y) { return x.key() == y.name; });
+            ctx.field = x.key();
+            if (f == fields.end()) ctx.fault(ctx.field, "unknown field");
+            else f->read(*asset, x, ctx);
         }
         w.assets().add(asset);
         out.push_back(asset);
@@ -242,18 +242,18 @@ std::vector<std::shared_ptr<Asset>> define_assets(World& w, SceneData& d, std::v
         ctx.file = file;
         ctx.kind = "asset";
         ctx.id.clear();
-        if (!section.is_object()) {
-            ctx.fault("assets", "expected an object, got " + json_kind(section));
+        if (!section->is_object()) {
+            ctx.fault("assets", "expected an object, got " + json_kind(*section));
             continue;
         }
-        for (auto it = section.begin(); it != section.end(); ++it) {
-            const std::string& k = it.key();
-            if (k == "clips") define_kind<AudioClip>(w, *it, "clips", "clip", clip_fields(), ctx, out);
-            else if (k == "textures") define_kind<Texture>(w, *it, "textures", "texture", texture_fields(), ctx, out);
-            else if (k == "materials") define_kind<Material>(w, *it, "materials", "material", material_fields(), ctx, out);
+        for (const JsonValue& x : *section) {
+            const std::string_view k = x.key();
+            if (k == "clips") define_kind<AudioClip>(w, x, "clips", "clip", clip_fields(), ctx, out);
+            else if (k == "textures") define_kind<Texture>(w, x, "textures", "texture", texture_fields(), ctx, out);
+            else if (k == "materials") define_kind<Material>(w, x, "materials", "material", material_fields(), ctx, out);
             else {
                 ctx.id.clear();
-                ctx.fault("assets." + k, "unknown asset kind (clips, textures, materials)");
+                ctx.fault("assets." + std::string(k), "unknown asset kind (clips, textures, materials)");
             }
         }
     }
@@ -270,62 +270,51 @@ void settle(Component& c) {
     else if (auto* s = component_cast<Slider>(&c)) s->set_value_silently(s->value());
 }
 
-void read_transform(SceneObject& o, const json& t, LoadContext& ctx) {
-    if (!t.is_object()) {
-        ctx.fault("transform", "expected an object, got " + json_kind(t));
-        return;
+void read_transform_key(SceneObject& o, std::string_view k, const JsonValue& v, LoadContext& ctx) {
+    ctx.field.assign("transform.").append(k);  // keeps the buffer: no allocation per key
+    if (k == "position") {
+        Vec3 p{0};
+        if (read_value(p, v, ctx)) o.transform().set_local_position(p);
+    } else if (k == "rotation") {
+        Quat q = quat_identity();
+        if (read_value(q, v, ctx)) o.transform().set_local_rotation(q);
+    } else if (k == "scale") {
+        Vec3 s{1};
+        if (read_value(s, v, ctx)) o.transform().set_local_scale(s);
+    } else {
+        ctx.fault(ctx.field, "unknown key (position, rotation, scale)");
     }
-    for (auto it = t.begin(); it != t.end(); ++it) {
-        const std::string& k = it.key();
-        ctx.field.assign("transform.").append(k);  // keeps the buffer: no allocation per key
-        if (k == "position") {
-            Vec3 p{0};
-            if (read_value(p, *it, ctx)) o.transform().set_local_position(p);
-        } else if (k == "rotation") {
-            Quat q = quat_identity();
-            if (read_value(q, *it, ctx)) o.transform().set_local_rotation(q);
-        } else if (k == "scale") {
-            Vec3 s{1};
-            if (read_value(s, *it, ctx)) o.transform().set_local_scale(s);
+}
+
+// Two key-ordered member lists merged in key order, the second's value where both have
+// the key: `f(key, value, field of the second or null)`.
+template <class F>
+void merge_members(const JsonValue* written, const PatchFields& over, F&& f) {
+    const JsonValue* i = written && written->is_object() ? written->begin() : nullptr;
+    const JsonValue* i_end = written && written->is_object() ? written->end() : nullptr;
+    auto j = over.fields.begin();
+    while (i != i_end || j != over.fields.end()) {
+        if (j == over.fields.end() || (i != i_end && i->key() < j->key)) {
+            f(i->key(), *i, nullptr);
+            ++i;
         } else {
-            ctx.fault(ctx.field, "unknown key (position, rotation, scale)");
+            if (i != i_end && i->key() == j->key) ++i;
+            f(j->key, *j->value, &*j);
+            ++j;
         }
     }
 }
 
 // The written transform with the instance's keys over it.
 void read_transform(SceneObject& o, const ObjectEntry& e, LoadContext& ctx) {
-    const json* written = nullptr;
-    if (e.written)
-        if (auto t = e.written->find("transform"); t != e.written->end()) written = &*t;
-    auto over = e.patch.is_object() ? e.patch.find("transform") : e.patch.end();
-    if (!e.patch.is_object() || over == e.patch.end()) {
-        if (written) read_transform(o, *written, ctx);
+    const JsonValue* written = e.written ? e.written->find("transform") : nullptr;
+    if (e.transform_patch.empty() && !written) return;
+    if (e.transform_patch.empty() && !written->is_object()) {
+        ctx.fault("transform", "expected an object, got " + json_kind(*written));
         return;
     }
-    json t = written && written->is_object() ? *written : json::object();
-    for (auto it = over->begin(); it != over->end(); ++it) t[it.key()] = *it;
-    read_transform(o, t, ctx);
-}
-
-// The fields of a component slot in key order, the override's value where both have
-// the key; `f(key, value, overridden)`.
-template <class F>
-void for_each_field(const json* written, const json& over, F&& f) {
-    static const json none = json::object();
-    const json& a = written && written->is_object() ? *written : none;
-    const json& b = over.is_object() ? over : none;
-    auto i = a.begin(), j = b.begin();
-    while (i != a.end() || j != b.end()) {
-        if (j == b.end() || (i != a.end() && i.key() < j.key())) {
-            f(i.key(), *i, false);
-            ++i;
-        } else {
-            if (i != a.end() && i.key() == j.key()) ++i;
-            f(j.key(), *j, true);
-            ++j;
-        }
-    }
+    merge_members(written, e.transform_patch,
+                  [&](std::string_view k, const JsonValue& v, const PatchFields::Field*) { read_transform_key(o, k, v, ctx); });
 }
 
 }  // namespace
@@ -382,47 +371,48 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         ctx.kind = "object";
         ctx.file = s.file;
         ctx.id = s.id;
-        const json* nm = s.value("name");
+        const JsonValue* nm = s.value("name");
         if (nm && !nm->is_string()) ctx.fault("name", "expected a string, got " + json_kind(*nm));
-        std::string name = nm && nm->is_string() ? nm->get<std::string>() : s.id;
+        std::string name = nm && nm->is_string() ? std::string(nm->str()) : s.id;
         SceneObject& obj = w.create_object(std::move(name), parent);
         made[i] = &obj;
-        if (const json* tg = s.value("tag")) {
-            if (tg->is_string()) obj.tag = tg->get<std::string>();
+        if (const JsonValue* tg = s.value("tag")) {
+            if (tg->is_string()) obj.tag = tg->str();
             else ctx.fault("tag", "expected a string, got " + json_kind(*tg));
         }
         read_transform(obj, s, ctx);
-        if (const json* a = s.value("active")) {
+        if (const JsonValue* a = s.value("active")) {
             if (!a->is_boolean()) ctx.fault("active", "expected a bool, got " + json_kind(*a));
             else if (!a->get<bool>()) obj.set_active(false);
         }
         const size_t count = s.component_count();
         for (size_t k = 0; k < count; ++k) {
-            const json* written = s.written_component(k);
+            const JsonValue* written = s.written_component(k);
             auto slot = [k] { return "components[" + std::to_string(k) + "]"; };
             if (!s.origin.empty()) {
                 auto origin = s.origin.find(std::to_string(k) + ".type");
                 ctx.file = origin == s.origin.end() ? s.file : origin->second;
             }
-            if (!(written && written->is_object()) && !s.component_patch(k).is_object()) {
-                ctx.fault(slot(), "expected an object, got " + json_kind(written ? *written : json()));
+            if (!(written && written->is_object()) && !s.component_patch(k).present) {
+                ctx.fault(slot(), "expected an object, got " + json_kind(written ? *written : JsonValue()));
                 continue;
             }
-            const json* ty = s.component_value(k, "type");
+            const JsonValue* ty = s.component_value(k, "type");
             if (!ty || !ty->is_string()) {
                 ctx.fault(slot(), "a component needs its \"type\"");
                 continue;
             }
-            const TypeInfo* info = TypeRegistry::instance().find(ty->get_ref<const std::string&>());
+            const std::string type_name(ty->str());
+            const TypeInfo* info = TypeRegistry::instance().find(type_name);
             if (!info || !info->create) {
-                ctx.fault(slot(), "unknown component type \"" + ty->get<std::string>() + "\"");
+                ctx.fault(slot(), "unknown component type \"" + type_name + "\"");
                 continue;
             }
             std::unique_ptr<Component> c = info->create();
-            if (const json* en = s.component_value(k, "enabled"); en && !info->field("enabled")) {
+            if (const JsonValue* en = s.component_value(k, "enabled"); en && !info->field("enabled")) {
                 auto* b = dynamic_cast<Behaviour*>(c.get());
-                if (b && en->is_boolean()) b->set_enabled(en->get<bool>());
-                else if (b) ctx.fault(ty->get<std::string>() + ".enabled", "expected a bool, got " + json_kind(*en));
+                if (b && en->is_boolean()) b->set_enabled(en->as_bool());
+                else if (b) ctx.fault(type_name + ".enabled", "expected a bool, got " + json_kind(*en));
             }
             Component& added = obj.add_component(std::move(c));
             pending.push_back({&added, info, i, k});
@@ -480,13 +470,14 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         ctx.kind = "object";
         ctx.id = s.id;
         const std::string& type = p.info->name;
-        for_each_field(s.written_component(p.slot), s.component_patch(p.slot), [&](const std::string& key, const json& v, bool overridden) {
+        merge_members(s.written_component(p.slot), s.component_patch(p.slot).fields,
+                      [&](std::string_view key, const JsonValue& v, const PatchFields::Field* over) {
             if (key == "type") return;
-            auto origin = overridden ? s.origin.find(std::to_string(p.slot) + "." + key) : s.origin.end();
+            auto origin = over ? s.origin.find(std::to_string(p.slot) + "." + std::string(key)) : s.origin.end();
             ctx.file = origin == s.origin.end() ? s.file : origin->second;
             ctx.field.assign(type).append(".").append(key);
-            // An override's references are full ids already; the prefab's own are mapped.
-            ctx.scope = overridden ? nullptr : s.scope.get();
+            // References are ids of the file that wrote them: an override's its own file's.
+            ctx.scope = over ? over->scope.get() : s.scope.get();
             const FieldInfo* f = p.info->field(key);
             if (!f) {
                 if (key == "enabled" && dynamic_cast<Behaviour*>(p.component)) return;

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/scene/json_doc.h"
 
 namespace engine {
 
@@ -98,6 +99,31 @@ struct IdScope {
 /// `id` as written in a file whose ids `scope` maps; a scene's own ids (null) stay.
 std::string full_id(const IdScope* scope, const std::string& id);
 
+/// Values an instance sets over what its prefab wrote, by key (kept in key order, the
+/// last setting of a key wins). Each remembers how the ids inside it map to full ids.
+struct PatchFields {
+    struct Field {
+        std::string_view key;
+        const JsonValue* value;
+        /// The scope of the file that wrote the value (null: a scene's own full ids).
+        std::shared_ptr<const IdScope> scope;
+    };
+    std::vector<Field> fields;
+
+    void set(std::string_view key, const JsonValue& value, std::shared_ptr<const IdScope> scope);
+    const Field* find(std::string_view key) const;
+    bool empty() const { return fields.empty(); }
+};
+
+/// What an instance's overrides set on one component slot.
+struct ComponentPatch {
+    /// False for a slot the overrides leave alone.
+    bool present = false;
+    PatchFields fields;
+    /// The type of a component the overrides add (null for a written one).
+    JsonValue added_type;
+};
+
 /// One object after prefab expansion. Instances share their prefab's parsed objects: an
 /// entry points at the object as its file wrote it and holds what the instance changes.
 struct ObjectEntry {
@@ -105,30 +131,30 @@ struct ObjectEntry {
     /// The file the object was written in (a prefab's for prefab contents).
     std::string file;
     /// The object as written, inside one of `SceneData::documents`; never changed.
-    const nlohmann::json* written = nullptr;
+    const JsonValue* written = nullptr;
     /// Maps the ids its components refer to; null for a scene's own objects.
     std::shared_ptr<const IdScope> scope;
     /// The written "components" when it is an array (else it was reported and none are read).
-    const nlohmann::json* components = nullptr;
+    const JsonValue* components = nullptr;
     /// The parent's full id, when the object names one.
     std::optional<std::string> parent;
-    /// Name, tag, active and transform keys the instance sets.
-    nlohmann::json patch;
-    /// Per component slot, the fields the instance's overrides set (references already
-    /// full ids); slots past the written components are components the overrides add.
-    std::vector<nlohmann::json> component_patches;
+    /// Name, tag and active the instance sets, and its transform keys.
+    PatchFields patch, transform_patch;
+    /// Per component slot, the fields the instance's overrides set; slots past the
+    /// written components are components the overrides add.
+    std::vector<ComponentPatch> component_patches;
     /// Fields set by an instance's overrides: "<component index>.<field>" -> file.
     std::unordered_map<std::string, std::string> origin;
 
     /// "name", "tag" or "active": the instance's value, else the written one; null when neither.
-    const nlohmann::json* value(const char* key) const;
+    const JsonValue* value(std::string_view key) const;
     size_t component_count() const;
     /// Component slot `k` as written; null for a slot the overrides added.
-    const nlohmann::json* written_component(size_t k) const;
-    /// The overrides' fields for slot `k`; a null value when there are none.
-    const nlohmann::json& component_patch(size_t k) const;
+    const JsonValue* written_component(size_t k) const;
+    /// The overrides' fields for slot `k` (not present when there are none).
+    const ComponentPatch& component_patch(size_t k) const;
     /// A field of slot `k`, the override's before the written one; null when neither.
-    const nlohmann::json* component_value(size_t k, const char* key) const;
+    const JsonValue* component_value(size_t k, std::string_view key) const;
     /// The object as one document, references as full ids, overrides applied (for tools).
     nlohmann::json merged() const;
 };
@@ -139,11 +165,11 @@ struct SceneData {
     /// False when the file could not be read or is not JSON (nothing to create).
     bool usable = false;
     std::vector<ObjectEntry> objects;
-    /// Asset sections in the order they apply: (file, {"clips": ..., ...}).
-    std::vector<std::pair<std::string, nlohmann::json>> assets;
+    /// Asset sections in the order they apply: (file, {"clips": ..., ...}), inside `documents`.
+    std::vector<std::pair<std::string, const JsonValue*>> assets;
     std::vector<SceneFault> faults;
-    /// The parsed scene and prefab documents the entries point into.
-    std::vector<std::shared_ptr<const nlohmann::json>> documents;
+    /// The parsed scene, prefab and asset documents the entries and sections point into.
+    std::vector<std::shared_ptr<const JsonDoc>> documents;
 };
 
 /// A scene past these after prefab expansion is refused whole, with one fault.
