@@ -47,9 +47,13 @@ TEST(ObjectiveLine, EachLevelSaysWhatItsDotsCountWithoutAWindow) {
         const char* what;
         int level, mission;
         app::Counted counted;
+        // What the first step asks for, where it says more than what is counted.
+        const char* words = nullptr;
     };
     const Case cases[] = {
-        {"truck in a pocket", 0, 0, app::Counted::Wheels},
+        {"truck at a loading bay", 0, 0, app::Counted::Wheels, "Park in the loading bay and wait for the cargo"},
+        {"truck at the checkpoints", 4, 0, app::Counted::Wheels, "Drive through every checkpoint in order"},
+        {"truck at a fuel stop", 14, 1, app::Counted::Wheels, "Park in the fuel bay and wait while it fills"},
         {"plane on the apron", 3, 0, app::Counted::Footprint},
         {"plane at the three stands", 3, 1, app::Counted::Footprint},
         {"truck on the same apron", 13, 0, app::Counted::Wheels},
@@ -64,12 +68,35 @@ TEST(ObjectiveLine, EachLevelSaysWhatItsDotsCountWithoutAWindow) {
         game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
         ASSERT_NE(gc, nullptr);
         // Set by the time the briefing is up, before anything is drawn or driven.
-        EXPECT_EQ(objective_line(r.world()), app::objective_words(c.counted));
+        const std::string words = c.words ? c.words : app::objective_words(c.counted);
+        EXPECT_EQ(objective_line(r.world()), words);
         gc->okbtn();
         for (int i = 0; i < 3; ++i) r.frame();
         EXPECT_EQ(dots_count(r.world()), c.counted) << "the dots count something else";
-        EXPECT_EQ(objective_line(r.world()), app::objective_words(c.counted));
+        EXPECT_EQ(objective_line(r.world()), words);
     }
+}
+
+// A truck level's line follows its steps: the loading bay's words while it is out, then
+// the final bay's once the cargo is on and that step comes out.
+TEST(ObjectiveLine, ATruckLevelsLineFollowsItsSteps) {
+    app::Runner r(e2e::level_settings(0, 0));
+    ASSERT_TRUE(r.start());
+    r.frame();
+    game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
+    ASSERT_NE(gc, nullptr);
+    gc->okbtn();
+    r.frame();
+    ASSERT_EQ(objective_line(r.world()), "Park in the loading bay and wait for the cargo");
+    engine::SceneObject* load = in_level(*gc, "Loading Zone");
+    engine::SceneObject* final_bay = in_level(*gc, "Final Goal");
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(final_bay, nullptr);
+    ASSERT_FALSE(final_bay->active_in_hierarchy()) << "the final bay is out before its step";
+    load->set_active(false);
+    final_bay->set_active(true);
+    for (int i = 0; i < 3; ++i) r.frame();
+    EXPECT_EQ(objective_line(r.world()), "Park in the bay and wait for the squad to board");
 }
 
 // A forklift level's charging point counts the forklift's own wheels: the line turns

@@ -448,9 +448,32 @@ def level_root(n, L):
         o += terrain.dock_ramp("L%d_r%d" % (n, k), root, dx, z, yaw, run, grade, top)[0]
     for k, (dx, z) in enumerate(L["parked"]):
         o += parked_truck("L%d_k%d" % (n, k), root, dx, z)
+    # The truck's levels say what each step asks for as it comes out; the plane's and the
+    # forklift's say it at their vehicle's start (their "extra" objects).
+    if "extra" not in L:
+        boarding = {hz[2] for hz in L["hazards"] if hz[0] == "board"}
+        for k, st in enumerate(steps):
+            words = step_words(st, k in boarding)
+            o.append(obj(heads[k] + "_line", "Objective Words", heads[k], comps=[objective_line(words)]))
     if "extra" in L:
         o += L["extra"](n, L)
     return o
+
+
+def step_words(st, boarding):
+    """The objective line for a truck level's step (`boarding`: a squad walks to its bay)."""
+    kind = st[0]
+    if kind == "route":
+        return "Drive through every checkpoint in order"
+    if kind == "dest":
+        return "Drive through both gates to the destination"
+    if kind == "load":
+        return "Park in the loading bay and wait for the cargo"
+    if kind == "fuel":
+        return "Park in the fuel bay and wait while it fills"
+    if boarding or (kind in ("final", "drop") and st[2] > 0):
+        return "Park in the bay and wait for the squad to board"
+    return LINE_WHEELS
 
 
 def parked_truck(pid, root, dx, z):
