@@ -22,6 +22,9 @@ public:
         doc_.text_[n_] = '\0';
         b_ = doc_.text_.get();
         doc_.nodes_.clear();
+        // Shipped content has a value for every 12 to 14 bytes of text: no growth for it.
+        doc_.nodes_.reserve(n_ / 10 + 16);
+        stack_.reserve(256);
     }
 
     bool run(JsonError& err);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@ bool read_content_file(const std::string& path, std::string& out, std::string& w
     }
     // Read in pieces so a file that grows, or a device that never ends, stops at the limit.
     out.clear();
+    if (st.st_size > 0) out.reserve(std::min(static_cast<size_t>(st.st_size), kMaxContentFileBytes));
     char buf[1 << 16];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         if (out.size() + static_cast<size_t>(in.gcount()) > kMaxContentFileBytes) {

@@ -78,7 +78,7 @@ const JsonValue* ObjectEntry::written_component(size_t k) const {
 }
 
 const ComponentPatch& ObjectEntry::component_patch(size_t k) const {
-    static const ComponentPatch none;
+    static const ComponentPatch none{};
     return k < component_patches.size() ? component_patches[k] : none;
 }
 
@@ -497,7 +497,7 @@ SceneData parse_document(std::string_view text, const std::string& file, const C
     if (!d.usable) return d;
     if (progress) progress->store(0.8f);
 
-    std::unordered_map<std::string, size_t> first;
+    std::unordered_map<std::string_view, size_t> first;  // the ids stay put: the list is complete
     first.reserve(d.objects.size());
     for (size_t i = 0; i < d.objects.size(); ++i) {
         auto [it, fresh] = first.emplace(d.objects[i].id, i);
