@@ -77,50 +77,45 @@ TEST(ObjectiveLine, EachLevelSaysWhatItsDotsCountWithoutAWindow) {
     }
 }
 
-// A truck level's line follows its steps: the loading bay's words while it is out, then
-// the final bay's once the cargo is on and that step comes out.
-TEST(ObjectiveLine, ATruckLevelsLineFollowsItsSteps) {
-    app::Runner r(e2e::level_settings(0, 0));
-    ASSERT_TRUE(r.start());
-    r.frame();
-    game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
-    ASSERT_NE(gc, nullptr);
-    gc->okbtn();
-    r.frame();
-    ASSERT_EQ(objective_line(r.world()), "Park in the loading bay and wait for the cargo");
-    engine::SceneObject* load = in_level(*gc, "Loading Zone");
-    engine::SceneObject* final_bay = in_level(*gc, "Final Goal");
-    ASSERT_NE(load, nullptr);
-    ASSERT_NE(final_bay, nullptr);
-    ASSERT_FALSE(final_bay->active_in_hierarchy()) << "the final bay is out before its step";
-    load->set_active(false);
-    final_bay->set_active(true);
-    for (int i = 0; i < 3; ++i) r.frame();
-    EXPECT_EQ(objective_line(r.world()), "Park in the bay and wait for the squad to board");
-}
-
-// A forklift level's charging point counts the forklift's own wheels: the line turns
-// to them when that step comes out, and stays with them.
-TEST(ObjectiveLine, TheChargingPointStepAsksForTheForkliftsWheels) {
-    app::Runner r(e2e::level_settings(6, 0));
-    ASSERT_TRUE(r.start());
-    r.frame();
-    game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
-    ASSERT_NE(gc, nullptr);
-    gc->okbtn();
-    r.frame();
-    ASSERT_EQ(objective_line(r.world()), app::objective_words(app::Counted::Pallet));
-    engine::SceneObject* square = in_level(*gc, "Pallet Bay");
-    engine::SceneObject* charger = in_level(*gc, "Charging Point");
-    ASSERT_NE(square, nullptr);
-    ASSERT_NE(charger, nullptr);
-    ASSERT_FALSE(charger->active_in_hierarchy()) << "the charging point is out before its step";
-    // The pallet set down: the square's step ends and the next comes out, as its reveal does it.
-    square->set_active(false);
-    charger->set_active(true);
-    for (int i = 0; i < 3; ++i) r.frame();
-    EXPECT_EQ(dots_count(r.world()), app::Counted::Wheels);
-    EXPECT_EQ(objective_line(r.world()), app::objective_words(app::Counted::Wheels));
+// The line follows a level's steps: when one step ends and the next comes out (as its
+// reveal does it), the next one's words show. A truck's loading bay gives way to the
+// final bay, where a squad boards; a forklift's pallet square to its charging point,
+// which counts the forklift's own wheels.
+TEST(ObjectiveLine, TheNextStepsWordsComeOutWithIt) {
+    struct Case {
+        int level, mission;
+        const char* step;
+        std::string words;
+        const char* next;
+        std::string next_words;
+    };
+    const Case cases[] = {
+        {0, 0, "Loading Zone", "Park in the loading bay and wait for the cargo", "Final Goal",
+         "Park in the bay and wait for the squad to board"},
+        {6, 0, "Pallet Bay", app::objective_words(app::Counted::Pallet), "Charging Point",
+         app::objective_words(app::Counted::Wheels)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " to " + c.next);
+        app::Runner r(e2e::level_settings(c.level, c.mission));
+        ASSERT_TRUE(r.start());
+        r.frame();
+        game::Game_Controller* gc = game::Game_Controller::Instance(r.world());
+        ASSERT_NE(gc, nullptr);
+        gc->okbtn();
+        r.frame();
+        ASSERT_EQ(objective_line(r.world()), c.words);
+        engine::SceneObject* step = in_level(*gc, c.step);
+        engine::SceneObject* next = in_level(*gc, c.next);
+        ASSERT_NE(step, nullptr);
+        ASSERT_NE(next, nullptr);
+        ASSERT_FALSE(next->active_in_hierarchy()) << "the next step is out before its turn";
+        step->set_active(false);
+        next->set_active(true);
+        for (int i = 0; i < 3; ++i) r.frame();
+        EXPECT_EQ(dots_count(r.world()), app::Counted::Wheels);
+        EXPECT_EQ(objective_line(r.world()), c.next_words);
+    }
 }
 
 }  // namespace
