@@ -33,6 +33,12 @@ bool Frustum::sees(Vec3 c, float r) const {
     return true;
 }
 
+bool Frustum::sees_along(Vec3 c, float r, Vec3 sweep) const {
+    for (const Vec4& p : planes_)
+        if (std::max(glm::dot(Vec3(p), c), glm::dot(Vec3(p), c + sweep)) + p.w < -r) return false;
+    return true;
+}
+
 float mesh_bound_radius(engine::MeshKind kind) {
     switch (kind) {
         case engine::MeshKind::Box:
@@ -78,6 +84,7 @@ DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, cons
     it.mirrored = glm::determinant(glm::mat3(model)) < 0;
     Aabb b = world_bounds(mesh, model);
     it.top = b.max.y;
+    it.bottom = b.min.y;
     it.floor = b.max.y - b.min.y < 0.2f && std::max(b.max.x - b.min.x, b.max.z - b.min.z) > 2.0f;
     return it;
 }

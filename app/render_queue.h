@@ -27,7 +27,8 @@ struct DrawItem {
     bool coarse = false;
     /// Flat and wide (ground, road, markings): drawn after what stands on it.
     bool floor = false;
-    float top = 0;  // highest point of the bounds
+    float top = 0;     // highest point of the bounds
+    float bottom = 0;  // and lowest
 };
 
 struct Batch {
@@ -51,6 +52,9 @@ public:
     explicit Frustum(const engine::Mat4& view_proj);
     /// False only when the sphere lies wholly outside.
     bool sees(engine::Vec3 centre, float radius) const;
+    /// False only when the sphere swept by `sweep` (the capsule from centre to
+    /// centre + sweep) lies wholly outside.
+    bool sees_along(engine::Vec3 centre, float radius, engine::Vec3 sweep) const;
 
 private:
     engine::Vec4 planes_[6];

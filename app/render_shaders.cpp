@@ -43,7 +43,8 @@ uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform int u_textured;
 uniform sampler2DShadow u_shadow;
-uniform float u_shadow_texel;
+// From the map's texture coordinates to the live box's, which the shadows fade out in.
+uniform vec4 u_shadow_live;
 uniform vec3 u_emission;
 uniform vec3 u_ambient;
 uniform vec3 u_eye;
@@ -69,7 +70,7 @@ float sunlit() {
     if (v_shadow.z >= 1.0) return 1.0;
     float s = texture(u_shadow, v_shadow);
     // Fade out toward the box's rim, so shadows do not pop in as the box moves on.
-    vec2 c = abs(v_shadow.xy * 2.0 - 1.0);
+    vec2 c = abs((v_shadow.xy * u_shadow_live.xy + u_shadow_live.zw) * 2.0 - 1.0);
     float rim = smoothstep(0.8, 1.0, max(c.x, c.y));
     return 0.3 + 0.7 * mix(s, 1.0, rim);
 #else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/font.h"
 #include "app/font_lookup.h"
@@ -15,6 +16,7 @@
 #include "app/vehicle_link.h"
 #include "engine/core/world.h"
 #include "engine/media/assets.h"
+#include "engine/physics/rigid_body.h"
 #include "glm/gtc/type_ptr.hpp"
 
 namespace app {
@@ -46,6 +48,12 @@ void push_instance(std::vector<float>& out, const Mat4& model) {
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
     const float* n = glm::value_ptr(nm);
     out.insert(out.end(), n, n + 9);
+}
+
+// Parts of rigid bodies and animated things are expected to move: their shadows are
+// drawn each frame, not kept with what stands still.
+bool moves_on_its_own(const engine::SceneObject& o) {
+    return o.get_component_in_parent<engine::RigidBody>() || o.get_component_in_parent<engine::Animator>();
 }
 
 bool part_of(const engine::SceneObject& o, const engine::SceneObject& root) {
@@ -313,8 +321,13 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
     casters_.clear();
     roads_.clear();
     see_through_.clear();
+    still_casters_.clear();
+    still_now_.clear();
     Frustum view(vp);
     Frustum light(shadow_view_.view_proj);
+    Frustum still(shadow_boxes_.still.view_proj);
+    // The lowest point of anything in the view: no shadow falls below it.
+    float lowest = std::numeric_limits<float>::max();
     engine::SceneObject* vehicle = driven_vehicle_object(world);
     const Vec3 at = vehicle ? vehicle->transform().position() : Vec3(0);
     static const engine::Material kDefault;
@@ -330,13 +343,14 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
         // A flat plane never throws a shadow onto anything but what lies under it.
-        if (solid && r->cast_shadows && r->mesh != engine::MeshKind::Plane && shadow_view_.radius > 0 &&
-            light.sees(item.centre, item.radius))
-            casters_.push_back(item);
+        if (solid && r->cast_shadows && r->mesh != engine::MeshKind::Plane && shadow_view_.radius > 0)
+            add_caster(item, (uint64_t(r->handle_index()) << 32) | r->handle_generation(),
+                       r->mesh == engine::MeshKind::Propeller || moves_on_its_own(r->scene_object()), light, still);
         if (!view.sees(item.centre, item.radius)) {
             ++stats_.culled;
             continue;
         }
+        lowest = std::min(lowest, item.bottom);
         if (solid && vehicle && hides_vehicle(world_bounds(r->mesh, item.model), eye, at) &&
             !part_of(r->scene_object(), *vehicle)) {
             item.material = &see_through_material(*m);
@@ -345,7 +359,14 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         }
         (solid ? opaque_ : transparent_).push_back(item);
     }
-    collect_ground(world, eye, view, light);
+    collect_ground(world, eye, view, light, still, &lowest);
+    if (shadow_view_.radius > 0) {
+        still_tracker_.end_frame();
+        cull_moving_casters(view, lowest);
+        still_redraw_ = still_drawn_size_ != shadow_boxes_.still_texels || still_drawn_vp_ != shadow_boxes_.still.view_proj ||
+                        still_drawn_ != still_now_;
+        if (still_redraw_) still_batches_ = make_batches(still_casters_);
+    }
     opaque_batches_ = make_batches(opaque_);
     caster_batches_ = make_batches(casters_);
     // Far to near, one at a time, so blending composes in order.
@@ -369,6 +390,8 @@ void Renderer::upload_instances() {
     opaque_base_ = add(opaque_);
     transparent_base_ = add(transparent_);
     caster_base_ = add(casters_);
+    // The still casters only when their map is drawn again.
+    still_base_ = add(still_redraw_ ? still_casters_ : std::vector<DrawItem>{});
     gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
     size_t bytes = instance_data_.size() * sizeof(float);
     if (bytes > instance_capacity_) {
@@ -387,39 +410,6 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
         gl::VertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + c * 4 * sizeof(float)));
     for (unsigned c = 0; c < 3; ++c)
         gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
-}
-
-bool Renderer::draw_shadow_map() {
-    if (shadow_view_.radius <= 0) return false;
-    if (!shadow_map_) shadow_map_ = std::make_unique<ShadowMap>();
-    if (!shadow_map_->resize(shadow_texels_)) {
-        if (!warned_["shadow"]) log_.warning("renderer: no depth texture for shadows; drawing without them");
-        warned_["shadow"] = true;
-        shadows_ = false;
-        return false;
-    }
-    GLint target = 0;
-    gl::GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    GLint vp[4];
-    gl::GetIntegerv(GL_VIEWPORT, vp);
-    shadow_map_->begin();
-    gl::UseProgram(depth_prog_);
-    gl::UniformMatrix4fv(gl::GetUniformLocation(depth_prog_, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(shadow_view_.view_proj));
-    // Both faces, pushed back by their slope: thin parts (bumpers, zone lines) still cast.
-    gl::Disable(GL_CULL_FACE);
-    gl::Enable(GL_POLYGON_OFFSET_FILL);
-    gl::PolygonOffset(1.5f, 3.0f);
-    for (const Batch& b : caster_batches_) {
-        const Mesh& m = mesh_for(b.mesh, b.coarse);
-        bind_instances(m, caster_base_ + static_cast<size_t>(b.first));
-        gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
-        stats_.shadow_casters += b.count;
-        stats_.shadow_triangles += static_cast<long>(m.count / 3) * b.count;
-    }
-    gl::Disable(GL_POLYGON_OFFSET_FILL);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
-    gl::Viewport(vp[0], vp[1], vp[2], vp[3]);
-    return true;
 }
 
 void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, engine::World& world, size_t base,
@@ -468,8 +458,12 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     stats_.point_lights = lights.np;
     bool shadow = shadows_ && lights.nd > 0;
     shadow_view_ = {};
-    if (shadow) shadow_view_ = fit_shadow(lights.dir_dir[0], shadow_focus(eye, forward, shadow_radius_), shadow_radius_, 150.0f,
-                                          shadow_texels_);
+    if (shadow) {
+        shadow_boxes_ = shadow_placer_.place(lights.dir_dir[0], shadow_focus(eye, forward, shadow_radius_), shadow_radius_,
+                                             kShadowDepth, shadow_texels_, kStillMargin);
+        shadow_view_ = shadow_boxes_.live;
+        light_dir_ = glm::normalize(lights.dir_dir[0]);
+    }
     const float px_per_m = proj[1][1] * 0.5f * static_cast<float>(h);
     collect(world, eye, vp, px_per_m);
     if (shadow) shadow = draw_shadow_map();
@@ -507,13 +501,15 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     gl::Uniform1i(loc("u_tex"), 0);
     gl::Uniform1i(loc("u_shadow"), 1);
     if (shadow) {
-        // Clip space to texture space.
+        // Clip space to texture space. The map covers the still box; shadows fade out
+        // toward the rim of the live box inside it.
         Mat4 to_tex = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-        Mat4 svp = to_tex * shadow_view_.view_proj;
+        Mat4 svp = to_tex * shadow_boxes_.still.view_proj;
         gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(svp));
-        float texel = 1.0f / static_cast<float>(shadow_map_->size());
-        gl::Uniform1f(loc("u_shadow_texel"), texel);
-        gl::Uniform1f(loc("u_shadow_offset"), 2 * shadow_view_.radius * texel * 1.5f);
+        const float live = static_cast<float>(shadow_texels_), map = static_cast<float>(shadow_boxes_.still_texels);
+        gl::Uniform4f(loc("u_shadow_live"), map / live, map / live, -static_cast<float>(shadow_boxes_.offset_x) / live,
+                      -static_cast<float>(shadow_boxes_.offset_y) / live);
+        gl::Uniform1f(loc("u_shadow_offset"), 2 * shadow_view_.radius / live * 1.5f);
         gl::ActiveTexture(GL_TEXTURE1);
         gl::BindTexture(GL_TEXTURE_2D, shadow_map_->texture());
     } else {

@@ -9,7 +9,10 @@
 //     and the "_MainTex" offset, emission; lit by up to 4 directional and 8 point/spot
 //     Lights; transparent colours (alpha < 1) draw after the solid ones, far to near
 //   - the first directional light casts shadows (app/shadow_map.h) from every solid
-//     renderer with cast_shadows; everything solid receives them
+//     renderer with cast_shadows; everything solid receives them. What stands still
+//     (not under a rigid body or an animator, and not moved for a few frames) is drawn
+//     into a map of its own only when it or the light's box changes; what moves is
+//     drawn each frame, and only when its shadow can reach the view
 //   - solid things that would hide the driven vehicle from the camera, or roof it over
 //     while the camera looks down on them, draw see-through (app/see_through.h)
 //   - Terrain (tiles of the height field) and RoadSpline (deck, kerbs, barriers) as
@@ -58,14 +61,16 @@ struct FrameStats {
     int mesh_draws = 0;  // solid renderers drawn
     int batches = 0;     // instanced draw calls for them
     int culled = 0;      // renderers outside the view
-    int shadow_casters = 0;
+    int shadow_casters = 0;   // in this frame's map, still or moving
+    int moving_casters = 0;   // of them, drawn into it this frame
+    bool still_redrawn = false;  // the map of what stands still was drawn again
     int transparent_draws = 0;
     int billboards = 0;
     int ui_quads = 0;
-    int point_lights = 0;
+    int point_lights = 0;  // point and spot lights the lit shader loops over
     long triangles = 0;         // of the solid and see-through meshes, in view
-    long shadow_triangles = 0;  // of the casters, into the shadow map
-    int see_through = 0;   // solid things drawn see-through, as they would hide the vehicle  // point and spot lights the lit shader loops over
+    long shadow_triangles = 0;  // drawn into the shadow maps this frame
+    int see_through = 0;   // solid things drawn see-through, as they would hide the vehicle
     bool had_camera = false;
 };
 
@@ -90,8 +95,16 @@ public:
     /// round the place the camera looks at.
     static constexpr int kShadowTexels = 768;
     static constexpr float kShadowRadius = 26.0f;
+    /// How far toward the light from the box's centre casters may stand (metres).
+    static constexpr float kShadowDepth = 150.0f;
+    /// Texels the still map reaches past the live box on each side: the view's focus
+    /// may move this far before the still map is drawn again.
+    static constexpr int kStillMargin = 128;
     void set_shadows(bool on, int texels = kShadowTexels, float radius = kShadowRadius);
     bool shadows() const { return shadows_; }
+    /// Whether what stands still keeps a shadow map of its own (on by default; off, every
+    /// caster is drawn each frame).
+    void set_still_shadows(bool on) { still_shadows_ = on; }
 
     /// The camera a frame would use (exposed for tests).
     static engine::Camera* pick_camera(engine::World& world);
@@ -132,9 +145,12 @@ private:
         float road_half_width = 0;
     };
     void free_ground(GroundMeshes& g);
-    void collect_ground(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light);
+    /// `still` is the still map's box; `lowest` goes down to the lowest piece in view.
+    void collect_ground(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
+                        float* lowest);
     template <class C>
-    void collect_ground_of(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light);
+    void collect_ground_of(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
+                           float* lowest);
     struct Lights;
     struct MeshProgram {
         unsigned id = 0;
@@ -155,6 +171,12 @@ private:
     static Mesh upload_mesh(const MeshData& d);
     const Mesh& mesh_for(engine::MeshKind kind, bool coarse) const;
     bool draw_shadow_map();
+    /// Sorts a shadow caster into the still map's or this frame's (app/shadow_map.h).
+    void add_caster(const DrawItem& item, uint64_t key, bool moves, const Frustum& light, const Frustum& still);
+    /// Drops the moving casters whose shadow cannot fall on anything in the view, whose
+    /// lowest point is `lowest` (world y).
+    void cull_moving_casters(const Frustum& view, float lowest);
+    void draw_casters(const std::vector<Batch>& batches, size_t base, const engine::Mat4& view_proj);
     /// This frame's see-through copy of a solid material.
     const engine::Material& see_through_material(const engine::Material& m);
     /// Uploads the frame's instances: opaque, then transparent, then casters.
@@ -178,6 +200,25 @@ private:
     float shadow_radius_ = kShadowRadius;
     ShadowView shadow_view_;
     std::unique_ptr<ShadowMap> shadow_map_;
+    // What stands still, in a larger map drawn again only when it changes.
+    bool still_shadows_ = true;
+    ShadowPlacer shadow_placer_;
+    ShadowBoxes shadow_boxes_;
+    std::unique_ptr<ShadowMap> still_map_;
+    StillTracker still_tracker_;
+    std::vector<DrawItem> still_casters_;
+    std::vector<Batch> still_batches_;
+    size_t still_base_ = 0;
+    std::vector<StillCaster> still_now_, still_drawn_;
+    /// The map the frame looks up holds the still map's texels but for these, which
+    /// last frame's movers were drawn over.
+    TexelRect dirty_;
+    bool dirty_known_ = false;
+    engine::Mat4 still_drawn_vp_{0};
+    int still_drawn_size_ = 0;
+    bool still_redraw_ = false;
+    /// The way this frame's sunlight travels.
+    engine::Vec3 light_dir_{0, -1, 0};
     std::unique_ptr<RenderTarget> scaled_;
     unsigned depth_prog_ = 0;
     unsigned instance_vbo_ = 0;

@@ -36,7 +36,8 @@ void Renderer::free_ground(GroundMeshes& g) {
 }
 
 template <class C>
-void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light) {
+void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
+                                 float* lowest) {
     for (C* c : world.live<C>()) {
         GroundMeshes& g = ground_[handle_key(*c)];
         if (!g.built || g.revision != c->revision()) {
@@ -73,20 +74,25 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             item.dist = std::max(0.0f, glm::length(item.centre - eye) - item.radius);
             item.floor = d.floor;
             item.top = (model * Vec4(d.centre.x, d.top, d.centre.z, 1)).y;
-            if (d.casts && shadow_view_.radius > 0 && light.sees(item.centre, item.radius)) casters_.push_back(item);
+            item.bottom = (model * Vec4(d.centre.x, 2 * d.centre.y - d.top, d.centre.z, 1)).y;
+            // Pieces keep their mesh ids while built: the id names the piece.
+            if (d.casts && shadow_view_.radius > 0)
+                add_caster(item, (uint64_t(1) << 63) | static_cast<uint64_t>(d.mesh), false, light, still);
             if (!view.sees(item.centre, item.radius)) {
                 ++stats_.culled;
                 continue;
             }
+            *lowest = std::min(*lowest, item.bottom);
             opaque_.push_back(item);
         }
     }
 }
 
-void Renderer::collect_ground(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light) {
+void Renderer::collect_ground(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
+                              float* lowest) {
     for (auto& [k, g] : ground_) g.seen = false;
-    collect_ground_of<engine::Terrain>(world, eye, view, light);
-    collect_ground_of<engine::RoadSpline>(world, eye, view, light);
+    collect_ground_of<engine::Terrain>(world, eye, view, light, still, lowest);
+    collect_ground_of<engine::RoadSpline>(world, eye, view, light, still, lowest);
     for (auto it = ground_.begin(); it != ground_.end();) {
         if (it->second.seen) {
             ++it;

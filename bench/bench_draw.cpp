@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ void report(benchmark::State& state) {
     state.counters["calls"] = st.batches + st.transparent_draws;
     state.counters["culled"] = st.culled;
     state.counters["casters"] = st.shadow_casters;
+    state.counters["moving"] = st.moving_casters;
     state.counters["puffs"] = st.billboards;
     state.counters["points"] = st.point_lights;
     state.counters["tris"] = static_cast<double>(st.triangles);
@@ -178,6 +180,12 @@ void BM_FillLimit(benchmark::State& state) {
     for (auto _ : state) fill.frame();
 }
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
@@ -198,33 +206,52 @@ void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
         return;
     }
     // 0: the game as it ships; 1: without shadows; 2: the 3D view at 3/4 of the size;
-    // 3: a 256-texel map (the map pass nearly free: what is left is the lookups).
+    // 3: a 256-texel map (the map pass nearly free: what is left is the lookups);
+    // 4: every caster drawn into the map each frame, none kept from the frame before
+    // (what a frame costs when the still map is drawn again, less that map's fill).
     const int variant = static_cast<int>(state.range(0));
     if (variant == 3)
         gl().renderer->set_shadows(true, 256);
     else
         gl().renderer->set_shadows(variant != 1);
+    gl().renderer->set_still_shadows(variant != 4);
     gl().renderer->set_render_scale(variant == 2 ? 0.75f : 1.0f);
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::vector<double> fills, views, ratios;
+    std::vector<double> fills, views, ratios, fill_work, view_work;
     fill.frame();
     gl().draw(h.runner->world());
     for (auto _ : state) {
+        double w0 = process_cpu_ms();
         auto t0 = clock::now();
         fill.frame();
         auto t1 = clock::now();
+        double w1 = process_cpu_ms();
         gl().draw(h.runner->world());
         auto t2 = clock::now();
+        double w2 = process_cpu_ms();
         fills.push_back(ms(t1 - t0));
         views.push_back(ms(t2 - t1));
         ratios.push_back(views.back() / std::max(1e-6, fills.back()));
+        fill_work.push_back(w1 - w0);
+        view_work.push_back(w2 - w1);
     }
     report(state);
     state.counters["fill_ms"] = median(fills);
     state.counters["view_ms"] = median(views);
     state.counters["ratio"] = median(ratios);
+    // CPU time of every thread (the caller's and the rasteriser's): the work a frame
+    // is, which a busy machine moves less than the time it takes.
+    state.counters["fill_work_ms"] = median(fill_work);
+    state.counters["view_work_ms"] = median(view_work);
+    state.counters["work_ratio"] = median(view_work) / std::max(1e-6, median(fill_work));
+    // The quickest frames: the nearest a shared machine comes to an idle one.
+    double fill_min = *std::min_element(fills.begin(), fills.end()), view_min = *std::min_element(views.begin(), views.end());
+    state.counters["fill_min_ms"] = fill_min;
+    state.counters["view_min_ms"] = view_min;
+    state.counters["min_ratio"] = view_min / std::max(1e-6, fill_min);
     gl().renderer->set_shadows(true);
+    gl().renderer->set_still_shadows(true);
     gl().renderer->set_render_scale(1);
 }
 
@@ -236,6 +263,6 @@ BENCHMARK(BM_HeaviestView)->Arg(app::Renderer::kShadowTexels)->Arg(2048)->Arg(51
 BENCHMARK(BM_HeaviestViewNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewWithoutUi)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -133,4 +133,118 @@ TEST(ShadowFocus, AheadOfTheCameraOnTheGroundItLooksAt) {
     EXPECT_NEAR(f.z, 24, 1e-3f);
 }
 
+// The still box stays put while the live box wanders inside it, and the two boxes share
+// texels and depths, so the still map copies under the live box as it is.
+TEST(ShadowPlacer, TheStillBoxStaysUntilTheFocusLeavesItsMarginAndLinesUpWithTheLiveBox) {
+    const Vec3 sun = glm::normalize(Vec3(0.3f, -1, 0.4f)), low_sun = glm::normalize(Vec3(1, -0.6f, 0.2f));
+    constexpr int kMargin = 32;
+    struct Step {
+        const char* what;
+        Vec3 light, focus;
+        float radius;
+        int texels;
+        bool moves;
+    } steps[] = {
+        {"first placed", sun, Vec3(0), 20, 256, true},
+        {"the same focus", sun, Vec3(0), 20, 256, false},
+        {"a few texels on", sun, Vec3(1.2f, 0, -0.7f), 20, 256, false},
+        {"back again", sun, Vec3(0), 20, 256, false},
+        {"past the margin", sun, Vec3(9, 0, 0), 20, 256, true},
+        {"along the light only", sun, Vec3(9, 0, 0) - sun * 12.0f, 20, 256, true},
+        {"the light turned", low_sun, Vec3(9, 0, 0) - sun * 12.0f, 20, 256, true},
+        {"a wider box", low_sun, Vec3(9, 0, 0) - sun * 12.0f, 30, 256, true},
+        {"more texels", low_sun, Vec3(9, 0, 0) - sun * 12.0f, 30, 512, true},
+        {"far away, a little on", low_sun, Vec3(-300.4f, 2, 250.2f), 30, 512, true},
+        {"and a little more", low_sun, Vec3(-300.1f, 2, 250.9f), 30, 512, false},
+    };
+    app::ShadowPlacer placer;
+    Mat4 still_before(0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        app::ShadowBoxes b = placer.place(s.light, s.focus, s.radius, 150, s.texels, kMargin);
+        EXPECT_EQ(b.still.view_proj != still_before, s.moves);
+        still_before = b.still.view_proj;
+        ASSERT_EQ(b.still_texels, s.texels + 2 * kMargin);
+        EXPECT_GE(std::min(b.offset_x, b.offset_y), 0);
+        EXPECT_LE(std::max(b.offset_x, b.offset_y), 2 * kMargin);
+        // The live box is the one fit_shadow makes for the same focus, bar its depth range.
+        Vec4 fitted = app::fit_shadow(s.light, s.focus, s.radius, 150, s.texels).view_proj * Vec4(s.focus, 1);
+        Vec4 live = b.live.view_proj * Vec4(s.focus, 1);
+        EXPECT_NEAR(live.x, fitted.x, 1e-4f);
+        EXPECT_NEAR(live.y, fitted.y, 1e-4f);
+        // Points round the focus, up to tall things toward the light, fall on the same
+        // texel and depth in both maps.
+        for (Vec3 d : {Vec3(0), Vec3(0.6f * s.radius, 0, 0), Vec3(0, 3, -0.7f * s.radius), Vec3(0, 0, 0) - s.light * 80.0f}) {
+            Vec3 l = Vec3(b.live.view_proj * Vec4(s.focus + d, 1)), st = Vec3(b.still.view_proj * Vec4(s.focus + d, 1));
+            ASSERT_LE(std::max({std::abs(l.x), std::abs(l.y), std::abs(l.z)}), 1.0f) << "outside the live box";
+            float tl = static_cast<float>(s.texels), ts = static_cast<float>(b.still_texels);
+            EXPECT_NEAR((st.x + 1) / 2 * ts - static_cast<float>(b.offset_x), (l.x + 1) / 2 * tl, 2e-3f);
+            EXPECT_NEAR((st.y + 1) / 2 * ts - static_cast<float>(b.offset_y), (l.y + 1) / 2 * tl, 2e-3f);
+            EXPECT_NEAR(st.z, l.z, 1e-5f);
+        }
+    }
+}
+
+TEST(StillTracker, AThingIsStillOnlyAfterStandingThroughItsFramesAndForgottenOnceGone) {
+    app::StillTracker t;
+    const Mat4 here = at(Vec3(1, 0, 2)), there = at(Vec3(1, 0, 2.01f));
+    auto frames_until_still = [&](uint64_t key, const Mat4& m) {
+        for (int f = 0; f < 100; ++f) {
+            bool still = t.still(key, m);
+            t.end_frame();
+            if (still) return f;
+        }
+        return -1;
+    };
+    EXPECT_EQ(frames_until_still(7, here), app::StillTracker::kStillFrames) << "first seen";
+    EXPECT_TRUE(t.still(7, here));
+    t.end_frame();
+    EXPECT_EQ(frames_until_still(7, there), app::StillTracker::kStillFrames) << "moved a centimetre";
+    EXPECT_EQ(t.tracked(), 1u);
+    // Asked twice in a frame, it counts one frame.
+    EXPECT_FALSE(t.still(8, here));
+    EXPECT_FALSE(t.still(8, here));
+    t.end_frame();
+    EXPECT_EQ(frames_until_still(8, here), app::StillTracker::kStillFrames - 1);
+    // Not seen in those frames: forgotten, and new again when it comes back.
+    EXPECT_EQ(t.tracked(), 1u);
+    EXPECT_FALSE(t.still(7, there));
+}
+
+// The texels a mover may have drawn over, copied back from the still map next frame.
+TEST(TexelsUnder, HoldTheSpheresTexelsClippedToTheMap) {
+    // 20 m across in 200 texels, looking straight down: 10 texels a metre.
+    Mat4 vp = glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, -50.0f, 50.0f) * glm::lookAt(Vec3(0), Vec3(0, -1, 0), Vec3(0, 0, 1));
+    struct Case {
+        Vec3 centre;
+        float radius;
+        int min_w, max_w, min_h, max_h;  // texels across and up; 0: empty
+    } cases[] = {
+        {{0, 0, 0}, 1, 20, 24, 20, 24},      // a metre either way, a texel or two to spare
+        {{9.9f, 0, 3}, 1, 10, 14, 20, 24},   // half over the edge: cut at the map's side
+        {{30, 0, 0}, 1, 0, 0, 0, 0},         // wholly outside
+        {{0, 0, 0}, 50, 200, 200, 200, 200}, // larger than the map: all of it
+    };
+    for (const Case& c : cases) {
+        app::TexelRect r = app::texels_under(vp, 200, c.centre, c.radius);
+        SCOPED_TRACE(c.centre.x);
+        EXPECT_EQ(r.empty(), c.max_w == 0);
+        if (r.empty()) continue;
+        EXPECT_GE(r.x1 - r.x0, c.min_w);
+        EXPECT_LE(r.x1 - r.x0, c.max_w);
+        EXPECT_GE(r.y1 - r.y0, c.min_h);
+        EXPECT_LE(r.y1 - r.y0, c.max_h);
+        EXPECT_GE(std::min(r.x0, r.y0), 0);
+        EXPECT_LE(std::max(r.x1, r.y1), 200);
+    }
+    // Joined, the rectangle holds both; joined with nothing, it is itself.
+    app::TexelRect a{10, 10, 20, 20}, b{50, 5, 60, 15};
+    app::TexelRect u = a | b;
+    EXPECT_EQ(u.x0, 10);
+    EXPECT_EQ(u.y0, 5);
+    EXPECT_EQ(u.x1, 60);
+    EXPECT_EQ(u.y1, 20);
+    EXPECT_EQ((app::TexelRect{} | a).x1, 20);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "app/gl_context.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
@@ -94,6 +97,34 @@ protected:
         return Vec2((c.x / c.w * 0.5f + 0.5f) * kW, (c.y / c.w * 0.5f + 0.5f) * kH);
     }
     static float brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+    static float floor_at(const std::vector<uint8_t>& px, const engine::Camera& cam, Vec3 p) {
+        Vec2 s = project(cam, p);
+        if (!(s.x >= 0 && s.x < kW && s.y >= 0 && s.y < kH)) {
+            ADD_FAILURE() << "(" << p.x << ", " << p.y << ", " << p.z << ") is off the screen";
+            return 0;
+        }
+        return brightness(at(px, int(s.x), int(s.y)));
+    }
+    // A plane 30 m across, grey enough that the sunlit floor does not saturate (which
+    // would hide a shadow's edge).
+    void grey_floor() {
+        auto& floor = h_.object("Floor");
+        floor.transform().set_local_scale(Vec3(30, 1, 30));
+        auto& fr = floor.add_component<engine::MeshRenderer>();
+        fr.mesh = engine::MeshKind::Plane;
+        fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    }
+    // Frames enough for what stopped moving to count as standing still.
+    static constexpr int kSettle = app::StillTracker::kStillFrames + 2;
+    // Draws `frames` frames; whether the still shadow map was drawn again in any.
+    bool redrawn_within(int frames) {
+        bool any = false;
+        for (int i = 0; i < frames; ++i) {
+            draw();
+            any |= renderer_->stats().still_redrawn;
+        }
+        return any;
+    }
 
     static app::GlSurface* surface_;
     static std::string why_;
@@ -288,12 +319,7 @@ TEST_F(RenderTest, OnlyPuffsInViewAndBigEnoughAreDrawn) {
 // under it, with a soft edge; without shadows the floor there is as bright as elsewhere.
 TEST_F(RenderTest, ABoxLitFromAboveShadowsTheFloorUnderIt) {
     auto& cam = camera(Vec3(0, 7, -9), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
-    auto& floor = h_.object("Floor");
-    floor.transform().set_local_scale(Vec3(30, 1, 30));
-    auto& fr = floor.add_component<engine::MeshRenderer>();
-    fr.mesh = engine::MeshKind::Plane;
-    // Grey enough that the sunlit floor does not saturate, which would hide the edge.
-    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    grey_floor();
     box(Vec3(0, 2.5f, 0), Color{1, 0, 0, 1}, 2);
     sun(Vec3(90, 0, 0));
     renderer_->set_shadows(true, 512, 12);
@@ -352,6 +378,150 @@ TEST_F(RenderTest, RenderScaleShrinksTheViewButNotTheUi) {
         EXPECT_LT(at(px, 101, 40).g, 0.05f);
     }
     EXPECT_FLOAT_EQ(renderer_->render_scale(), 0.25f);
+}
+
+// What stands still is kept in a shadow map of its own; it is drawn again when what it
+// holds or its box changes, and not while the camera moves a little or time passes.
+TEST_F(RenderTest, TheStillShadowMapIsDrawnAgainOnlyWhenWhatItHoldsOrItsBoxChanges) {
+    auto& cam = camera(Vec3(0, 7, -9), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    grey_floor();
+    auto& first = box(Vec3(-2, 2.5f, 0), Color{1, 0, 0, 1}, 1.5f);
+    sun(Vec3(90, 0, 0));
+    auto& light = h_->find_first<engine::Light>()->transform();
+    renderer_->set_shadows(true, 512, 12);
+    draw();
+    ASSERT_TRUE(redrawn_within(kSettle)) << "what stands still never went into its map";
+    ASSERT_FALSE(redrawn_within(kSettle));
+    engine::MeshRenderer* added = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool at_once, later;
+        std::optional<Vec3> dark, lit;  // floor points in and out of a shadow on the first frame
+    } cases[] = {
+        {"nothing changes", [] {}, false, false, {}, {}},
+        {"the camera moves a metre", [&] { cam.transform().translate(Vec3(1, 0, 0)); }, false, false, {}, {}},
+        {"a caster is added", [&] { added = &box(Vec3(2, 2.5f, 0), Color{0, 1, 0, 1}, 1.5f); }, false, true, Vec3(2, 0, 0), {}},
+        // It leaves the map at once and joins it again once it has stood for a while.
+        {"a still caster moves", [&] { first.transform().translate(Vec3(0, 0, 1.5f)); }, true, true, Vec3(-2, 0, 1.9f),
+         Vec3(-2, 0, -0.5f)},
+        {"a caster is removed", [&] { h_->destroy(added->scene_object()); h_.step(); }, true, false, {}, Vec3(2, 0, 0)},
+        // Past the still map's margin (128 texels of 4.7 cm), the still box kept in it.
+        {"the camera moves 8 m", [&] { cam.transform().translate(Vec3(8, 0, 0)); }, true, false, {}, {}},
+        {"the light turns", [&] { light.set_euler_angles(Vec3(70, 20, 0)); }, true, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        auto px = draw();
+        EXPECT_EQ(renderer_->stats().still_redrawn, c.at_once);
+        float open = c.dark || c.lit ? floor_at(px, cam, Vec3(0, 0, -4)) : 0;
+        if (c.dark) {
+            EXPECT_LT(floor_at(px, cam, *c.dark), open * 0.7f) << "no shadow where it stands";
+        }
+        if (c.lit) {
+            EXPECT_NEAR(floor_at(px, cam, *c.lit), open, 0.05f) << "a shadow left behind";
+        }
+        EXPECT_EQ(redrawn_within(kSettle), c.later);
+    }
+}
+
+// A moving caster's shadow is where the caster is on every frame, and its moves do not
+// draw the still map again: a rigid body's parts never join it; something a script moves
+// leaves it once, when it starts.
+TEST_F(RenderTest, AMovingCastersShadowFollowsItEveryFrame) {
+    // From high above, so no box stands between the camera and a shadow beside a box.
+    auto& cam = camera(Vec3(0, 20, -1), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    grey_floor();
+    // The sun 45 degrees up in the west: a box's shadow falls its height east of it.
+    sun(Vec3(45, 90, 0));
+    box(Vec3(-4, 1.2f, 3), Color{1, 0, 0, 1}, 1);
+    auto& body = box(Vec3(-3, 1.2f, 0), Color{0, 1, 0, 1}, 1);
+    body.scene_object().add_component<engine::RigidBody>();
+    auto& scripted = box(Vec3(-3, 1.2f, -3), Color{0, 1, 1, 1}, 1);
+    renderer_->set_shadows(true, 512, 20);
+    redrawn_within(kSettle);
+    int redraws = 0;
+    for (int f = 1; f <= 12; ++f) {
+        SCOPED_TRACE(f);
+        float x = -3 + 0.5f * static_cast<float>(f);
+        body.transform().set_position(Vec3(x, 1.2f, 0));
+        scripted.transform().set_position(Vec3(x, 1.2f, -3));
+        auto px = draw();
+        redraws += renderer_->stats().still_redrawn;
+        EXPECT_EQ(renderer_->stats().moving_casters, 2);
+        float open = floor_at(px, cam, Vec3(-4, 0, -1.5f));
+        for (float z : {0.0f, -3.0f}) {
+            EXPECT_LT(floor_at(px, cam, Vec3(x + 1.2f, 0, z)), open * 0.7f) << "no shadow beside the mover at z " << z;
+            // In the shadow four frames ago.
+            if (f >= 4) {
+                EXPECT_NEAR(floor_at(px, cam, Vec3(x - 0.8f, 0, z)), open, 0.05f) << "a shadow left behind at z " << z;
+            }
+        }
+        EXPECT_LT(floor_at(px, cam, Vec3(-2.8f, 0, 3)), open * 0.7f) << "the still box's shadow";
+    }
+    EXPECT_EQ(redraws, 1);
+}
+
+// The kept map copied under the live box gives the picture drawing every caster into the
+// live box each frame gives, with the box off the still map's centre and a slanting sun.
+TEST_F(RenderTest, KeptStillShadowsLookAsIfEveryCasterWereDrawnEachFrame) {
+    auto& cam = camera(Vec3(0, 7, -9), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    grey_floor();
+    box(Vec3(-3, 1, 0), Color{1, 0, 0, 1}, 1);
+    box(Vec3(0, 3, 2), Color{0, 1, 0, 1}, 2);
+    box(Vec3(3, 0.5f, -1), Color{1, 1, 0, 1}, 1);
+    // A slope and no curved mesh: those draw coarse when small, but whole into the still map.
+    box(Vec3(1, 1.5f, -2), Color{1, 1, 1, 1}, 0.8f).mesh = engine::MeshKind::Wedge;
+    sun(Vec3(55, 30, 0));
+    renderer_->set_shadows(true, 512, 12);
+    redrawn_within(kSettle);
+    cam.transform().translate(Vec3(2.3f, 0, 1.1f));
+    auto kept = draw();
+    ASSERT_FALSE(renderer_->stats().still_redrawn);
+    ASSERT_EQ(renderer_->stats().moving_casters, 0);
+    int casters = renderer_->stats().shadow_casters;
+    renderer_->set_still_shadows(false);
+    auto each = draw();
+    EXPECT_EQ(renderer_->stats().moving_casters, casters);
+    renderer_->set_shadows(false);
+    auto none = draw();
+    int differ = 0, shaded = 0;
+    for (size_t i = 0; i < kept.size(); i += 4) {
+        int d = 0, s = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            d = std::max(d, std::abs(int(kept[i + c]) - int(each[i + c])));
+            s = std::max(s, std::abs(int(kept[i + c]) - int(none[i + c])));
+        }
+        differ += d > 2;
+        shaded += s > 20;
+    }
+    EXPECT_GT(shaded, kW * kH / 100) << "too little shadow to compare";
+    EXPECT_EQ(differ, 0);
+}
+
+// The map reaches past the box shadows show in (so that box can move without the
+// still casters being drawn again), but shadows still end at that box's rim as they did.
+TEST_F(RenderTest, ShadowsEndAtTheLiveBoxEvenWhereTheMapReachesFurther) {
+    auto& cam = camera(Vec3(0, 12, -20), Vec3(0, 0, -12), 0, Color{0, 0, 1, 1});
+    auto& floor = h_.object("Floor");
+    floor.transform().set_local_scale(Vec3(60, 1, 60));
+    auto& fr = floor.add_component<engine::MeshRenderer>();
+    fr.mesh = engine::MeshKind::Plane;
+    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    sun(Vec3(90, 0, 0));
+    // 8 m either side of the focus, the map 128 texels (4 m) further.
+    renderer_->set_shadows(true, 512, 8);
+    const Vec3 focus = app::shadow_focus(cam.transform().position(), cam.transform().forward(), 8);
+    // Small boxes held up, so the camera sees the floor right under them.
+    for (float dx : {4.0f, -10.0f}) box(Vec3(focus.x + dx, 3, focus.z), Color{1, 0, 0, 1}, 0.5f);
+    redrawn_within(kSettle);
+    auto px = draw();
+    ASSERT_EQ(renderer_->stats().shadow_casters, 2) << "both boxes in the map";
+    float open = floor_at(px, cam, Vec3(focus.x, 0, focus.z));
+    EXPECT_LT(floor_at(px, cam, Vec3(focus.x + 4, 0, focus.z)), open * 0.7f) << "no shadow inside the box";
+    EXPECT_NEAR(floor_at(px, cam, Vec3(focus.x - 10, 0, focus.z)), floor_at(px, cam, Vec3(focus.x - 10, 0, focus.z + 1)), 0.02f)
+        << "a shadow past the box's rim";
 }
 
 }  // namespace
