@@ -91,7 +91,7 @@ DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, cons
 
 std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     auto key = [](const DrawItem& a) {
-        return std::make_tuple(a.floor, a.mesh, a.coarse, reinterpret_cast<uintptr_t>(a.material), a.mirrored);
+        return std::make_tuple(a.floor, a.mesh, a.coarse, reinterpret_cast<uintptr_t>(a.material), a.mirrored, a.unshadowed);
     };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         auto ka = key(a), kb = key(b);
@@ -103,7 +103,7 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
-            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.coarse});
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.coarse, it.unshadowed});
             nearest.push_back(it.dist);
             top.push_back(it.top);
             floor.push_back(it.floor);

@@ -29,6 +29,8 @@ struct DrawItem {
     bool floor = false;
     float top = 0;     // highest point of the bounds
     float bottom = 0;  // and lowest
+    /// Wholly outside the sun's shadow box: drawn by the program without the lookup.
+    bool unshadowed = false;
 };
 
 struct Batch {
@@ -37,6 +39,7 @@ struct Batch {
     bool mirrored = false;
     int first = 0, count = 0;
     bool coarse = false;
+    bool unshadowed = false;
 };
 
 struct Aabb {

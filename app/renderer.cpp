@@ -56,6 +56,10 @@ bool moves_on_its_own(const engine::SceneObject& o) {
     return o.get_component_in_parent<engine::RigidBody>() || o.get_component_in_parent<engine::Animator>();
 }
 
+// How far off a surface its shadow is looked up (a texel and a half), so a face does
+// not shade itself.
+float lookup_offset(float radius, int texels) { return 2 * radius / static_cast<float>(texels) * 1.5f; }
+
 bool part_of(const engine::SceneObject& o, const engine::SceneObject& root) {
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p == &root) return true;
@@ -361,6 +365,11 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
     }
     collect_ground(world, eye, view, light, still, &lowest);
     if (shadow_view_.radius > 0) {
+        // What the lookups cannot find a shadow for (past the box, even a little off
+        // each surface) is drawn without them.
+        const float reach = lookup_offset(shadow_view_.radius, shadow_texels_);
+        for (auto* list : {&opaque_, &transparent_})
+            for (DrawItem& it : *list) it.unshadowed = !light.sees(it.centre, it.radius + reach);
         still_tracker_.end_frame();
         cull_moving_casters(view, lowest);
         still_redraw_ = still_drawn_size_ != shadow_boxes_.still_texels || still_drawn_vp_ != shadow_boxes_.still.view_proj ||
@@ -412,11 +421,20 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
         gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
 }
 
-void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, engine::World& world, size_t base,
-                            int* drawn) {
-    auto loc = [&prog](const char* n) { return prog.location(n); };
+void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world,
+                            size_t base, int* drawn) {
+    MeshProgram* current = nullptr;
+    auto loc = [&current](const char* n) { return current->location(n); };
     const engine::Material* bound = nullptr;
     for (const Batch& b : batches) {
+        MeshProgram& want = b.unshadowed ? plain : prog;
+        if (&want != current) {
+            // Each program keeps its own material uniforms.
+            current = &want;
+            gl::UseProgram(current->id);
+            bound = nullptr;
+        }
+        if (b.unshadowed) stats_.unshadowed += b.count;
         const Mesh& m = mesh_for(b.mesh, b.coarse);
         const engine::Material* mat = b.material;
         if (mat != bound) {
@@ -476,56 +494,65 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         prog = mesh_program(1, 0, false, &perr);
         shadow = false;
     }
-    gl::UseProgram(prog->id);
-    auto loc = [prog](const char* n) { return prog->location(n); };
-    gl::UniformMatrix4fv(loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(vp));
-    gl::Uniform3fv(loc("u_eye"), 1, glm::value_ptr(eye));
-    gl::Uniform3fv(loc("u_ambient"), 1, glm::value_ptr(ambient));
-    if (lights.nd) {
-        gl::Uniform3fv(loc("u_dir_dir"), lights.nd, glm::value_ptr(lights.dir_dir[0]));
-        gl::Uniform3fv(loc("u_dir_col"), lights.nd, glm::value_ptr(lights.dir_col[0]));
-    }
-    if (lights.np) {
-        gl::Uniform3fv(loc("u_pt_pos"), lights.np, glm::value_ptr(lights.pt_pos[0]));
-        gl::Uniform3fv(loc("u_pt_col"), lights.np, glm::value_ptr(lights.pt_col[0]));
-        gl::Uniform3fv(loc("u_pt_dir"), lights.np, glm::value_ptr(lights.pt_dir[0]));
-        gl::Uniform1fv(loc("u_pt_range"), lights.np, lights.pt_range);
-        gl::Uniform1fv(loc("u_pt_cone"), lights.np, lights.pt_cone);
-    }
-    bool fog = rs && rs->fog;
-    gl::Uniform1i(loc("u_fog"), fog ? 1 : 0);
-    if (fog) {
-        gl::Uniform3fv(loc("u_fog_color"), 1, glm::value_ptr(rgb(rs->fog_color)));
-        gl::Uniform1f(loc("u_fog_density"), std::max(0.0f, rs->fog_density));
-    }
-    gl::Uniform1i(loc("u_tex"), 0);
-    gl::Uniform1i(loc("u_shadow"), 1);
+    // What lies wholly outside the shadow's box is drawn by the same program without the
+    // lookup: software GL runs both sides of a branch.
+    MeshProgram* plain = shadow ? mesh_program(lights.nd, lights.np, false, &perr) : prog;
+    if (!plain) plain = prog;
+    auto setup = [&](MeshProgram& p, bool with_shadow) {
+        gl::UseProgram(p.id);
+        auto loc = [&p](const char* n) { return p.location(n); };
+        gl::UniformMatrix4fv(loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(vp));
+        gl::Uniform3fv(loc("u_eye"), 1, glm::value_ptr(eye));
+        gl::Uniform3fv(loc("u_ambient"), 1, glm::value_ptr(ambient));
+        if (lights.nd) {
+            gl::Uniform3fv(loc("u_dir_dir"), lights.nd, glm::value_ptr(lights.dir_dir[0]));
+            gl::Uniform3fv(loc("u_dir_col"), lights.nd, glm::value_ptr(lights.dir_col[0]));
+        }
+        if (lights.np) {
+            gl::Uniform3fv(loc("u_pt_pos"), lights.np, glm::value_ptr(lights.pt_pos[0]));
+            gl::Uniform3fv(loc("u_pt_col"), lights.np, glm::value_ptr(lights.pt_col[0]));
+            gl::Uniform3fv(loc("u_pt_dir"), lights.np, glm::value_ptr(lights.pt_dir[0]));
+            gl::Uniform1fv(loc("u_pt_range"), lights.np, lights.pt_range);
+            gl::Uniform1fv(loc("u_pt_cone"), lights.np, lights.pt_cone);
+        }
+        bool fog = rs && rs->fog;
+        gl::Uniform1i(loc("u_fog"), fog ? 1 : 0);
+        if (fog) {
+            gl::Uniform3fv(loc("u_fog_color"), 1, glm::value_ptr(rgb(rs->fog_color)));
+            gl::Uniform1f(loc("u_fog_density"), std::max(0.0f, rs->fog_density));
+        }
+        gl::Uniform1i(loc("u_tex"), 0);
+        gl::Uniform1i(loc("u_shadow"), 1);
+        if (with_shadow) {
+            // Clip space to texture space. The map covers the still box; shadows fade out
+            // toward the rim of the live box inside it.
+            Mat4 to_tex = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+            Mat4 svp = to_tex * shadow_boxes_.still.view_proj;
+            gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(svp));
+            const float live = static_cast<float>(shadow_texels_), map = static_cast<float>(shadow_boxes_.still_texels);
+            gl::Uniform4f(loc("u_shadow_live"), map / live, map / live, -static_cast<float>(shadow_boxes_.offset_x) / live,
+                          -static_cast<float>(shadow_boxes_.offset_y) / live);
+            gl::Uniform1f(loc("u_shadow_offset"), lookup_offset(shadow_view_.radius, shadow_texels_));
+        } else {
+            gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(Mat4(1)));
+            gl::Uniform1f(loc("u_shadow_offset"), 0);
+        }
+    };
+    if (plain != prog) setup(*plain, false);
+    setup(*prog, shadow);
     if (shadow) {
-        // Clip space to texture space. The map covers the still box; shadows fade out
-        // toward the rim of the live box inside it.
-        Mat4 to_tex = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-        Mat4 svp = to_tex * shadow_boxes_.still.view_proj;
-        gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(svp));
-        const float live = static_cast<float>(shadow_texels_), map = static_cast<float>(shadow_boxes_.still_texels);
-        gl::Uniform4f(loc("u_shadow_live"), map / live, map / live, -static_cast<float>(shadow_boxes_.offset_x) / live,
-                      -static_cast<float>(shadow_boxes_.offset_y) / live);
-        gl::Uniform1f(loc("u_shadow_offset"), 2 * shadow_view_.radius / live * 1.5f);
         gl::ActiveTexture(GL_TEXTURE1);
         gl::BindTexture(GL_TEXTURE_2D, shadow_map_->texture());
-    } else {
-        gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(Mat4(1)));
-        gl::Uniform1f(loc("u_shadow_offset"), 0);
     }
     gl::ActiveTexture(GL_TEXTURE0);
 
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
-    draw_batches(opaque_batches_, *prog, world, opaque_base_, &stats_.mesh_draws);
+    draw_batches(opaque_batches_, *prog, *plain, world, opaque_base_, &stats_.mesh_draws);
     stats_.batches = static_cast<int>(opaque_batches_.size());
     gl::Disable(GL_CULL_FACE);
     // The sky fills only what the solid objects left uncovered.
     draw_sky(world, cam, glm::inverse(vp), eye);
-    gl::UseProgram(prog->id);
     if (!transparent_.empty()) {
         gl::Enable(GL_CULL_FACE);
         gl::Enable(GL_BLEND);
@@ -533,8 +560,8 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         gl::DepthMask(GL_FALSE);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
-            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.coarse};
-            draw_batches({one}, *prog, world, transparent_base_, &stats_.transparent_draws);
+            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.coarse, t.unshadowed};
+            draw_batches({one}, *prog, *plain, world, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);
         gl::Disable(GL_BLEND);

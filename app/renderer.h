@@ -64,6 +64,7 @@ struct FrameStats {
     int shadow_casters = 0;   // in this frame's map, still or moving
     int moving_casters = 0;   // of them, drawn into it this frame
     bool still_redrawn = false;  // the map of what stands still was drawn again
+    int unshadowed = 0;  // drawn without the shadow lookup: wholly outside its box
     int transparent_draws = 0;
     int billboards = 0;
     int ui_quads = 0;
@@ -182,7 +183,9 @@ private:
     /// Uploads the frame's instances: opaque, then transparent, then casters.
     void upload_instances();
     void bind_instances(const Mesh& m, size_t first) const;
-    void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, engine::World& world, size_t base, int* drawn);
+    /// Batches marked unshadowed are drawn by `plain`, the rest by `prog`.
+    void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world, size_t base,
+                      int* drawn);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void step_particles(engine::World& world, float dt);
     /// px_per_m: pixels a metre spans one metre from the eye.

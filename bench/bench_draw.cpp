@@ -78,6 +78,7 @@ void report(benchmark::State& state) {
     state.counters["culled"] = st.culled;
     state.counters["casters"] = st.shadow_casters;
     state.counters["moving"] = st.moving_casters;
+    state.counters["unshadowed"] = st.unshadowed;
     state.counters["puffs"] = st.billboards;
     state.counters["points"] = st.point_lights;
     state.counters["tris"] = static_cast<double>(st.triangles);
@@ -245,7 +246,8 @@ void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
     state.counters["fill_work_ms"] = median(fill_work);
     state.counters["view_work_ms"] = median(view_work);
     state.counters["work_ratio"] = median(view_work) / std::max(1e-6, median(fill_work));
-    // The quickest frames: the nearest a shared machine comes to an idle one.
+    // The quickest frames: the nearest a shared machine comes to an idle one (the loop
+    // runs at least once).
     double fill_min = *std::min_element(fills.begin(), fills.end()), view_min = *std::min_element(views.begin(), views.end());
     state.counters["fill_min_ms"] = fill_min;
     state.counters["view_min_ms"] = view_min;

@@ -514,13 +514,16 @@ TEST_F(RenderTest, ShadowsEndAtTheLiveBoxEvenWhereTheMapReachesFurther) {
     renderer_->set_shadows(true, 512, 8);
     const Vec3 focus = app::shadow_focus(cam.transform().position(), cam.transform().forward(), 8);
     // Small boxes held up, so the camera sees the floor right under them.
-    for (float dx : {4.0f, -10.0f}) box(Vec3(focus.x + dx, 3, focus.z), Color{1, 0, 0, 1}, 0.5f);
+    box(Vec3(focus.x + 4, 3, focus.z), Color{1, 0, 0, 1}, 0.5f);
+    box(Vec3(focus.x - 9.5f, 1, focus.z), Color{1, 0, 0, 1}, 0.5f);
     redrawn_within(kSettle);
     auto px = draw();
     ASSERT_EQ(renderer_->stats().shadow_casters, 2) << "both boxes in the map";
+    // The far box cannot be shadowed: drawn by the program without the lookup.
+    EXPECT_EQ(renderer_->stats().unshadowed, 1);
     float open = floor_at(px, cam, Vec3(focus.x, 0, focus.z));
     EXPECT_LT(floor_at(px, cam, Vec3(focus.x + 4, 0, focus.z)), open * 0.7f) << "no shadow inside the box";
-    EXPECT_NEAR(floor_at(px, cam, Vec3(focus.x - 10, 0, focus.z)), floor_at(px, cam, Vec3(focus.x - 10, 0, focus.z + 1)), 0.02f)
+    EXPECT_NEAR(floor_at(px, cam, Vec3(focus.x - 9.5f, 0, focus.z)), floor_at(px, cam, Vec3(focus.x - 9.5f, 0, focus.z + 1)), 0.02f)
         << "a shadow past the box's rim";
 }
 
