@@ -10,7 +10,9 @@
 #include "app/planning/scene_view.h"
 #include "engine/physics/rigid_body.h"
 #include "game/level/Game_Controller.h"
+#include "game/objectives/Checkpoint.h"
 #include "game/presentation/ChangeAnimation_Trigger.h"
+#include "game/presentation/plsnetrigger.h"
 #include "game/presentation/soldier_stoper.h"
 
 namespace app {
@@ -28,6 +30,16 @@ bool is_inside_of(const engine::SceneObject& o, const engine::SceneObject& ances
     for (const engine::SceneObject* p = &o; p; p = p->parent())
         if (p == &ancestor) return true;
     return false;
+}
+
+// The way through a gate-like area: along its shorter axis, in the sense that takes the
+// vehicle on from where it is (close up, the way it faces).
+float through_heading(const planning::Box2& area, const planning::Pose& now) {
+    float axis = area.half.y <= area.half.x ? area.yaw : area.yaw + 1.5707963f;
+    glm::vec2 along = planning::forward_of(axis);
+    glm::vec2 to = area.centre - glm::vec2(now.x, now.z);
+    float sense = glm::length(to) > 3.0f ? glm::dot(to, along) : glm::dot(planning::forward_of(now.heading), along);
+    return sense >= 0 ? axis : axis + 3.14159265f;
 }
 
 // Whether the markers' rectangle fits the area, square on or turned a quarter.
@@ -63,6 +75,11 @@ bool is_drive_target(const engine::Collider& c, const engine::SceneObject& vehic
     if (engine::RigidBody* rb = c.attached_rigidbody())
         if (!is_inside_of(rb->scene_object(), vehicle) && !rb->is_kinematic) return false;
     return true;
+}
+
+bool fires_on_entry(const engine::Collider& c) {
+    const engine::SceneObject& o = c.scene_object();
+    return o.tag == "Final2" || o.get_component<game::Checkpoint>() || o.get_component<game::plsnetrigger>();
 }
 
 ZoneAutopilot::ZoneAutopilot(VehicleFinder finder) : finder_(std::move(finder)), pallet_(std::make_unique<PalletJob>()) {}
@@ -132,6 +149,12 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     count_direction(v->forward_kmh);
 
     engine::Collider* t = target_.get();
+    if (t && fires_on_entry(*t) && contains(*t, car.transform().position())) {
+        // Driven into: done, and on to the next at once without slowing.
+        reached_.emplace_back(t);
+        ++reached_count_;
+        t = nullptr;
+    }
     if (!t || !is_candidate(*t, car)) {
         pick_target(world, car);
         t = target_.get();
@@ -196,7 +219,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
     wheel_marker_points(car, markers);
     bool parked = markers.empty() ? contains(*t, ct.position())
                                   : std::all_of(markers.begin(), markers.end(), [&](engine::Vec3 m) { return contains(*t, m); });
-    if (parked) {
+    if (parked && !fires_on_entry(*t)) {
         mode_ = Mode::Park;
         // Inside: stop and hold still until it counts.
         bool slow = v->speed_kmh < settle_speed_kmh;
@@ -248,7 +271,7 @@ void ZoneAutopilot::update(engine::World& world, double frame_seconds) {
         ++recoveries_;
         shoving_for_ = 0;
         recovery_.start(now, since_shove_ < 6.0f ? shoved_ : pushing_, planning::obstacles_for(world, car),
-                        planning::shape_of(car, v->max_steer_degrees));
+                        planning::shape_of(car, v->max_steer_degrees), v->follows_roads);
         recovery_.drive(now, v->forward_kmh, dt, in);
         set(in.throttle, in.brake, in.steer, in.handbrake);
         return;
@@ -365,6 +388,14 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
             // A plane's wings are its markers' width: a stand holds them with room to spare.
             if (!staging_ && !v.follows_roads) goal.park = markers_fit(shape.markers, goal.area);
             if (!staging_) goal.margin = 0.35f;
+            passing_ = !staging_ && fires_on_entry(target);
+            if (passing_) {
+                // Through it along its short axis, as a driver takes a gate on the road.
+                goal.park = false;
+                goal.margin = 0;
+                goal.heading = through_heading(goal.area, now);
+                goal.heading_tolerance = 0.45f;
+            }
             planning::PlanOptions opt;
             opt.max_expansions = 40000;
             opt.reverse = v.can_reverse;
@@ -415,6 +446,13 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
         replan_in_ = 0;
         return drive_plan(world, v, target, 0, out);
     }
+    if (passing_ && follower_.finished() && dt > 0) {
+        // At the end of the way through and not yet counted (the follower lets go a little
+        // short): carry on as it goes, at least at walking pace, until the next plan.
+        out = {};
+        out.throttle = v.forward_kmh < 10 ? 0.4f : 0;
+        return true;
+    }
     if (!follower_.active() || follower_.finished()) return false;
     planning::FollowSettings fs;
     fs.max_steer_degrees = v.max_steer_degrees;
@@ -427,7 +465,7 @@ bool ZoneAutopilot::drive_plan(engine::World& world, const VehicleInputs& v, eng
     }
     // The plane's wingtips and the forklift's forks want a slower, closer follow.
     fs.cruise_kmh = v.follows_roads ? cruise_kmh : std::min(cruise_kmh, 14.0f);
-    fs.stop_at_end = !staging_;
+    fs.stop_at_end = !staging_ && !passing_;
     out = follower_.drive(now, v.forward_kmh, fs);
     return true;
 }

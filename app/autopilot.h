@@ -72,6 +72,10 @@ bool vehicle_package_linked();
 /// people only and not carried by another moving body. The autopilot and the HUD's
 /// guidance agree on it.
 bool is_drive_target(const engine::Collider& c, const engine::SceneObject& vehicle);
+/// A place that counts the moment the vehicle enters it (a checkpoint, a volume that
+/// shows the next step, the gate on the way to a destination): driven through along its
+/// short axis, never stopped in.
+bool fires_on_entry(const engine::Collider& c);
 /// The vehicle's wheel markers (descendants tagged "WFL", "WFR", "WRL", "WRR", in the
 /// order met), at the centre of their collider when they have one.
 void wheel_marker_points(const engine::SceneObject& vehicle, std::vector<engine::Vec3>& out, std::vector<std::string>* tags = nullptr);
@@ -166,6 +170,7 @@ private:
     engine::Ref<engine::Collider> planned_for_;
     float replan_in_ = 0;
     bool staging_ = false;
+    bool passing_ = false;  // the plan drives through a place that counts on entry
     float still_for_ = 0;
     int direction_ = 0;
     int direction_changes_ = 0;

@@ -14,6 +14,8 @@ constexpr float kEscapeKmh = 5.0f;
 // A spot found blocked: as wide as the vehicle, this deep; the oldest are dropped.
 constexpr float kBlockedDepth = 1.0f;
 constexpr size_t kMaxBlocked = 6;
+// Within this of the body, what held the vehicle is taken for something already known.
+constexpr float kTouchMetres = 0.15f;
 // Seconds a fresh plan has at least to gain headway.
 constexpr float kPlanGrace = 2.5f;
 
@@ -76,9 +78,15 @@ void Recovery::replanned_after_run() {
 }
 
 void Recovery::start(const planning::Pose& now, int pushing, const std::vector<planning::Box2>& obstacles,
-                     const planning::VehicleShape& shape) {
+                     const planning::VehicleShape& shape, bool shape_is_close) {
     ++tries_;
-    if (pushing != 0) {
+    // Against something the plan knows of (a gate post, a pocket wall) the next plan keeps
+    // clear of it anyway; a spot marked blocked there would close the gap itself.
+    const planning::Box2 touching = shape.footprint(now, kTouchMetres);
+    const bool known = shape_is_close && std::any_of(obstacles.begin(), obstacles.end(), [&](const planning::Box2& b) {
+        return touching.overlaps(b);
+    });
+    if (pushing != 0 && !known) {
         // Whatever held the vehicle sits just beyond the bumper it pushed with.
         glm::vec2 f = planning::forward_of(now.heading) * static_cast<float>(pushing);
         float reach = (pushing > 0 ? shape.front : shape.rear) + kBlockedDepth / 2;

@@ -36,8 +36,10 @@ public:
 
     /// Begins getting clear. `pushing`: the way the vehicle was being driven (+1 forward,
     /// -1 back, 0 unknown); it escapes the other way unless that way is blocked.
+    /// `shape_is_close`: the shape hugs the body (a truck's box; not a plane's wingspan
+    /// box), so an obstacle within a hand's breadth of it is what held the vehicle.
     void start(const planning::Pose& now, int pushing, const std::vector<planning::Box2>& obstacles,
-               const planning::VehicleShape& shape);
+               const planning::VehicleShape& shape, bool shape_is_close = true);
     bool active() const { return active_; }
     /// Inputs while getting clear; false once clear and stopped (the caller plans again).
     bool drive(const planning::Pose& now, float forward_kmh, float dt, planning::DriveInputs& out);
@@ -45,7 +47,8 @@ public:
     int tries() const { return tries_; }
     /// Escape direction of the current try: +1 forward, -1 back.
     int direction() const { return dir_; }
-    /// Spots found blocked on the way to this goal, beyond the bumper that pushed.
+    /// Spots found blocked on the way to this goal, beyond the bumper that pushed (none
+    /// when a close shape stands against one of the obstacles it was given).
     const std::vector<planning::Box2>& blocked() const { return blocked_; }
     void forget_blocked() { blocked_.clear(); }
 

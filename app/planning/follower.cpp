@@ -16,6 +16,8 @@ float heading_gap(float a, float b) { return std::abs(std::remainder(a - b, 6.28
 // Where a run ends before a change of direction: how near counts as there, and how far
 // off the plan's pose (position, heading) the next run may start before planning again.
 constexpr float kCuspReach = 0.4f;
+// The plan's last stop may come a little short of it (the goal keeps a margin inside).
+constexpr float kLastStopSlack = 0.9f;
 constexpr float kDriftMetres = 0.35f;
 constexpr float kDriftRadians = 0.09f;  // about 5 degrees
 // A run this short proves nothing about drift (and planning again would start the same).
@@ -66,10 +68,12 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     }
     off_path_ = best;
     float to_end = dist(now, p[end].pose);
-    // The plan's last stop may be a little short; a change of direction is reached
-    // closely, or the next run starts from elsewhere than planned.
+    // A change of direction is reached closely, or the next run starts from elsewhere
+    // than planned.
     bool last = end + 1 >= p.size();
-    bool at_end = nearest_ >= end || (to_end < (last ? 0.9f : kCuspReach) && nearest_ + 3 >= end);
+    // A short last run (a metre or two to finish parking) is driven, not given up at once.
+    float slack = last ? std::min(kLastStopSlack, 0.3f * dist(run_from_, p[end].pose)) : kCuspReach;
+    bool at_end = nearest_ >= end || (to_end < std::max(slack, 0.15f) && nearest_ + 3 >= end);
 
     if (at_end && !s.stop_at_end && end + 1 >= p.size() && dir > 0) {
         // A point on the way: carry on at speed, the next plan takes over.
@@ -131,6 +135,10 @@ DriveInputs PathFollower::drive(const Pose& now, float forward_kmh, const Follow
     if (!s.stop_at_end && end + 1 >= p.size()) remaining += 15;  // no stop at a point on the way
     float want = dir > 0 ? std::min(s.cruise_kmh, 3.0f + remaining * 1.3f) : std::min(s.reverse_kmh, 2.5f + remaining);
     if (std::abs(in.steer) > 0.7f) want = std::min(want, dir > 0 ? 10.0f : 5.0f);
+    // Slow through a squeeze and the few metres before it: a wandering wheel then
+    // moves the body less for every metre driven.
+    for (size_t i = nearest_; i <= end && i < nearest_ + 10; ++i)
+        if (p[i].tight) want = std::min(want, s.tight_kmh);
     float v = forward_kmh * static_cast<float>(dir);  // speed in the run's direction
     if (v < -0.6f) {
         // Still rolling the other way: stop first (forward throttle stops a reversing truck).

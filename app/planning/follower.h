@@ -15,6 +15,8 @@ struct FollowSettings {
     float max_steer_degrees = 32;
     float cruise_kmh = 22;
     float reverse_kmh = 7;
+    /// Where the plan passes close to something (a narrow gate, a truck's corner).
+    float tight_kmh = 6;
     float lookahead = 4.0f;
     /// Stop at the plan's end; false for a point on the way, which is driven through.
     bool stop_at_end = true;

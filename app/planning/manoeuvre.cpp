@@ -46,6 +46,23 @@ bool separated_on_axes_of(const Box2& a, const Box2& b) {
     return false;
 }
 
+// How far apart two boxes are along the four axes of the pair (0 when they overlap): the
+// true distance for boxes side by side, a little under it corner to corner.
+float gap_between(const Box2& a, const Box2& b) {
+    glm::vec2 d = b.centre - a.centre;
+    const glm::vec2 a_axes[2] = {rotate({1, 0}, a.yaw), rotate({0, 1}, a.yaw)};
+    const glm::vec2 b_axes[2] = {rotate({1, 0}, b.yaw), rotate({0, 1}, b.yaw)};
+    float gap = 0;
+    for (const glm::vec2* axes : {a_axes, b_axes})
+        for (int i = 0; i < 2; ++i) {
+            glm::vec2 ax = axes[i];
+            float ra = std::abs(glm::dot(a_axes[0], ax)) * a.half.x + std::abs(glm::dot(a_axes[1], ax)) * a.half.y;
+            float rb = std::abs(glm::dot(b_axes[0], ax)) * b.half.x + std::abs(glm::dot(b_axes[1], ax)) * b.half.y;
+            gap = std::max(gap, std::abs(glm::dot(d, ax)) - ra - rb);
+        }
+    return gap;
+}
+
 Pose advance(const Pose& p, float curvature, float distance) {
     // Exact arc: the heading turns by curvature x distance (signed by the travel).
     Pose out = p;
@@ -142,11 +159,21 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
         if (o.ignore_touching && at_start.overlaps(b)) continue;
         near.push_back(b);
     }
-    auto free_at = [&](const Pose& p) {
-        Box2 fp = vehicle.footprint(p, o.clearance);
+    auto clear_by = [&](const Pose& p, float clearance) {
+        Box2 fp = vehicle.footprint(p, clearance);
         for (const Box2& b : near)
             if (fp.overlaps(b)) return false;
         return true;
+    };
+    auto free_at = [&](const Pose& p) { return clear_by(p, o.clearance); };
+    // Room beyond the clearance, up to the extra room a driver likes (that much: roomy).
+    auto room_at = [&](const Pose& p) {
+        if (o.extra_room <= 0) return 0.0f;
+        Box2 fp = vehicle.footprint(p, o.clearance);
+        float reach = radius_of(fp) + o.extra_room, room = o.extra_room;
+        for (const Box2& b : near)
+            if (glm::length(b.centre - fp.centre) < reach + radius_of(b)) room = std::min(room, gap_between(fp, b));
+        return room;
     };
     // A bay narrower than it is long is only parked in lined up with its long axis (either
     // way round): turning onto that axis takes at least the turning radius times the angle.
@@ -299,6 +326,9 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
                 if (!ok) continue;
                 float per_metre = dir > 0 ? 1.0f : o.reverse_cost * (run > o.long_reverse ? 2.0f : 1.0f);
                 float g = cur.g + o.step * per_metre + o.steer_cost * std::abs(c) / k * o.step;
+                // Less room, more cost: through a gap the middle, square on, is roomiest.
+                if (float squeeze = o.extra_room > 0 ? 1.0f - room_at(p) / o.extra_room : 0.0f; squeeze > 0)
+                    g += squeeze * (o.tight_cost + o.tight_steer_cost * std::abs(c) / k) * o.step;
                 if (!same) g += o.switch_cost;
                 int64_t kk = key(p, dir);
                 auto it = best.find(kk);
@@ -313,6 +343,7 @@ Plan plan_manoeuvre(const Pose& start, const Goal& goal, const std::vector<Box2>
     for (int i = found; i >= 0; i = nodes[static_cast<size_t>(i)].parent)
         plan.path.push_back({nodes[static_cast<size_t>(i)].pose, nodes[static_cast<size_t>(i)].direction});
     std::reverse(plan.path.begin(), plan.path.end());
+    for (Waypoint& w : plan.path) w.tight = room_at(w.pose) < o.extra_room;
     if (plan.path.size() > 1) plan.path[0].direction = plan.path[1].direction;
     plan.found = true;
     plan.direction_changes = direction_changes(plan.path);

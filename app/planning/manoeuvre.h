@@ -63,6 +63,14 @@ struct PlanOptions {
     float cell = 0.5f;             // position grid of the closed set
     int heading_bins = 72;         // heading grid of the closed set
     float clearance = 0.35f;       // kept from every obstacle
+    /// Room beyond the clearance that a driver likes to have: each metre driven with less
+    /// costs `tight_cost` more, so a plan takes the roomier way where there is one (backs
+    /// further before pulling out between two trucks) and squeezes only where it must.
+    float extra_room = 0.3f;
+    float tight_cost = 3.0f;
+    /// And turning there costs this much more per metre at full lock: through a narrow
+    /// gate a driver goes straight, lined up before it.
+    float tight_steer_cost = 3.0f;
     float reverse_cost = 1.6f;     // a metre backwards costs this much
     float long_reverse = 15.0f;    // backing further than this in one go costs double:
                                    // a driver turns round rather than reverse down a road
@@ -84,6 +92,8 @@ struct PlanOptions {
 struct Waypoint {
     Pose pose;
     int direction = 1;  // +1 forward, -1 reverse, for the move that reaches this pose
+    /// Less room here than the clearance plus the extra room: taken slowly.
+    bool tight = false;
 };
 
 struct Plan {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/testing/harness.h"
+#include "game/objectives/Checkpoint.h"
+#include "game/presentation/plsnetrigger.h"
 
 namespace {
 
@@ -315,6 +318,12 @@ TEST(Recovery, GetsClearTheOtherWayUnlessThatIsBlocked) {
             EXPECT_GT(r.blocked()[0].centre.y * static_cast<float>(c.pushing), shape.front - 0.1f);
         }
     }
+    // Nose on a wall the plan knew of (a gate post): no spot is marked, or it would
+    // close the gap beside the post to the next plan.
+    app::Recovery r;
+    r.start(at, 1, {{{1.5f, shape.front + 0.35f}, {0.5f, 0.3f}, 0}}, shape);
+    EXPECT_TRUE(r.blocked().empty());
+    EXPECT_EQ(r.direction(), -1);
 }
 
 TEST(Recovery, BacksOutItsDistanceThenStopsForTheNextPlan) {
@@ -338,6 +347,37 @@ TEST(Recovery, BacksOutItsDistanceThenStopsForTheNextPlan) {
     EXPECT_LT(p.z, -2.0f) << "it did not get clear";
     EXPECT_GT(p.z, -5.0f) << "it went on too far";
     EXPECT_LT(std::abs(v), 0.2f) << "it did not stop";
+}
+
+TEST(ZoneAutopilot, DrivesThroughPlacesThatCountOnEntryWithoutStopping) {
+    // Each on the way to a bay further on: a place that counts the moment the vehicle
+    // enters it is passed at speed, then the bay is parked in.
+    struct Case {
+        const char* what;
+        Vec3 size;
+        std::function<void(engine::SceneObject&)> make;
+    };
+    const Case cases[] = {
+        {"a destination gate", Vec3(9, 4, 2), [](engine::SceneObject& o) { o.tag = "Final2"; }},
+        {"a checkpoint", Vec3(9, 4, 2), [](engine::SceneObject& o) { o.add_component<game::Checkpoint>(); }},
+        // As long as a bay: without knowing what it is, it would be parked in.
+        {"a volume that shows the next step", Vec3(9, 3, 10), [](engine::SceneObject& o) { o.add_component<game::plsnetrigger>(); }},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        auto& gate = r.zone("Gate", Vec3(0, 0, 25), c.size);
+        c.make(gate.scene_object());
+        auto& bay = r.zone("Bay", Vec3(0, 0, 60), Vec3(5, 3, 8));
+        float slowest = 1e9f;
+        r.drive_until([&] {
+            if (app::ZoneAutopilot::contains(gate, r.car_pos())) slowest = std::min(slowest, r.car->v * 3.6f);
+            return r.pilot.zones_reached() >= 2;
+        }, 40);
+        EXPECT_EQ(r.pilot.zones_reached(), 2) << c.what << ": " << r.pilot.status();
+        EXPECT_TRUE(r.markers_inside(bay)) << c.what;
+        EXPECT_LT(slowest, 1e9f) << c.what << ": never went through it";
+        EXPECT_GT(slowest, 12.0f) << c.what << ": it slowed or stopped in it";
+    }
 }
 
 TEST(ZoneAutopilot, NeverTargetsFailZonesOwnTriggersOrInactiveZones) {

@@ -605,6 +605,15 @@ TEST(Levels, CheckpointRoutesStartHiddenAndAnnounce) {
                 EXPECT_FALSE(c->scene_object().active_self()) << "the route shows one gate at a time";
                 EXPECT_NE(trigger_of(c->scene_object()), nullptr);
             }
+            // Passing the last gate switches it off, and its reveal volume with it: the
+            // volume must stand well round the gate on every side, or a truck that cuts
+            // into the gate from the side (or from beyond it) never shows the next step.
+            SceneObject& last = r->CheckpointsList.back()->scene_object();
+            auto* reveal = last.get_component_in_children<game::plsnetrigger>(true);
+            ASSERT_NE(reveal, nullptr);
+            Rect gate = footprint(*trigger_of(last)), around = footprint(*trigger_of(reveal->scene_object()));
+            for (float room : {gate.x0 - around.x0, around.x1 - gate.x1, gate.z0 - around.z0, around.z1 - gate.z1})
+                EXPECT_GE(room, 1.5f) << last.name << ": the reveal volume must enclose the gate";
         }
     }
     EXPECT_GE(routes, 5);

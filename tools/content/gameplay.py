@@ -402,8 +402,10 @@ def level_root(n, L):
                               name="Checkpoint %d" % (j + 1)))
             last = "%s_c%d" % (sid, len(gates) - 1)
             # Only live while the last gate is current: reached just before it, it shows the next step.
+            # Passing the gate switches it off with the gate, so it stands 2 m round the gate on
+            # every side: no way into the gate (from the side, from beyond) misses it.
             o.append(inst(sid + "_reveal", "reveal", last, pos=(0, 0, -4), overrides={"reveal": {"components": {
-                "BoxCollider": {"size": [9, 3, 10]}, "plsnetrigger": {"myobj": reveal_next(k)}}}}))
+                "BoxCollider": {"size": [13, 3, 14]}, "plsnetrigger": {"myobj": reveal_next(k)}}}}))
         elif kind == "dest":
             o.append(obj(sid, "Destination Gates", root, active=first))
             o.append(inst(sid + "_final2", "destination_gate", sid, pos=(0, 0, st[1]), tag="Final2",

@@ -147,4 +147,26 @@ TEST(Follower, StopsCloseToAChangeOfDirectionAndSaysWhenItMissedIt) {
     }
 }
 
+TEST(Follower, SlowsForASqueezeAheadAndKeepsUpSpeedWithoutOne) {
+    // A straight run at speed; in one case the plan passes a narrow gate 12 to 18 m on.
+    for (bool gate : {false, true}) {
+        SCOPED_TRACE(gate ? "a gate ahead" : "open road");
+        Plan plan = plan_of({0, 0, 0}, {{40, 0, 1}});
+        if (gate)
+            for (size_t i = 12; i <= 18; ++i) plan.path[i].tight = true;
+        PathFollower f;
+        f.set_plan(plan);
+        Truck t;
+        t.v = 20 / 3.6f;
+        float fastest_in_gate = 0;
+        for (int i = 0; i < 60 * 20 && !f.finished(); ++i) {
+            t.step(f.drive(t.pose, t.v * 3.6f, settings()));
+            if (t.pose.z > 12 && t.pose.z < 18) fastest_in_gate = std::max(fastest_in_gate, t.v * 3.6f);
+        }
+        EXPECT_TRUE(f.finished());
+        if (gate) EXPECT_LT(fastest_in_gate, settings().tight_kmh + 2.0f);
+        else EXPECT_GT(fastest_in_gate, 15.0f);
+    }
+}
+
 }  // namespace

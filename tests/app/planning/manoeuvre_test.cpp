@@ -78,8 +78,39 @@ TEST(Manoeuvre, OpenGroundAheadIsDrivenForwardWithoutShunting) {
     ASSERT_TRUE(p.found);
     EXPECT_EQ(p.direction_changes, 0);
     for (auto& w : p.path) EXPECT_EQ(w.direction, 1);
+    for (auto& w : p.path) EXPECT_FALSE(w.tight) << "nothing is near on open ground";
     EXPECT_TRUE(app::planning::meets(p.path.back().pose, bay(0, 25), v));
     expect_connected(p);
+}
+
+TEST(Manoeuvre, ANarrowGateOffToOneSideIsLinedUpForAndTakenStraight) {
+    // A wall across the way with one gap 0.3 m wider than the truck a side, 4.5 m to the
+    // left of the start; the goal is a point on the far side, back on the start's line.
+    VehicleShape v = truck();
+    const float gap_x = -4.5f, gap = 3.1f, wall_z = 20;
+    std::vector<Box2> wall = {box(gap_x - gap / 2 - 10, wall_z, 20, 0.6f), box(gap_x + gap / 2 + 10, wall_z, 20, 0.6f)};
+    Goal g{box(0, 36, 4, 5), false, 0};
+    g.heading_tolerance = 0.45f;
+    app::planning::PlanOptions o;
+    o.clearance = 0.12f;
+    Plan p = app::planning::plan_manoeuvre({0, 0, 0}, g, wall, v, o);
+    ASSERT_TRUE(p.found) << p.expansions << " expansions";
+    expect_clear(p, wall, v);
+    int tight = 0;
+    for (auto& w : p.path) {
+        const Box2 body = v.footprint(w.pose, 0);
+        // Every pose whose body spans the wall's line is in the gap, square to the wall.
+        const bool in_gap = body.overlaps(box(0, wall_z, 100, 0.6f));
+        if (in_gap) {
+            EXPECT_TRUE(w.tight) << "at z " << w.pose.z;
+            EXPECT_LT(std::abs(w.pose.heading), 6 * kDeg) << "at z " << w.pose.z;
+        }
+        if (w.tight) {
+            ++tight;
+            EXPECT_LT(std::abs(w.pose.z - wall_z), 8.0f) << "tight only near the gate";
+        }
+    }
+    EXPECT_GT(tight, 0);
 }
 
 TEST(Manoeuvre, ABayBehindInADeadEndIsReachedInReverse) {
