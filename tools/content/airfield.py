@@ -46,10 +46,11 @@ def environment():
                    name="Hangar Roof"))
     o.append(shape("hangar_sign", "Box", "Zone Stage", "hangar", (0, h - 1.2, -depth / 2), (12, 1.6, 0.2),
                    name="Hangar Sign"))
-    # Floodlight masts beyond the apron's far edge: on it they stood where a plane leaving
-    # a stand swings its nose round.
+    # Floodlight masts beyond the apron's far edge, more than half a wingspan out: on it
+    # they stood where a plane leaving a stand swings its nose round, and 4 m out a plane
+    # that ran wide off an east stand caught a wingtip on one.
     for k, z in enumerate((30, 90, 150)):
-        o.append(obj("mast_%d" % k, "Floodlight Mast", pos=(x0 + b + 4, 6, z), scale=(0.4, 12, 0.4),
+        o.append(obj("mast_%d" % k, "Floodlight Mast", pos=(x0 + b + 16, 6, z), scale=(0.4, 12, 0.4),
                      comps=[mesh("Cylinder", "Steel"), solid_box((1, 1, 1))]))
     o.append(inst("cargo_plane", "cargo_plane", pos=(x0 + HANGAR_X, 0.6, HANGAR_START[1]),
                   rot=(0, HANGAR_START[2], 0)))
