@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace app {
 
@@ -31,6 +32,69 @@ void push_vertex(MeshData& d, Vec3 p, Vec3 n, Vec2 uv) {
 
 }  // namespace
 
+std::vector<FlatBlock> flat_blocks(int c0, int r0, int c1, int r1, const std::function<bool(int, int, int, int)>& level_at) {
+    std::vector<FlatBlock> out;
+    const int w = c1 - c0;
+    std::vector<char> taken(size_t(std::max(w, 0)) * size_t(std::max(r1 - r0, 0)), 0);
+    auto free_at = [&](int c, int r) { return !taken[size_t(r - r0) * size_t(w) + size_t(c - c0)]; };
+    // A cell is level with (c_ref, r_ref) when its four samples are.
+    auto cell_level = [&](int c, int r, int c_ref, int r_ref) {
+        return free_at(c, r) && level_at(c, r, c_ref, r_ref) && level_at(c + 1, r, c_ref, r_ref) &&
+               level_at(c, r + 1, c_ref, r_ref) && level_at(c + 1, r + 1, c_ref, r_ref);
+    };
+    // Greedy: from each free cell in turn, the longest run along the row, then as many
+    // rows under it as are level across the whole run.
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c) {
+            if (!cell_level(c, r, c, r)) continue;
+            int cols = 1;
+            while (c + cols < c1 && cell_level(c + cols, r, c, r)) ++cols;
+            int rows = 1;
+            for (bool ok = true; ok && r + rows < r1; rows += ok) {
+                for (int k = 0; ok && k < cols; ++k) ok = cell_level(c + k, r + rows, c, r);
+            }
+            if (cols < kLevelBlockMin || rows < kLevelBlockMin) continue;
+            out.push_back({c, r, cols, rows});
+            for (int rr = r; rr < r + rows; ++rr)
+                for (int cc = c; cc < c + cols; ++cc) taken[size_t(rr - r0) * size_t(w) + size_t(cc - c0)] = 1;
+        }
+    return out;
+}
+
+std::vector<std::array<int, 6>> level_block_triangles(const FlatBlock& b) {
+    std::vector<std::array<int, 6>> out;
+    // Wound as the cells are: (c, r) -> (c, r+1) -> (c+1, r) faces up.
+    auto tri = [&](int ca, int ra, int cb, int rb, int cc, int rc) {
+        long cross = long(cb - ca) * (rc - ra) - long(rb - ra) * (cc - ca);
+        if (cross == 0) return;
+        if (cross > 0) std::swap(cb, cc), std::swap(rb, rc);
+        out.push_back({ca, ra, cb, rb, cc, rc});
+    };
+    const int lo_c = b.c + 1, hi_c = b.c + b.cols - 1, lo_r = b.r + 1, hi_r = b.r + b.rows - 1;
+    // The middle: one quad, one cell in from the rim.
+    tri(lo_c, lo_r, lo_c, hi_r, hi_c, lo_r);
+    tri(hi_c, lo_r, lo_c, hi_r, hi_c, hi_r);
+    // The rim: each side's samples, from one outer corner along the side, fanned to the
+    // two inner corners beside it, half each, and one triangle between those two.
+    struct Side {
+        int c, r, dc, dr, n, ic, ir, jc, jr;
+    };
+    const Side sides[4] = {{b.c, b.r, 1, 0, b.cols, lo_c, lo_r, hi_c, lo_r},
+                           {b.c + b.cols, b.r, 0, 1, b.rows, hi_c, lo_r, hi_c, hi_r},
+                           {b.c + b.cols, b.r + b.rows, -1, 0, b.cols, hi_c, hi_r, lo_c, hi_r},
+                           {b.c, b.r + b.rows, 0, -1, b.rows, lo_c, hi_r, lo_c, lo_r}};
+    for (const Side& s : sides) {
+        const int mid = s.n / 2;
+        for (int j = 0; j < s.n; ++j) {
+            const bool first_half = j < mid;
+            tri(s.c + s.dc * j, s.r + s.dr * j, s.c + s.dc * (j + 1), s.r + s.dr * (j + 1), first_half ? s.ic : s.jc,
+                first_half ? s.ir : s.jr);
+        }
+        tri(s.ic, s.ir, s.jc, s.jr, s.c + s.dc * mid, s.r + s.dr * mid);
+    }
+    return out;
+}
+
 std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
     std::vector<GroundPiece> out;
     if (!t.valid()) return out;
@@ -54,6 +118,10 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
         float f = glm::length(gradient(c, r)) / std::max(t.steep_slope, 1e-4f);
         return std::max(f, h(c, r) / std::max(t.high_height, 1e-4f));
     };
+    // A sample whose height and slope match (c, r)'s, with no slope at either: level.
+    auto level_at = [&](int c, int r, int c_ref, int r_ref) {
+        return h(c, r) == h(c_ref, r_ref) && gradient(c, r) == Vec2(0) && steepness(c, r) == steepness(c_ref, r_ref);
+    };
     float gentle_uv = 1.0f / std::max(t.texture_metres, 0.01f);
     float steep_uv = 1.0f / std::max(t.steep_texture_metres, 0.01f);
     struct Corner {
@@ -70,7 +138,7 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
             // scale), shared between its whole triangles: a tile's sample is shaded once.
             const int tw = c1 - c0 + 1;
             std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
-            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const int (&k)[6]) {
+            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const auto& k) {
                 for (int i = 0; i < 3; ++i) {
                     const int c = k[2 * i], r = k[2 * i + 1];
                     uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
@@ -92,16 +160,32 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
                     const bool in_a = (a.f >= 1) == steep_side, in_b = (b.f >= 1) == steep_side;
                     if (in_a) poly[n++] = a;
                     if (in_a != in_b && n < 4) {
-                        float u = (1 - a.f) / (b.f - a.f);
-                        poly[n++] = {a.pos + (b.pos - a.pos) * u, glm::normalize(a.n + (b.n - a.n) * u), 1};
+                        // Worked out from the same end whichever way the triangle runs
+                        // along the edge, so both triangles on it get the same point.
+                        const bool flip = std::tie(b.pos.x, b.pos.z) < std::tie(a.pos.x, a.pos.z);
+                        const Corner &p = flip ? b : a, &q = flip ? a : b;
+                        float u = (1 - p.f) / (q.f - p.f);
+                        poly[n++] = {p.pos + (q.pos - p.pos) * u, glm::normalize(p.n + (q.n - p.n) * u), 1};
                     }
                 }
                 const uint32_t first = uint32_t(p.data.vertex_count());
                 for (int i = 0; i < n; ++i) push_vertex(p.data, poly[i].pos, poly[i].n, Vec2(poly[i].pos.x, poly[i].pos.z) * uv);
                 for (int i = 1; i + 1 < n; ++i) p.data.indices.insert(p.data.indices.end(), {first, first + uint32_t(i), first + uint32_t(i + 1)});
             };
+            // Level blocks first: drawn with far fewer triangles, every sample on their
+            // rim kept so the cells beside them meet them without a crack.
+            std::vector<char> merged(size_t(tw) * size_t(r1 - r0), 0);
+            for (const FlatBlock& fb : flat_blocks(c0, r0, c1, r1, level_at)) {
+                GroundPiece& p = steepness(fb.c, fb.r) >= 1 ? steep : gentle;
+                auto& slots = &p == &steep ? slot_steep : slot_gentle;
+                const float uv = &p == &steep ? steep_uv : gentle_uv;
+                for (const auto& k : level_block_triangles(fb)) add(p, slots, uv, k);
+                for (int r = fb.r; r < fb.r + fb.rows; ++r)
+                    for (int c = fb.c; c < fb.c + fb.cols; ++c) merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)] = 1;
+            }
             for (int r = r0; r < r1; ++r)
                 for (int c = c0; c < c1; ++c) {
+                    if (merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)]) continue;
                     // The split of the collider: the diagonal from (c+1, r) to (c, r+1).
                     // Seen from above (+Y) in this left-handed frame, (c,r) -> (c,r+1) ->
                     // (c+1,r) turns counter-clockwise: the normal (b-a) x (c-a) points up.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include "app/ground_mesh.h"
 #include "engine/physics/physics_world.h"
@@ -105,6 +107,79 @@ TEST(GroundMesh, TheSteepMaterialBeginsOnTheSlopesContourWithoutGapOrOverlap) {
         }
     }
     EXPECT_NEAR(area, 6.0f * 2.0f, 1e-3f);  // the whole grid, once
+}
+
+// Level ground is drawn in blocks far coarser than its cells. Whatever the mix of level
+// and sloping ground, the drawn surface must stay where the height field is, face up, and
+// close without a crack: every edge inside the grid is shared by two triangles wound
+// opposite ways (a sample in the middle of a neighbour's edge would leave it single).
+TEST(GroundMesh, LevelGroundInFewerTrianglesStillClosedAndInPlace) {
+    struct Case {
+        const char* name;
+        int columns, rows;
+        // Height of sample (c, r) in centimetres.
+        int (*height)(int c, int r);
+        float high_height;  // the steep material above this
+    };
+    const Case cases[] = {
+        {"all level, across a tile seam", app::kTerrainTileCells + 9, 11, [](int, int) { return 0; }, 1e9f},
+        {"a bump in a level field", 30, 20, [](int c, int r) { return (c == 12 && r == 9) ? 150 : 0; }, 1e9f},
+        {"a level terrace above a slope, the steep material on the terrace",
+         app::kTerrainTileCells + 5, 14, [](int c, int) { return c < 10 ? 40 * c : 400; }, 3.5f},
+        {"level strips between ridges", 26, 26, [](int c, int r) { return (c % 9 == 0 || r == 13) ? 80 : 0; }, 1e9f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Terrain t;
+        t.columns = k.columns;
+        t.rows = k.rows;
+        t.spacing = 3;
+        t.high_height = k.high_height;
+        t.material = std::make_shared<Material>();
+        t.steep_material = std::make_shared<Material>();
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.columns; ++c) t.heights.push_back(k.height(c, r));
+        auto pieces = app::terrain_pieces(t);
+        size_t triangles = 0;
+        // Directed edges by their ends' (x, z): a closed surface uses each inner one once
+        // each way.
+        using Point = std::pair<float, float>;
+        std::map<std::pair<Point, Point>, int> edges;
+        for (const auto& p : pieces) {
+            const auto& v = p.data.vertices;
+            auto at = [&](uint32_t i) { return Vec3(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]); };
+            for (size_t i = 0; i + 2 < p.data.indices.size(); i += 3) {
+                Vec3 q[3] = {at(p.data.indices[i]), at(p.data.indices[i + 1]), at(p.data.indices[i + 2])};
+                EXPECT_GT(glm::cross(q[1] - q[0], q[2] - q[0]).y, 0) << "triangle " << i / 3 << " faces down";
+                for (int e = 0; e < 3; ++e)
+                    ++edges[{{q[e].x, q[e].z}, {q[(e + 1) % 3].x, q[(e + 1) % 3].z}}];
+                ++triangles;
+            }
+        }
+        const float w = t.width(), l = t.length();
+        auto on_rim = [&](Point a, Point b) {
+            return (a.first == 0 && b.first == 0) || (a.first == w && b.first == w) || (a.second == 0 && b.second == 0) ||
+                   (a.second == l && b.second == l);
+        };
+        int open = 0;
+        for (const auto& [e, n] : edges) {
+            auto back = edges.find({e.second, e.first});
+            const int m = back == edges.end() ? 0 : back->second;
+            if (!on_rim(e.first, e.second) && (n != 1 || m != 1)) ++open;
+        }
+        EXPECT_EQ(open, 0) << "edges inside the grid not shared by exactly two triangles";
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> ux(0, w), uz(0, l);
+        for (int i = 0; i < 300; ++i) {
+            float x = ux(rng), z = uz(rng);
+            auto drawn = mesh_height(pieces, x, z);
+            auto want = t.local_height(x, z);
+            ASSERT_TRUE(drawn && want) << x << "," << z;
+            EXPECT_NEAR(*drawn, *want, 0.01f) << x << "," << z;
+        }
+        // Two triangles a cell would give; level blocks give far fewer.
+        EXPECT_LT(triangles, size_t(2 * (t.columns - 1) * (t.rows - 1)) * 3 / 4);
+    }
 }
 
 TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
