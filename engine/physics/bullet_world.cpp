@@ -135,6 +135,10 @@ struct BodyEntry {
     int freeze = -1;
     Vec3 com{0};
     uint64_t written_version = ~0ull;
+    // What the parts' offsets were worked out under: a body moved by script keeps them
+    // while its own scale and its ancestors stand as they were.
+    uint64_t ancestors_version = ~0ull;
+    Vec3 scale_seen{1};
     Vec3 written_velocity{0}, written_angular{0};
     bool active_before = false;
     uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
@@ -247,7 +251,11 @@ public:
     void on_object_activated(SceneObject& o) override {
         for (auto& c : o.components())
             if (Component& comp = *c; &typeid(comp) == &typeid(RigidBody)) {
-                if (BodyEntry* b = lookup_body(static_cast<RigidBody&>(comp))) b->asleep = false;
+                if (BodyEntry* b = lookup_body(static_cast<RigidBody&>(comp)); b && b->asleep) {
+                    b->asleep = false;
+                    awake_bodies_.push_back(b);
+                    awake_bodies_sorted_ = false;
+                }
             } else if (auto* col = component_cast<Collider>(c.get()))
                 if (ColliderEntry* e = lookup_collider(*col); e && e->asleep) {
                     e->asleep = false;
@@ -286,7 +294,9 @@ private:
         bool is_body = false;
     };
 
-    void sync(World& w, float dt);
+    /// `for_query`: only what a query sees (poses, membership, shapes); velocities,
+    /// impulses and mass wait for the step.
+    void sync(World& w, float dt, bool for_query = false);
     void discover(World& w);
     ColliderEntry* ensure_collider(Collider& c);
     BodyEntry* ensure_body(RigidBody& rb);
@@ -327,6 +337,9 @@ private:
     std::vector<ColliderEntry*> awake_;
     bool awake_sorted_ = true;
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    // Bodies not asleep, first-sight order (the order they join Bullet's world in).
+    std::vector<BodyEntry*> awake_bodies_;
+    bool awake_bodies_sorted_ = true;
     uint32_t next_id_ = 1;
     uint64_t step_no_ = 0;  // steps begun; moved_step stamps compare against it
     // New components, when the world tells us of them; otherwise every sync scans.
@@ -408,6 +421,7 @@ BodyEntry* Backend::ensure_body(RigidBody& rb) {
     if (slots_.size() <= i) slots_.resize(i + 1);
     slots_[i] = {rb.handle_generation(), b.get(), true};
     bodies_.push_back(std::move(b));
+    awake_bodies_.push_back(bodies_.back().get());
     attach_dirty_ = true;  // colliders below it now belong to it
     return bodies_.back().get();
 }
@@ -538,6 +552,7 @@ void Backend::collect_garbage() {
     // Bodies first: a dead collider's shape may still sit in a compound until rebuilt.
     for (auto& b : bodies_)
         if (!b->dead && b->parts_dirty && b->body) build_compound(*b);
+    std::erase_if(awake_bodies_, [](const BodyEntry* b) { return b->dead; });
     std::erase_if(bodies_, [](const std::unique_ptr<BodyEntry>& b) { return b->dead; });
     std::erase_if(colliders_, [](const std::unique_ptr<ColliderEntry>& c) { return c->dead; });
 }
@@ -851,6 +866,8 @@ void Backend::sync_body(BodyEntry& b, float dt) {
         b.body->setUserPointer(&b);
         b.body->setSleepingThresholds(0.2f, 0.2f);
         b.written_version = chain_version(&so, nullptr);
+        b.ancestors_version = chain_version(so.parent(), nullptr);
+        b.scale_seen = t.local_scale();
         b.body->setLinearVelocity(to_bt(rb->velocity));
         b.body->setAngularVelocity(to_bt(rb->angular_velocity));
         b.written_velocity = rb->velocity;
@@ -950,11 +967,18 @@ void Backend::sync_body(BodyEntry& b, float dt) {
         if (!b.kinematic) body.activate(true);
         if (b.in_world) world_->updateSingleAabb(&body);
         teleported = true;
-        // Children may have changed scale or layout with it: sync looks at them again
+        // The parts' offsets from the body hold through a move or a turn of the body
+        // alone (their own moves under it are watched); a new scale of the body or a
+        // moved ancestor may change their shapes or layout: sync looks at them again
         // before this step, not the next.
-        for (ColliderEntry* e : b.solids) e->chain_version = ~0ull;
-        for (ColliderEntry* e : b.triggers) e->chain_version = ~0ull;
-        b.parts_moved = true;
+        uint64_t above = chain_version(so.parent(), nullptr);
+        if (above != b.ancestors_version || t.local_scale() != b.scale_seen) {
+            b.ancestors_version = above;
+            b.scale_seen = t.local_scale();
+            for (ColliderEntry* e : b.solids) e->chain_version = ~0ull;
+            for (ColliderEntry* e : b.triggers) e->chain_version = ~0ull;
+            b.parts_moved = true;
+        }
     }
 
     if (b.kinematic) {
@@ -1010,7 +1034,16 @@ void Backend::pose_body_triggers(BodyEntry& b) {
     }
 }
 
-void Backend::sync(World& w, float dt) {
+// A query sees this body as Bullet has it: nothing moved it, switched it off or changed
+// its parts since the last sync.
+bool pose_current(const BodyEntry& b) {
+    const RigidBody* rb = b.ref.get();
+    if (!rb || !b.body || !b.in_world || b.parts_dirty || b.parts_moved) return false;
+    const SceneObject& so = rb->scene_object();
+    return so.active_in_hierarchy() && chain_version(&so, nullptr) == b.written_version;
+}
+
+void Backend::sync(World& w, float dt, bool for_query) {
     log_ = &w.log();
     if (gravity != last_gravity_) {
         last_gravity_ = gravity;
@@ -1046,10 +1079,20 @@ void Backend::sync(World& w, float dt) {
         }
         std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
     }
-    for (size_t i = 0; i < bodies_.size(); ++i)
-        if (!bodies_[i]->dead && !bodies_[i]->asleep) sync_body(*bodies_[i], dt);
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        BodyEntry& b = *bodies_[i];
+    if (!awake_bodies_sorted_) {
+        std::sort(awake_bodies_.begin(), awake_bodies_.end(), [](const BodyEntry* x, const BodyEntry* y) { return x->id < y->id; });
+        awake_bodies_sorted_ = true;
+    }
+    bool fell_asleep = false;
+    for (BodyEntry* b : awake_bodies_) {
+        if (b->dead || (for_query && pose_current(*b))) continue;
+        sync_body(*b, dt);
+        fell_asleep |= b->asleep;
+    }
+    if (fell_asleep) std::erase_if(awake_bodies_, [](const BodyEntry* b) { return b->asleep; });
+    // By index: a part looked at again may name a body not seen before.
+    for (size_t i = 0; i < awake_bodies_.size(); ++i) {
+        BodyEntry& b = *awake_bodies_[i];
         if (b.dead || !b.parts_moved) continue;
         b.parts_moved = false;
         std::vector<ColliderEntry*> parts(b.solids);
@@ -1059,7 +1102,7 @@ void Backend::sync(World& w, float dt) {
         sync_body(b, dt);  // a new compound and its inertia
     }
     // Body triggers not yet in the world (new parts of an existing body).
-    for (auto& b : bodies_)
+    for (BodyEntry* b : awake_bodies_)
         if (!b->dead && b->in_world)
             for (ColliderEntry* e : b->triggers)
                 if (e->object && (!e->in_world || e->pose_dirty)) {
@@ -1072,7 +1115,7 @@ void Backend::sync(World& w, float dt) {
 // ---- stepping ---------------------------------------------------------------------------
 
 void Backend::write_back() {
-    for (auto& bp : bodies_) {
+    for (BodyEntry* bp : awake_bodies_) {
         BodyEntry& b = *bp;
         if (b.dead || !b.in_world || b.kinematic) continue;
         btRigidBody& body = *b.body;
@@ -1207,7 +1250,7 @@ void Backend::step(World& w, float dt) {
     ++step_no_;
     sync(w, dt);
     for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->before_step(dt);
-    for (auto& b : bodies_) {
+    for (BodyEntry* b : awake_bodies_) {
         b->active_before = b->body && b->in_world && b->body->isActive();
         if (b->body) {
             b->lin_before = b->body->getLinearVelocity();
@@ -1302,7 +1345,7 @@ std::optional<SphereCastHit> Backend::sphere_cast(World& w, Vec3 origin, float r
                                                   float max_distance, bool hit_triggers) {
     float len = glm::length(direction);
     if (!(len > 1e-6f) || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
-    if (dispatch_depth_ == 0) sync(w, w.physics_step);
+    if (dispatch_depth_ == 0) sync(w, w.physics_step, true);
     Vec3 dir = direction / len;
     btSphereShape sphere(std::max(radius, 1e-3f));
     btTransform from(btQuaternion::getIdentity(), to_bt(origin));
@@ -1324,7 +1367,7 @@ std::optional<SphereCastHit> Backend::ray_cast(World& w, Vec3 origin, Vec3 direc
                                                bool hit_triggers) {
     float len = glm::length(direction);
     if (!(len > 1e-6f) || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
-    if (dispatch_depth_ == 0) sync(w, w.physics_step);
+    if (dispatch_depth_ == 0) sync(w, w.physics_step, true);
     btVector3 from = to_bt(origin), to = to_bt(origin + direction / len * max_distance);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_collisionFilterGroup = bullet_group::Dynamic;

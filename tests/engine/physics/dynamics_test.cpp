@@ -82,6 +82,31 @@ TEST(PhysicsDynamics, RelativeImpulseActsInBodyFrame) {
     EXPECT_TRUE(rb->pending_relative_impulses.empty());
 }
 
+// What a behaviour writes to a body in a frame reaches the next step whole, whatever
+// queries (a camera's rays) the frame makes in between.
+TEST(PhysicsDynamics, VelocityAndImpulsesOfAFrameCountWithAQueryBetween) {
+    struct Case {
+        const char* name;
+        bool query_between;
+    };
+    for (const Case c : {Case{"no query", false}, Case{"a ray between the writes", true}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        SceneObject& b = f.box("Box", {0, 10, 0}, 2);
+        auto* rb = b.get_component<RigidBody>();
+        rb->use_gravity = false;
+        f.h.step();
+        rb->add_impulse({4, 0, 0});  // 2 m/s along +x on 2 kg
+        if (c.query_between) f.h->physics()->ray_cast(f.h.world(), {0, 50, 0}, {0, -1, 0}, 100);
+        rb->velocity = Vec3(0, 0, 1);
+        rb->add_relative_impulse({0, 2, 0});  // 1 m/s up
+        f.h.step();
+        EXPECT_NEAR(rb->velocity.x, 2, 1e-3);
+        EXPECT_NEAR(rb->velocity.y, 1, 1e-3);
+        EXPECT_NEAR(rb->velocity.z, 1, 1e-3);
+    }
+}
+
 TEST(PhysicsDynamics, RestsOnGroundAtHalfHeight) {
     Fixture f;
     f.ground();

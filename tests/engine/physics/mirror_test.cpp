@@ -51,6 +51,14 @@ struct Scene {
 
     btDiscreteDynamicsWorld& bullet() { return bullet_physics(h.world())->dynamics(); }
 
+    /// A second part of the crate on a child 3 m out along its +x.
+    SceneObject& crate_arm() {
+        SceneObject& arm = h.object("Arm", &crate);
+        arm.transform().set_local_position({3, 0, 0});
+        arm.add_component<BoxCollider>();
+        return arm;
+    }
+
     /// What Bullet has under the vertical line through (x, z), or null.
     const btCollisionObject* ray_down(float x, float z) {
         btVector3 from(x, 50, z), to(x, -50, z);
@@ -130,6 +138,31 @@ const Case kCases[] = {
      }},
     {"body rescaled", nullptr, [](Scene& s) { s.crate.transform().set_local_scale({1, 1, 12}); },
      [](Scene& s) { EXPECT_NE(s.hit_down(-10, 5), nullptr); }},
+    // A body moved by script keeps its parts' offsets; the part 3 m out on a child must
+    // swing round with a turn, and follow a rescale that comes after a move. (A ray does
+    // not name a part of a body of two, so these look for the body.)
+    {"kinematic body turned by script, its offset part swings round",
+     [](Scene& s) { s.crate_arm(); },
+     [](Scene& s) { s.crate.transform().set_euler_angles({0, 90, 0}); },
+     [](Scene& s) {
+         EXPECT_NE(s.ray_down(-10, -3), nullptr);  // +x of the crate now points along -z
+         EXPECT_EQ(s.ray_down(-7, 0), nullptr);
+     }},
+    {"kinematic body moved, then rescaled",
+     [](Scene& s) {
+         s.crate_arm();
+         s.h.step(2);
+         s.crate.transform().set_position({-10, 0, 2});
+     },
+     [](Scene& s) { s.crate.transform().set_local_scale({2, 1, 1}); },
+     [](Scene& s) {
+         EXPECT_NE(s.ray_down(-4, 2), nullptr);  // the arm at 3 m is at 6 m now
+         EXPECT_EQ(s.ray_down(-7, 2), nullptr);
+     }},
+    {"body's ancestor rescaled",
+     [](Scene& s) { s.crate.set_parent(&s.root, true); },
+     [](Scene& s) { s.root.transform().set_local_scale({1, 1, 12}); },
+     [](Scene& s) { EXPECT_NE(s.hit_down(-10, 5), nullptr); }},
     // Scene files, copies and editors write through the field's address, not its setter.
     {"resized through the field's description", nullptr,
      [](Scene& s) {
@@ -203,6 +236,22 @@ TEST(PhysicsMirror, QueryAfterAFieldChangeSeesIt) {
     auto hit = s.h->physics()->ray_cast(s.h.world(), {10, 50, 0}, {0, -1, 0}, 100);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, &s.box);
+}
+
+// Bodies too: a query right after a body is moved or switched off sees it as it is now.
+TEST(PhysicsMirror, QueryAfterABodyChangeSeesIt) {
+    Scene s;
+    s.h.step(3);
+    auto down_at = [&](float x, float z) { return s.h->physics()->ray_cast(s.h.world(), {x, 50, z}, {0, -1, 0}, 100); };
+    ASSERT_TRUE(down_at(-10, 0));
+    ASSERT_TRUE(down_at(-10, 0));  // a quiet look
+    s.crate.transform().set_position({-10, 0, 5});
+    EXPECT_FALSE(down_at(-10, 0));
+    EXPECT_TRUE(down_at(-10, 5));
+    s.crate.set_active(false);
+    EXPECT_FALSE(down_at(-10, 5));
+    s.crate.set_active(true);
+    EXPECT_TRUE(down_at(-10, 5));
 }
 
 }  // namespace
