@@ -34,6 +34,7 @@
 #include "engine/ground/terrain.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/ground_shape.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/physics/rigid_body.h"
 
@@ -753,7 +754,7 @@ void Backend::build_terrain_shape(ColliderEntry& e, const Terrain& t) {
     t.height_range(lo, hi);
     // Bullet centres the field on its bounds: the middle of the grid and of the heights.
     if (hi - lo < 0.01f) hi = lo + 0.01f;
-    auto shape = std::make_unique<btHeightfieldTerrainShape>(t.columns, t.rows, e.samples.data(), lo, hi, 1, false);
+    auto shape = std::make_unique<GroundShape>(t.columns, t.rows, e.samples.data(), lo, hi);
     shape->setLocalScaling(btVector3(t.spacing, 1, t.spacing));
     e.shape_offset = Vec3(t.width() * 0.5f, (lo + hi) * 0.5f, t.length() * 0.5f);
     e.shape = std::move(shape);

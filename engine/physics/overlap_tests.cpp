@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/ground_shape.h"
+
 namespace engine {
 
 namespace {
@@ -114,24 +116,29 @@ public:
         : to_box_(to_box), half_(half), core_(core), apart_(apart) {}
 
     void processTriangle(btVector3* triangle, int, int) override {
-        if (verdict_ == BoxVerdict::Overlap) return;
+        if (verdict_ != BoxVerdict::Overlap) look(triangle);
+    }
+    /// One triangle (concave shape's frame); false once the answer is overlap.
+    bool look(const btVector3* triangle) {
         const btVector3 v[3] = {to_box_ * triangle[0], to_box_ * triangle[1], to_box_ * triangle[2]};
         for (int i = 0; i < 3; ++i) {
             const btScalar lo = std::min({v[0][i], v[1][i], v[2][i]}), hi = std::max({v[0][i], v[1][i], v[2][i]});
-            if (lo > half_[i] + apart_ || hi < -half_[i] - apart_) return;
+            if (lo > half_[i] + apart_ || hi < -half_[i] - apart_) return true;
         }
         btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
         const btScalar len = n.length();
         if (len > btScalar(1e-9)) {
             n /= len;
             const btScalar reach = std::abs(n.x()) * half_.x() + std::abs(n.y()) * half_.y() + std::abs(n.z()) * half_.z();
-            if (std::abs(n.dot(v[0])) > reach + apart_) return;
+            if (std::abs(n.dot(v[0])) > reach + apart_) return true;
         }
         const btVector3 p = nearest_to_origin(v[0], v[1], v[2]);
-        if (std::abs(p.x()) < core_.x() && std::abs(p.y()) < core_.y() && std::abs(p.z()) < core_.z())
+        if (std::abs(p.x()) < core_.x() && std::abs(p.y()) < core_.y() && std::abs(p.z()) < core_.z()) {
             verdict_ = BoxVerdict::Overlap;
-        else
-            verdict_ = BoxVerdict::Unsure;
+            return false;
+        }
+        verdict_ = BoxVerdict::Unsure;
+        return true;
     }
     BoxVerdict verdict() const { return verdict_; }
 
@@ -150,13 +157,17 @@ BoxVerdict box_concave_verdict(const btCollisionObject& box_object, const btColl
     const btScalar apart = btScalar(kSureApart) + concave.getMargin();
     // The box's bounds in the concave shape's frame, widened by the distance that
     // counts as apart: triangles beyond them are apart along one of that frame's axes.
-    const btTransform& concave_pose = concave_object.getWorldTransform();
+    const btTransform to_box = box_object.getWorldTransform().inverseTimes(concave_object.getWorldTransform());
     btVector3 lo, hi;
-    box_object.getCollisionShape()->getAabb(concave_pose.inverseTimes(box_object.getWorldTransform()), lo, hi);
+    box_object.getCollisionShape()->getAabb(to_box.inverse(), lo, hi);
     lo -= btVector3(apart, apart, apart);
     hi += btVector3(apart, apart, apart);
-    TriangleVerdicts verdicts(box_object.getWorldTransform().inverseTimes(concave_pose), box.half, core, apart);
-    concave.processAllTriangles(&verdicts, lo, hi);
+    TriangleVerdicts verdicts(to_box, box.half, core, apart);
+    if (const GroundShape* ground = GroundShape::of(concave)) {
+        if (!ground->for_each_triangle(lo, hi, [&](const btVector3* t) { return verdicts.look(t); })) return BoxVerdict::Unsure;
+    } else {
+        concave.processAllTriangles(&verdicts, lo, hi);
+    }
     return verdicts.verdict();
 }
 

@@ -8,11 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/ground_shape.h"
 #include "engine/physics/overlap_tests.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <array>
 #include <cmath>
 
+using engine::GroundShape;
 using engine::OverlapTests;
 
 namespace {
@@ -51,10 +53,10 @@ struct Bench {
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
 
     // Bumpy ground: 9 x 9 samples 2 m apart, heights within 0.5 m of zero.
-    btHeightfieldTerrainShape* ground() {
+    GroundShape* ground() {
         for (int r = 0; r < 9; ++r)
             for (int c = 0; c < 9; ++c) heights.push_back(0.3f * std::sin(1.3f * c) + 0.2f * std::cos(0.9f * r));
-        auto* g = shape<btHeightfieldTerrainShape>(9, 9, heights.data(), -0.5f, 0.5f, 1, false);
+        auto* g = shape<GroundShape>(9, 9, heights.data(), -0.5f, 0.5f);
         g->setLocalScaling(btVector3(2, 1, 2));
         return g;
     }
@@ -177,6 +179,67 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         b.world.removeCollisionObject(&trigger);
         b.world.removeCollisionObject(&other);
     }
+}
+
+using Triangle = std::array<float, 9>;
+
+struct Collect final : btTriangleCallback {
+    std::vector<Triangle> seen;
+    void processTriangle(btVector3* t, int, int) override { add(t); }
+    void add(const btVector3* t) {
+        Triangle out;
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 3; ++i) out[size_t(3 * v + i)] = t[v][i];
+        seen.push_back(out);
+    }
+    // Those whose bounds meet the box, sorted.
+    std::vector<Triangle> meeting(const btVector3& lo, const btVector3& hi) const {
+        std::vector<Triangle> out;
+        for (const Triangle& t : seen) {
+            bool meets = true;
+            for (int i = 0; i < 3; ++i) {
+                const float a = std::min({t[size_t(i)], t[size_t(3 + i)], t[size_t(6 + i)]});
+                const float b = std::max({t[size_t(i)], t[size_t(3 + i)], t[size_t(6 + i)]});
+                meets = meets && !(a > hi[i] || b < lo[i]);
+            }
+            if (meets) out.push_back(t);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// The ground's own walk gives Bullet's triangles, vertex for vertex and bit for bit, for
+// every box that meets them: inside the field, over its edges and corners, above and
+// below it, thin and wide; and none that Bullet's walk would not give.
+TEST(GroundShape, WalkGivesBulletsTrianglesUnderABox) {
+    Bench b;
+    GroundShape& g = *b.ground();
+    int compared = 0;
+    for (float x = -10.5f; x <= 10.5f; x += 0.7f)
+        for (float z = -10.5f; z <= 10.5f; z += 1.1f)
+            for (const btVector3 half : {btVector3(0.1f, 0.05f, 0.1f), btVector3(1.3f, 0.3f, 0.4f), btVector3(3, 2, 3)})
+                for (float y : {-0.9f, -0.2f, 0.0f, 0.3f, 0.9f}) {
+                    const btVector3 lo = btVector3(x, y, z) - half, hi = btVector3(x, y, z) + half;
+                    Collect bullet, ours;
+                    g.processAllTriangles(&bullet, lo, hi);
+                    ASSERT_TRUE(g.for_each_triangle(lo, hi, [&](const btVector3* t) {
+                        ours.add(t);
+                        return true;
+                    }));
+                    const auto expect = bullet.meeting(lo, hi);
+                    ASSERT_EQ(ours.meeting(lo, hi), expect) << "box at " << x << ", " << y << ", " << z;
+                    for (const Triangle& t : ours.seen)
+                        ASSERT_NE(std::find(bullet.seen.begin(), bullet.seen.end(), t), bullet.seen.end());
+                    compared += !expect.empty();
+                }
+    EXPECT_GT(compared, 500);
+    // A walk asked to stop stops; a box that is not a number is not walked.
+    int visits = 0;
+    g.for_each_triangle(btVector3(-8, -1, -8), btVector3(8, 1, 8), [&](const btVector3*) { return ++visits < 3; });
+    EXPECT_EQ(visits, 3);
+    const float nan = std::nanf("");
+    EXPECT_FALSE(g.for_each_triangle(btVector3(nan, 0, 0), btVector3(1, 1, 1), [](const btVector3*) { return true; }));
 }
 
 }  // namespace
