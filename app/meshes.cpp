@@ -158,29 +158,54 @@ MeshData make_mesh(engine::MeshKind kind) {
     return b.m;
 }
 
-bool has_coarse_mesh(engine::MeshKind kind) {
+namespace {
+
+// Segments round the curve (and rings from pole to pole) at each detail, Full first.
+struct Cuts {
+    int around[4];
+    int rings[4];
+};
+
+const Cuts* cuts_of(engine::MeshKind kind) {
+    // At the largest size each is drawn at (app/render_queue.h) the cut surface stays
+    // within a pixel of the true one.
+    static const Cuts cylinder{{32, 16, 12, 8}, {}}, sphere{{32, 24, 16, 8}, {16, 12, 8, 6}},
+        capsule{{32, 24, 12, 8}, {16, 12, 6, 4}}, cone{{32, 16, 12, 8}, {}};
     switch (kind) {
-        case engine::MeshKind::Cylinder:
-        case engine::MeshKind::Sphere:
-        case engine::MeshKind::Capsule:
-        case engine::MeshKind::Cone:
-        case engine::MeshKind::Tyre: return true;
-        default: return mesh::vehicle_part_has_coarse(kind);
+        case engine::MeshKind::Cylinder: return &cylinder;
+        case engine::MeshKind::Sphere: return &sphere;
+        case engine::MeshKind::Capsule: return &capsule;
+        case engine::MeshKind::Cone: return &cone;
+        default: return nullptr;
     }
 }
 
-MeshData make_coarse_mesh(engine::MeshKind kind) {
+}  // namespace
+
+bool has_detail(engine::MeshKind kind, MeshDetail detail) {
+    if (detail == MeshDetail::Full) return true;
+    if (cuts_of(kind)) return true;
+    if (detail != MeshDetail::Coarse) return false;
+    return kind == engine::MeshKind::Tyre || mesh::vehicle_part_has_coarse(kind);
+}
+
+MeshData make_mesh(engine::MeshKind kind, MeshDetail detail) {
+    // A level the kind lacks: the next finer one it has.
+    while (detail != MeshDetail::Full && !has_detail(kind, detail)) detail = static_cast<MeshDetail>(static_cast<int>(detail) - 1);
+    if (detail == MeshDetail::Full) return make_mesh(kind);
     Builder b;
-    switch (kind) {
-        case engine::MeshKind::Cylinder: cylinder(b, 12); break;
-        case engine::MeshKind::Sphere: sphere(b, 0.5f, 0, 16, 8); break;
-        case engine::MeshKind::Capsule: sphere(b, 0.5f, 0.5f, 12, 6); break;
-        case engine::MeshKind::Cone: cone(b, 12); break;
-        case engine::MeshKind::Tyre: tyre(b, 6); break;
-        default:
-            if (!mesh::vehicle_part_has_coarse(kind)) return make_mesh(kind);
-            mesh::vehicle_part(b, kind, true);
-            break;
+    const int d = static_cast<int>(detail);
+    if (const Cuts* c = cuts_of(kind)) {
+        switch (kind) {
+            case engine::MeshKind::Cylinder: cylinder(b, c->around[d]); break;
+            case engine::MeshKind::Sphere: sphere(b, 0.5f, 0, c->around[d], c->rings[d]); break;
+            case engine::MeshKind::Capsule: sphere(b, 0.5f, 0.5f, c->around[d], c->rings[d]); break;
+            default: cone(b, c->around[d]); break;
+        }
+    } else if (kind == engine::MeshKind::Tyre) {
+        tyre(b, 6);
+    } else {
+        mesh::vehicle_part(b, kind, true);
     }
     return b.m;
 }

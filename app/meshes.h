@@ -42,10 +42,18 @@ struct MeshData {
 };
 
 MeshData make_mesh(engine::MeshKind kind);
-/// The same shape with fewer segments round its curves, for things drawn a few pixels
-/// wide; kinds without curves come out as make_mesh gives them.
-MeshData make_coarse_mesh(engine::MeshKind kind);
-/// Whether make_coarse_mesh(kind) has fewer triangles than make_mesh(kind).
-bool has_coarse_mesh(engine::MeshKind kind);
+
+/// How finely a shape's curves are cut, by how large it is on screen: the simple curved
+/// kinds (cylinder, sphere, capsule, cone) have all four; the tyre and the vehicle parts
+/// only Full and Coarse; the rest only Full.
+enum class MeshDetail : uint8_t { Full, Medium, Coarse, Tiny };
+/// The shape at a detail; a level the kind does not have comes out as the next finer one.
+MeshData make_mesh(engine::MeshKind kind, MeshDetail detail);
+/// Whether the kind has a mesh of its own at that detail, with fewer triangles than the
+/// finer levels.
+bool has_detail(engine::MeshKind kind, MeshDetail detail);
+/// The Coarse level, for things drawn a few pixels wide.
+inline MeshData make_coarse_mesh(engine::MeshKind kind) { return make_mesh(kind, MeshDetail::Coarse); }
+inline bool has_coarse_mesh(engine::MeshKind kind) { return has_detail(kind, MeshDetail::Coarse); }
 
 }  // namespace app

@@ -89,9 +89,17 @@ DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, cons
     return it;
 }
 
+MeshDetail detail_for(float radius, float dist, float px_per_m) {
+    const float px = radius * px_per_m;
+    if (px < kTinyBelowPixels * dist) return MeshDetail::Tiny;
+    if (px < kCoarseBelowPixels * dist) return MeshDetail::Coarse;
+    if (px < kMediumBelowPixels * dist) return MeshDetail::Medium;
+    return MeshDetail::Full;
+}
+
 std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     auto key = [](const DrawItem& a) {
-        return std::make_tuple(a.floor, a.mesh, a.coarse, reinterpret_cast<uintptr_t>(a.material), a.mirrored, a.unshadowed);
+        return std::make_tuple(a.floor, a.mesh, a.detail, reinterpret_cast<uintptr_t>(a.material), a.mirrored, a.unshadowed);
     };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         auto ka = key(a), kb = key(b);
@@ -103,7 +111,7 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
-            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.coarse, it.unshadowed});
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed});
             nearest.push_back(it.dist);
             top.push_back(it.top);
             floor.push_back(it.floor);

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "app/meshes.h"
 #include "engine/core/math.h"
 #include "engine/media/media.h"
 
@@ -23,8 +24,8 @@ struct DrawItem {
     /// From the eye to the nearest point of the bounds (0 when the eye is inside).
     float dist = 0;
     bool mirrored = false;
-    /// Drawn with the mesh's coarse variant (app/meshes.h): it is only a few pixels wide.
-    bool coarse = false;
+    /// How finely its curves are cut (app/meshes.h), by its size on screen.
+    MeshDetail detail = MeshDetail::Full;
     /// Flat and wide (ground, road, markings): drawn after what stands on it.
     bool floor = false;
     float top = 0;     // highest point of the bounds
@@ -38,7 +39,7 @@ struct Batch {
     const engine::Material* material = nullptr;
     bool mirrored = false;
     int first = 0, count = 0;
-    bool coarse = false;
+    MeshDetail detail = MeshDetail::Full;
     bool unshadowed = false;
 };
 
@@ -69,12 +70,14 @@ float mesh_bound_radius(engine::MeshKind kind);
 /// An item for a mesh at a world matrix, seen from `eye`.
 DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const engine::Mat4& model, engine::Vec3 eye);
 
-/// Bounds at most this many pixels across (radius) take the coarse mesh.
+/// Bounds whose radius on screen is under these many pixels take the Medium, Coarse and
+/// Tiny meshes: at each, the cut curve stays within about a pixel of the true one.
+inline constexpr float kMediumBelowPixels = 48.0f;
 inline constexpr float kCoarseBelowPixels = 24.0f;
-/// Whether an item whose bounds are `radius` metres, `dist` metres from the eye, is
-/// small enough on screen for the coarse mesh; `px_per_m` is the pixels a metre spans
-/// one metre from the eye.
-inline bool looks_small(float radius, float dist, float px_per_m) { return radius * px_per_m < kCoarseBelowPixels * dist; }
+inline constexpr float kTinyBelowPixels = 8.0f;
+/// The detail for bounds of `radius` metres, `dist` metres from the eye; `px_per_m` is
+/// the pixels a metre spans one metre from the eye.
+MeshDetail detail_for(float radius, float dist, float px_per_m);
 
 /// Sorts `items` into batches (see above) and returns them in drawing order.
 std::vector<Batch> make_batches(std::vector<DrawItem>& items);

@@ -96,12 +96,13 @@ Renderer::Renderer(engine::Log& log) : log_(log), ui_(std::make_unique<UiDraw>(l
 
 Renderer::~Renderer() {
     if (!gl::loaded()) return;
-    for (auto* set : {&meshes_, &coarse_meshes_})
-        for (auto& [k, m] : *set) {
-            gl::DeleteVertexArrays(1, &m.vao);
-            gl::DeleteBuffers(1, &m.vbo);
-            gl::DeleteBuffers(1, &m.ibo);
-        }
+    auto free_mesh = [](Mesh& m) {
+        gl::DeleteVertexArrays(1, &m.vao);
+        gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
+    };
+    for (auto& [k, m] : meshes_) free_mesh(m);
+    for (auto& [k, m] : detailed_meshes_) free_mesh(m);
     for (auto& [k, t] : textures_)
         if (t.id) gl::DeleteTextures(1, &t.id);
     if (white_tex_) gl::DeleteTextures(1, &white_tex_);
@@ -138,10 +139,11 @@ Renderer::Mesh Renderer::upload_mesh(const MeshData& d) {
     return m;
 }
 
-const Renderer::Mesh& Renderer::mesh_for(engine::MeshKind kind, bool coarse) const {
-    if (coarse) {
-        auto it = coarse_meshes_.find(kind);
-        if (it != coarse_meshes_.end()) return it->second;
+const Renderer::Mesh& Renderer::mesh_for(engine::MeshKind kind, MeshDetail detail) const {
+    // A level the kind lacks: the next finer one it has.
+    for (int d = static_cast<int>(detail); d > 0; --d) {
+        auto it = detailed_meshes_.find({kind, static_cast<MeshDetail>(d)});
+        if (it != detailed_meshes_.end()) return it->second;
     }
     return meshes_.at(kind);
 }
@@ -161,7 +163,8 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     gl::GenBuffers(1, &instance_vbo_);
     for (engine::MeshKind k : kMeshKinds) {
         meshes_[k] = upload_mesh(make_mesh(k));
-        if (has_coarse_mesh(k)) coarse_meshes_[k] = upload_mesh(make_coarse_mesh(k));
+        for (MeshDetail d : {MeshDetail::Medium, MeshDetail::Coarse, MeshDetail::Tiny})
+            if (has_detail(k, d)) detailed_meshes_[{k, d}] = upload_mesh(make_mesh(k, d));
     }
     gl::BindVertexArray(0);
     gl::GenVertexArrays(1, &sky_vao_);
@@ -343,7 +346,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         Mat4 model = r->transform().world_matrix();
         if (r->mesh == engine::MeshKind::Propeller) model = propellers_.turned(*r, model);
         DrawItem item = make_item(r->mesh, m, model, eye);
-        item.coarse = looks_small(item.radius, item.dist, px_per_m);
+        item.detail = detail_for(item.radius, item.dist, px_per_m);
         if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
         // A flat plane never throws a shadow onto anything but what lies under it.
@@ -435,7 +438,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
             bound = nullptr;
         }
         if (b.unshadowed) stats_.unshadowed += b.count;
-        const Mesh& m = mesh_for(b.mesh, b.coarse);
+        const Mesh& m = mesh_for(b.mesh, b.detail);
         const engine::Material* mat = b.material;
         if (mat != bound) {
             engine::Vec2 off = mat->get_texture_offset("_MainTex");
@@ -560,7 +563,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         gl::DepthMask(GL_FALSE);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
-            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.coarse, t.unshadowed};
+            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed};
             draw_batches({one}, *prog, *plain, world, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);

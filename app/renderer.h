@@ -20,7 +20,7 @@
 //     (app/ground_mesh.h), culled, batched and shadowed like the other solid geometry
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
 //     mesh and material (app/render_queue.h); curved meshes only a few pixels wide take
-//     a variant with fewer segments
+//     a variant with fewer segments, the smaller the fewer
 //   - people's limbs posed by their Animator (app/limb_motion.h); propellers turned
 //     with their engine (app/propellers.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
@@ -170,7 +170,7 @@ private:
     void draw_world(engine::World& world, const engine::Camera& cam, int w, int h);
     void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp, float px_per_m);
     static Mesh upload_mesh(const MeshData& d);
-    const Mesh& mesh_for(engine::MeshKind kind, bool coarse) const;
+    const Mesh& mesh_for(engine::MeshKind kind, MeshDetail detail) const;
     bool draw_shadow_map();
     /// Sorts a shadow caster into the still map's or this frame's (app/shadow_map.h).
     void add_caster(const DrawItem& item, uint64_t key, bool moves, const Frustum& light, const Frustum& still);
@@ -235,8 +235,8 @@ private:
     std::map<int, MeshProgram> mesh_progs_;
     unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;
-    /// Fewer segments, for curved things only a few pixels wide (app/meshes.h).
-    std::map<engine::MeshKind, Mesh> coarse_meshes_;
+    /// Fewer segments, for curved things small on screen (app/meshes.h).
+    std::map<std::pair<engine::MeshKind, MeshDetail>, Mesh> detailed_meshes_;
     unsigned sky_vao_ = 0;
     unsigned white_tex_ = 0;
     std::unordered_map<std::string, CachedTexture> textures_;

@@ -18,9 +18,9 @@ using engine::Vec3;
 void Renderer::add_caster(const DrawItem& item, uint64_t key, bool moves, const Frustum& light, const Frustum& still) {
     if (still_shadows_ && !moves && still_tracker_.still(key, item.model)) {
         if (!still.sees(item.centre, item.radius)) return;
-        // The full mesh: the map outlives the distance the coarse choice was made at.
+        // The full mesh: the map outlives the distance the detail was chosen at.
         DrawItem s = item;
-        s.coarse = false;
+        s.detail = MeshDetail::Full;
         still_casters_.push_back(s);
         still_now_.push_back({key, item.mesh, item.model});
     } else if (light.sees(item.centre, item.radius)) {
@@ -41,7 +41,7 @@ void Renderer::cull_moving_casters(const Frustum& view, float lowest) {
 void Renderer::draw_casters(const std::vector<Batch>& batches, size_t base, const Mat4& view_proj) {
     gl::UniformMatrix4fv(gl::GetUniformLocation(depth_prog_, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(view_proj));
     for (const Batch& b : batches) {
-        const Mesh& m = mesh_for(b.mesh, b.coarse);
+        const Mesh& m = mesh_for(b.mesh, b.detail);
         bind_instances(m, base + static_cast<size_t>(b.first));
         gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
         stats_.shadow_triangles += static_cast<long>(m.count / 3) * b.count;

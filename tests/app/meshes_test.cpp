@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "app/meshes.h"
+#include "app/render_queue.h"
 #include "app/textures.h"
 
 namespace {
@@ -22,6 +24,17 @@ Vec3 normal(const app::MeshData& m, uint32_t i) {
     return Vec3(v[3], v[4], v[5]);
 }
 
+// A detail the kind has cuts fewer triangles than every finer one; one it lacks is the
+// next finer one's mesh.
+void expect_fewer_than_finer(MeshKind kind, int detail, const app::MeshData& m) {
+    if (detail == 0) return;
+    const size_t finer = app::make_mesh(kind, static_cast<app::MeshDetail>(detail - 1)).indices.size();
+    if (app::has_detail(kind, static_cast<app::MeshDetail>(detail)))
+        EXPECT_LT(m.indices.size(), finer);
+    else
+        EXPECT_EQ(m.indices.size(), finer);
+}
+
 TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
     struct Case {
         MeshKind kind;
@@ -32,14 +45,12 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
         {MeshKind::Wedge, {0.5f, 0.5f, 0.5f}},  {MeshKind::Plane, {0.5f, 0, 0.5f}},      {MeshKind::Capsule, {0.5f, 1, 0.5f}},
         {MeshKind::Cone, {0.5f, 0.5f, 0.5f}},
     };
-    // The coarse variants keep the shape's bounds and faces with fewer triangles.
-    for (bool coarse : {false, true})
+    // Each detail keeps the shape's bounds and faces, with fewer triangles the coarser.
+    for (int d = 0; d < 4; ++d)
     for (const Case& c : cases) {
-        SCOPED_TRACE(coarse ? "coarse" : "full");
-        app::MeshData m = coarse ? app::make_coarse_mesh(c.kind) : app::make_mesh(c.kind);
-        if (coarse && app::has_coarse_mesh(c.kind)) {
-            EXPECT_LT(m.indices.size(), app::make_mesh(c.kind).indices.size());
-        }
+        SCOPED_TRACE("detail " + std::to_string(d));
+        app::MeshData m = app::make_mesh(c.kind, static_cast<app::MeshDetail>(d));
+        expect_fewer_than_finer(c.kind, d, m);
         ASSERT_FALSE(m.indices.empty()) << static_cast<int>(c.kind);
         ASSERT_EQ(m.indices.size() % 3, 0u);
         Vec3 lo(1e9f), hi(-1e9f);
@@ -141,14 +152,12 @@ TEST(Meshes, VehiclePartsAreClosedSolidsInsideTheUnitCube) {
         {MeshKind::Star, {0.4755f, 0.5f, 0.5f}, true},       {MeshKind::Ring, {0.5f, 0.1f, 0.5f}, true},
         {MeshKind::Counterweight, {0.5f, 0.5f, 0.5f}, true},
     };
-    for (bool coarse : {false, true})
+    for (int d = 0; d < 4; ++d)
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(coarse ? "coarse " : "full ") + std::to_string(static_cast<int>(c.kind)));
-            app::MeshData m = coarse ? app::make_coarse_mesh(c.kind) : app::make_mesh(c.kind);
+            SCOPED_TRACE("detail " + std::to_string(d) + " kind " + std::to_string(static_cast<int>(c.kind)));
+            app::MeshData m = app::make_mesh(c.kind, static_cast<app::MeshDetail>(d));
             ASSERT_FALSE(m.indices.empty());
-            if (coarse && app::has_coarse_mesh(c.kind)) {
-                EXPECT_LT(m.indices.size(), app::make_mesh(c.kind).indices.size());
-            }
+            expect_fewer_than_finer(c.kind, d, m);
             Vec3 reach(0);
             for (uint32_t i = 0; i < m.vertex_count(); ++i) {
                 reach = glm::max(reach, glm::abs(pos(m, i)));
@@ -227,6 +236,47 @@ TEST(Textures, WheelAndPadlockShowTheirShapeTheRightWayUp) {
         const uint8_t alpha = p.rgba[(static_cast<size_t>(y) * n + static_cast<size_t>(x)) * 4 + 3];
         EXPECT_EQ(alpha > 128, s.opaque) << s.pattern << " at " << s.u << ", " << s.v;
     }
+}
+
+float around_y(Vec3 p) { return std::sqrt(p.x * p.x + p.z * p.z); }
+
+// The detail levels against the sizes they are drawn at: wherever a cut edge runs
+// between two points of the true surface, its middle falls short of that surface by at
+// most a pixel at the largest on-screen size that detail is chosen for.
+TEST(Meshes, EachDetailStaysWithinAPixelOfTheTrueCurveAtTheSizeItIsDrawnAt) {
+    struct Case {
+        MeshKind kind;
+        // Signed distance of a point from the true surface, unit mesh.
+        float (*off)(Vec3 p);
+    };
+    const Case cases[] = {
+        {MeshKind::Cylinder, [](Vec3 p) { return around_y(p) - 0.5f; }},
+        {MeshKind::Sphere, [](Vec3 p) { return glm::length(p) - 0.5f; }},
+        {MeshKind::Capsule, [](Vec3 p) { return glm::length(p - Vec3(0, std::clamp(p.y, -0.5f, 0.5f), 0)) - 0.5f; }},
+        {MeshKind::Cone, [](Vec3 p) { return around_y(p) - 0.5f * (0.5f - p.y); }},
+    };
+    const std::pair<app::MeshDetail, float> levels[] = {{app::MeshDetail::Medium, app::kMediumBelowPixels},
+                                                        {app::MeshDetail::Coarse, app::kCoarseBelowPixels},
+                                                        {app::MeshDetail::Tiny, app::kTinyBelowPixels}};
+    for (const Case& c : cases)
+        for (auto [detail, below] : levels) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + " detail " + std::to_string(static_cast<int>(detail)));
+            ASSERT_TRUE(app::has_detail(c.kind, detail));
+            app::MeshData m = app::make_mesh(c.kind, detail);
+            // Pixels a unit of the mesh spans when its bounds are `below` pixels in radius.
+            const float px = below / app::mesh_bound_radius(c.kind);
+            float worst = 0;
+            int edges = 0;
+            for (size_t t = 0; t < m.indices.size(); t += 3)
+                for (int e = 0; e < 3; ++e) {
+                    Vec3 a = pos(m, m.indices[t + size_t(e)]), b = pos(m, m.indices[t + size_t(e + 1) % 3]);
+                    if (std::abs(c.off(a)) > 1e-4f || std::abs(c.off(b)) > 1e-4f) continue;
+                    worst = std::max(worst, -c.off((a + b) * 0.5f) * px);
+                    ++edges;
+                }
+            EXPECT_GT(edges, 0);
+            EXPECT_LE(worst, 1.0f);
+        }
 }
 
 }  // namespace
