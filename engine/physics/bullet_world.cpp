@@ -25,6 +25,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -242,6 +243,8 @@ public:
                                              bool hit_triggers) override;
     std::optional<SphereCastHit> ray_cast(World& w, Vec3 origin, Vec3 direction, float max_distance,
                                           bool hit_triggers) override;
+    void ray_casts(World& w, std::span<const Ray> rays, const RayFilter& filter,
+                   std::span<std::optional<SphereCastHit>> hits) override;
     void ignore_collision(Collider& a, Collider& b, bool ignore) override;
     void forget(const Object& o) override;
     void on_component_added(Component& c) override {
@@ -1366,22 +1369,53 @@ std::optional<SphereCastHit> Backend::sphere_cast(World& w, Vec3 origin, float r
 
 std::optional<SphereCastHit> Backend::ray_cast(World& w, Vec3 origin, Vec3 direction, float max_distance,
                                                bool hit_triggers) {
-    float len = glm::length(direction);
-    if (!(len > 1e-6f) || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
-    if (dispatch_depth_ == 0) sync(w, w.physics_step, true);
-    btVector3 from = to_bt(origin), to = to_bt(origin + direction / len * max_distance);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    cb.m_collisionFilterGroup = bullet_group::Dynamic;
-    cb.m_collisionFilterMask = bullet_group::Solids | (hit_triggers ? bullet_group::Triggers : 0);
-    world_->rayTest(from, to, cb);
-    if (!cb.hasHit()) return std::nullopt;
-    // A compound body's child is not reported by a ray: name the body's only part, if one.
-    ColliderEntry* e = entry_of(cb.m_collisionObject, -1);
-    SphereCastHit hit;
-    hit.point = to_vec(cb.m_hitPointWorld);
-    hit.distance = cb.m_closestHitFraction * max_distance;
-    hit.collider = e ? e->ref.get() : nullptr;
+    std::optional<SphereCastHit> hit;
+    RayFilter filter;
+    filter.hit_triggers = hit_triggers;
+    const Ray ray{origin, direction, max_distance};
+    ray_casts(w, std::span(&ray, 1), filter, std::span(&hit, 1));
     return hit;
+}
+
+namespace {
+// The nearest hit the filter lets through. One turned down leaves the nearest so far as
+// it was, so Bullet goes on looking past it, and a compound body's part is named by the
+// child index Bullet passes with its hit.
+struct FilteredRayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    FilteredRayCallback(const btVector3& from, const btVector3& to, const BulletPhysics& physics, const RayFilter& filter)
+        : ClosestRayResultCallback(from, to), physics(physics), filter(filter) {}
+    const BulletPhysics& physics;
+    const RayFilter& filter;
+    Collider* collider = nullptr;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = physics.collider_of(r.m_collisionObject, child);
+        if (filter.accept && (!c || !filter.accept(*c))) return m_closestHitFraction;
+        collider = c;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+}  // namespace
+
+void Backend::ray_casts(World& w, std::span<const Ray> rays, const RayFilter& filter,
+                        std::span<std::optional<SphereCastHit>> hits) {
+    assert(rays.size() == hits.size() && "ray_casts: one hit slot per ray");
+    if (dispatch_depth_ == 0 && !rays.empty()) sync(w, w.physics_step, true);
+    const int mask = (filter.fixed_only ? bullet_group::Static | bullet_group::Kinematic : bullet_group::Solids) |
+                     (filter.hit_triggers ? bullet_group::Triggers : 0);
+    for (size_t i = 0; i < rays.size() && i < hits.size(); ++i) {
+        const Ray& r = rays[i];
+        hits[i].reset();
+        float len = glm::length(r.direction);
+        if (!(len > 1e-6f) || !(r.max_distance > 0) || !std::isfinite(r.max_distance)) continue;
+        btVector3 from = to_bt(r.origin), to = to_bt(r.origin + r.direction / len * r.max_distance);
+        FilteredRayCallback cb(from, to, *this, filter);
+        cb.m_collisionFilterGroup = bullet_group::Dynamic;
+        cb.m_collisionFilterMask = mask;
+        world_->rayTest(from, to, cb);
+        if (!cb.hasHit()) continue;
+        hits[i] = SphereCastHit{to_vec(cb.m_hitPointWorld), cb.m_closestHitFraction * r.max_distance, cb.collider};
+    }
 }
 
 void Backend::ignore_collision(Collider& a, Collider& b, bool ignore) {

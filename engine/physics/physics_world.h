@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "engine/core/math.h"
 
@@ -13,6 +15,23 @@ struct SphereCastHit {
     Vec3 point{0};
     float distance = 0;
     Collider* collider = nullptr;
+};
+
+struct Ray {
+    Vec3 origin{0};
+    Vec3 direction{0, 0, 1};
+    float max_distance = 0;
+};
+
+/// What a ray meets; what it does not meet it passes through to whatever lies behind.
+struct RayFilter {
+    bool hit_triggers = false;
+    /// Only what does not move of itself: the ground, scenery and kinematic bodies (no
+    /// loose bodies, no vehicles the physics drives).
+    bool fixed_only = false;
+    /// When set, also only the colliders it accepts. Asked only of colliders the ray
+    /// meets, nearest first is not promised.
+    std::function<bool(const Collider&)> accept;
 };
 
 /// The physics backend. It mirrors the world's colliders and bodies into the physics
@@ -31,6 +50,11 @@ public:
                                                   bool hit_triggers = false) {
         return sphere_cast(world, origin, 1e-3f, direction, max_distance, hit_triggers);
     }
+    /// Nearest hit of each ray that `filter` lets through (`hits[i]` for `rays[i]`; the
+    /// spans are the same size). The scene is mirrored once for them all. This default
+    /// casts again past each hit turned down.
+    virtual void ray_casts(World& world, std::span<const Ray> rays, const RayFilter& filter,
+                           std::span<std::optional<SphereCastHit>> hits);
     /// Stops contacts and events between two colliders.
     virtual void ignore_collision(Collider& a, Collider& b, bool ignore = true) = 0;
     /// Called when a collider or body is about to be removed.
