@@ -1,5 +1,7 @@
 #include "vehicle/ChaseCamera.h"
 
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -141,13 +143,12 @@ void ChaseCamera::late_update() {
     float up = glm::mix(height, reverse_height, backing_blend_);
     Vec3 eye = pos - ahead * distance + Vec3(0, up, 0);
     free_eye_ = engine::smooth_damp(free_eye_, eye, velocity_, position_smooth_time, dt);
-    transform().set_position(clear_of_walls(*t, pos, free_eye_, dt));
-    // Backing, the view looks past the tail, but never past a wall there.
     Vec3 anchor = pos + Vec3(0, look_height, 0);
     float look_back = reverse_look_back * backing_blend_;
-    if (look_back > 0)
-        if (auto hit = obstacle_along(*t, anchor, anchor - ahead * (look_back + wall_margin)))
-            look_back = std::min(look_back, std::max(*hit - wall_margin, 0.0f));
+    Line back{anchor, anchor - ahead * (look_back + wall_margin), {}};
+    transform().set_position(clear_of_walls(*t, pos, free_eye_, dt, look_back > 0 ? &back : nullptr));
+    // Backing, the view looks past the tail, but never past a wall there.
+    if (look_back > 0 && back.hit) look_back = std::min(look_back, std::max(*back.hit - wall_margin, 0.0f));
     Vec3 look = anchor - ahead * look_back;
     // Swung up by a wall there is nothing to see past the tail: look at the middle of
     // the vehicle, so all of it stays framed from above.
@@ -156,28 +157,29 @@ void ChaseCamera::late_update() {
     transform().look_at(look);
 }
 
-std::optional<float> ChaseCamera::obstacle_along(const engine::SceneObject& followed, Vec3 from, Vec3 to) const {
+void ChaseCamera::walls_along(const engine::SceneObject& followed, std::span<Line> lines) const {
+    for (Line& l : lines) l.hit.reset();
     engine::PhysicsWorld* physics = world() ? world()->physics() : nullptr;
-    float length = glm::distance(from, to);
-    if (!physics || !(length > 1e-3f)) return std::nullopt;
-    Vec3 dir = (to - from) / length;
-    float travelled = 0;
-    // Skip what moves (the vehicle itself, cargo, people) and what is thin: only fixed
-    // walls hold the camera back. A few steps past such hits are enough.
-    for (int i = 0; i < 6 && travelled < length; ++i) {
-        auto hit = physics->ray_cast(*world(), from + dir * travelled, dir, length - travelled);
-        if (!hit) return std::nullopt;
-        float at = travelled + hit->distance;
-        const engine::Collider* c = hit->collider;
-        const engine::RigidBody* body = c ? c->attached_rigidbody() : nullptr;
-        bool fixed = c && !part_of(*c, followed) && (!body || body->is_kinematic) && wall_like(*c);
-        if (fixed) return at;
-        travelled = at + 0.05f;
+    if (!physics) return;
+    // Only fixed walls hold the camera back: not what moves of itself (the vehicle,
+    // cargo, people), not the vehicle's own parts, not thin things.
+    engine::RayFilter filter;
+    filter.fixed_only = true;
+    filter.accept = [&followed](const engine::Collider& c) { return !part_of(c, followed) && wall_like(c); };
+    std::array<engine::Ray, 3> rays;
+    std::array<std::optional<engine::SphereCastHit>, 3> hits;
+    assert(lines.size() <= rays.size() && "walls_along: at most three lines a call");
+    const size_t n = std::min(lines.size(), rays.size());
+    for (size_t i = 0; i < n; ++i) {
+        float length = glm::distance(lines[i].from, lines[i].to);
+        rays[i] = {lines[i].from, lines[i].to - lines[i].from, length > 1e-3f ? length : 0.0f};
     }
-    return std::nullopt;
+    physics->ray_casts(*world(), std::span(rays).first(n), filter, std::span(hits).first(n));
+    for (size_t i = 0; i < n; ++i)
+        if (hits[i]) lines[i].hit = hits[i]->distance;
 }
 
-Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base, Vec3 eye, float dt) {
+Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base, Vec3 eye, float dt, Line* also) {
     // Lines from the vehicle's look point and from low on its body: a camera that only
     // clears the wall's top by a little is on the wall's far side all the same.
     const Vec3 anchor = base + Vec3(0, look_height, 0);
@@ -185,15 +187,21 @@ Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base,
     Vec3 d = eye - anchor;
     float reach = glm::length(d);
     float flat = glm::length(Vec3(d.x, 0, d.z));
-    if (!(reach > 1e-3f) || !(flat > 1e-3f)) return eye;
+    const bool upright = reach > 1e-3f && flat > 1e-3f;
+    std::array<Line, 3> lines{Line{origins[0], eye, {}}, Line{origins[1], eye, {}}, also ? *also : Line{}};
+    // The lines to the eye only when they lead somewhere to swing from.
+    const size_t first = upright ? 0 : 2, count = (also ? 3 : 2) - first;
+    if (count > 0) walls_along(followed, std::span(lines).subspan(first, count));
+    if (also) also->hit = lines[2].hit;
+    if (!upright) return eye;
     Vec3 out = Vec3(d.x, 0, d.z) / flat;
     float elevation = std::atan2(d.y, flat);
     // Horizontal room to the nearest wall; the origins share one upright line.
     float room = -1;
-    for (Vec3 from : origins)
-        if (auto hit = obstacle_along(followed, from, eye)) {
-            Vec3 line = eye - from;
-            float r = *hit * glm::length(Vec3(line.x, 0, line.z)) / glm::length(line);
+    for (size_t i = 0; i < 2; ++i)
+        if (lines[i].hit) {
+            Vec3 line = eye - lines[i].from;
+            float r = *lines[i].hit * glm::length(Vec3(line.x, 0, line.z)) / glm::length(line);
             room = room < 0 ? r : std::min(room, r);
         }
     // How far up the camera must swing, keeping its distance, so it stays short of the
@@ -210,10 +218,11 @@ Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base,
     float e = std::min(elevation + lift_, std::max(kMaxElevation, elevation));
     Vec3 swung = anchor + out * (reach * std::cos(e)) + Vec3(0, reach * std::sin(e), 0);
     // Something over the vehicle as well (a roof): pull in along the swung line.
+    std::array<Line, 2> over{Line{origins[0], swung, {}}, Line{origins[1], swung, {}}};
+    walls_along(followed, over);
     float keep = 1;
-    for (Vec3 from : origins)
-        if (auto hit = obstacle_along(followed, from, swung))
-            keep = std::min(keep, (*hit - wall_margin) / glm::distance(from, swung));
+    for (const Line& l : over)
+        if (l.hit) keep = std::min(keep, (*l.hit - wall_margin) / glm::distance(l.from, swung));
     if (keep >= 1) return swung;
     return anchor + (swung - anchor) * std::max(keep, 0.3f / reach);
 }

@@ -11,6 +11,7 @@
 // where something overhead stops that).
 
 #include <optional>
+#include <span>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/scene_object.h"
@@ -60,12 +61,20 @@ public:
     static void describe(engine::Schema<ChaseCamera>& s);
 
 private:
-    /// Distance from `from` towards `to` to the first fixed thing in the way (not the
-    /// followed vehicle, not a loose body); none when the line is clear.
-    std::optional<float> obstacle_along(const engine::SceneObject& followed, engine::Vec3 from, engine::Vec3 to) const;
+    /// A line from `from` to `to` to look along for walls.
+    struct Line {
+        engine::Vec3 from{0}, to{0};
+        /// Distance from `from` to the first fixed thing in the way (not the followed
+        /// vehicle, not a loose body, not a thin thing); none when the line is clear.
+        std::optional<float> hit;
+    };
+    /// Looks along every line at once (one mirror of the scene for them all).
+    void walls_along(const engine::SceneObject& followed, std::span<Line> lines) const;
     /// Where the camera goes instead of `eye` so nothing fixed stands between it and the
-    /// vehicle at `base` (its origin); updates the swing kept from frame to frame.
-    engine::Vec3 clear_of_walls(const engine::SceneObject& followed, engine::Vec3 base, engine::Vec3 eye, float dt);
+    /// vehicle at `base` (its origin); updates the swing kept from frame to frame. `also`,
+    /// when given, is looked along with the first lines.
+    engine::Vec3 clear_of_walls(const engine::SceneObject& followed, engine::Vec3 base, engine::Vec3 eye, float dt,
+                                Line* also = nullptr);
 
     /// Where the camera would be with nothing in the way.
     engine::Vec3 free_eye_{0};

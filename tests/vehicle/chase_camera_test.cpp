@@ -25,6 +25,19 @@ struct Wall {
     Vec3 centre, size;
 };
 
+/// Switches an object on in its update, once armed: after the physics step of that
+/// frame, as a level's script would.
+class Raiser final : public engine::Behaviour {
+public:
+    Ref<SceneObject> target;
+    bool armed = false;
+    void update() override {
+        if (armed && target) target->set_active(true);
+        armed = false;
+    }
+    static void describe(engine::Schema<Raiser>&) {}
+};
+
 struct Rig {
     Harness h{{.physics = true}};
     SceneObject* truck = nullptr;
@@ -163,6 +176,37 @@ TEST(ChaseCamera, DrivingOnAgainLowersTheViewBehindTheTruck) {
     Vec3 rel = r.lens->transform().position() - r.truck->transform().position();
     EXPECT_NEAR(rel.y, r.cam->height, 0.6f);
     EXPECT_LT(rel.z, -r.cam->distance * 0.7f);  // behind again, on the forward view's height
+}
+
+TEST(ChaseCamera, AWallPutUpThisFrameIsSeenThisFrame) {
+    // Between the camera and the truck, switched on after the physics step: the camera
+    // must not stand on its far side for even one frame.
+    for (bool with_backing : {false, true}) {
+        SCOPED_TRACE(with_backing ? "backing" : "standing");
+        Rig r({});
+        if (with_backing) {
+            r.vc->brake_input = 1;
+            r.h.run_for(2);
+            r.vc->brake_input = 0;
+            r.vc->handbrake_input = 1;
+            r.h.run_for(1);
+        }
+        ASSERT_TRUE(r.sees_truck());
+        Vec3 back = -r.truck->transform().forward();
+        SceneObject& wall = r.h.inactive_object("Late Wall");
+        wall.transform().set_position(r.truck->transform().position() + back * 5.0f + Vec3(0, 4, 0));
+        wall.transform().set_rotation(r.truck->transform().rotation());
+        wall.add_component<BoxCollider>().size = Vec3(20, 8, 0.5f);
+        Raiser& raiser = r.h.object("Raiser").add_component<Raiser>();
+        raiser.target = &wall;
+        r.h.step();  // the raiser's start
+        raiser.armed = true;
+        r.h.step();
+        ASSERT_TRUE(wall.active_in_hierarchy());
+        EXPECT_TRUE(r.sees_truck()) << "the camera stayed behind the new wall";
+        Vec3 rel = r.lens->transform().position() - r.truck->transform().position();
+        EXPECT_LT(glm::dot(rel, back), 5.0f - 0.25f) << "the camera is not on the truck's side of the wall";
+    }
 }
 
 }  // namespace
