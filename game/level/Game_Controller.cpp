@@ -232,6 +232,8 @@ void Game_Controller::update() {
 
 void Game_Controller::okbtn() {
     set_active(*this, LevelInfopanel, false, "LevelInfopanel");
+    // Driving starts now; a cut scene still running would keep the view off the vehicle.
+    if (skipbtn && skipbtn->active_self()) Game_Skip();
     started_ = true;
     hold_vehicles_until_start();
     // A level without a time limit has no countdown.
@@ -556,6 +558,10 @@ engine::Sequence Game_Controller::CutScene() {
 void Game_Controller::Game_Skip() {
     show_level_objects();
     set_active(*this, help, true, "help");
+    // The timeline still runs to its end, but its shots no longer take the view from the
+    // chase camera: a skipped cut scene must not go on showing.
+    if (StartScene)
+        for (auto* cam : StartScene->get_components_in_children<engine::Camera>(true)) cam->enabled = false;
 }
 
 void Game_Controller::on_destroy() {

@@ -1,5 +1,6 @@
 #pragma once
-// Hides a help hint 3 s after the hint (the behaviour) starts.
+// Hides a help hint 3 s after the hint (the behaviour) starts, and again 3 s after each
+// later showing (a skipped cut scene shows it once more when its timeline ends).
 
 #include "engine/core/behaviour.h"
 #include "engine/core/schema.h"
@@ -13,9 +14,11 @@ public:
 
     static void describe(engine::Schema<helpoff>& s);
     void start() override;
+    void on_enable() override;
 
 private:
     engine::Sequence HideLater();
+    bool started_ = false;
 };
 
 }  // namespace game

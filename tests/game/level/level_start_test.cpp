@@ -214,6 +214,40 @@ TEST(CutScene, SkipShowsTheLevelAtOnceAndTheSequenceStillEnds) {
     EXPECT_TRUE(s.active("Level13"));
 }
 
+// The shots are cameras drawn over the chase camera: once the cut scene is skipped (by
+// SKIP, or by the briefing's OK that starts the driving) none of them may show, though the
+// timeline goes on to its end; the chase camera's own camera is left alone.
+TEST(CutScene, SkipAndTheBriefingsOkTakeTheShotsOffTheScreen) {
+    for (bool by_ok : {false, true}) {
+        SCOPED_TRACE(by_ok ? "briefing OK" : "SKIP");
+        LevelScene s(level_scene::Options::with_cut_scene({3}));
+        s.levelNo() = 3;
+        s.load();
+        for (int i = 0; i < 3; ++i) s.obj("Cut" + std::to_string(i)).add_component<engine::Camera>().depth = 4;
+        auto shots_on = [&] {
+            int on = 0;
+            for (int i = 0; i < 3; ++i) on += s.obj("Cut" + std::to_string(i)).get_component<engine::Camera>()->enabled;
+            return on;
+        };
+        s.h.run_for(10.5f);
+        ASSERT_EQ(shots_on(), 3);
+        if (by_ok) s.gc().okbtn();
+        else s.gc().Game_Skip();
+        EXPECT_FALSE(s.active("skipbtn"));
+        EXPECT_EQ(shots_on(), 0);
+        EXPECT_TRUE(s.obj("Camera").get_component<engine::Camera>()->enabled);
+        s.h.run_for(8.0f);
+        EXPECT_TRUE(s.active("Cut2")) << "the timeline still runs";
+        EXPECT_EQ(shots_on(), 0);
+    }
+    // Without a cut scene running, OK changes nothing of it.
+    LevelScene s(level_scene::Options::with_cut_scene({3}));
+    s.levelNo() = 4;
+    s.load();
+    s.gc().okbtn();
+    EXPECT_FALSE(s.active("help"));
+}
+
 TEST(CutScene, OtherLevelsHideTheSkipButtonAndPlayNothing) {
     LevelScene s(level_scene::Options::with_cut_scene({3}));
     s.levelNo() = 4;
@@ -275,7 +309,7 @@ TEST(Countdown, StopsAtAResult) {
 
 // ---- help hint ----------------------------------------------------------------------
 
-TEST(HelpHint, HidesThreeSecondsAfterItStarts) {
+TEST(HelpHint, HidesThreeSecondsAfterItStartsAndAfterEachShowing) {
     engine::testing::Harness h;
     auto& hint = h.inactive_object("Hint");
     hint.add_component<game::helpoff>().self = &hint;
@@ -286,6 +320,13 @@ TEST(HelpHint, HidesThreeSecondsAfterItStarts) {
     EXPECT_TRUE(hint.active_self());
     h.run_for(0.05f);
     EXPECT_FALSE(hint.active_self());
+    // Shown again (a skipped cut scene ends): it goes again 3 s later.
+    h.run_for(5.0f);
+    hint.set_active(true);
+    h.run_for(2.9f);
+    EXPECT_TRUE(hint.active_self());
+    h.run_for(0.2f);
+    EXPECT_FALSE(hint.active_self()) << "the hint stayed for good";
 }
 
 }  // namespace
