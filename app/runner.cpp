@@ -243,6 +243,10 @@ void Runner::frame(std::optional<double> frame_seconds) {
     handle_pause_keys(*world_, handle_ui_keys(*world_));
     if (autopilot_ && !autopilot_through_pad_) autopilot_->update(*world_, dt);
     if (ghost_) ghost_->before_frame(*world_, dt);
+    // Under a full-screen ad the game stands still, as a phone pauses it: tutorial pages,
+    // a cut scene and the clock wait for the player to be back.
+    const ads::Networks& net = ads::networks(*world_);
+    world_->clock().held = net.primary.overlay().has_value() || net.video.overlay().has_value();
     world_->step(dt);
     ++frames_;
     if (recorder_) recorder_->after_frame(*world_);

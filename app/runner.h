@@ -16,6 +16,10 @@
 // end whether the results and the pose hash came out as recorded (exit code 4 when
 // not); --drive plays a driver script. While recording or replaying, scenes load on
 // the main thread so a scene switch lands on the same frame every time.
+//
+// While a full-screen ad is up the world's clock is held: game time, physics, delayed
+// calls and sequences stand still (as a phone pauses a game under an ad), behaviours
+// still update and the ads run on unscaled time until the ad is closed.
 
 #include <cstdint>
 #include <functional>

@@ -10,6 +10,10 @@ public:
     /// Headless frame time; the window passes measured time instead (clamped to 0.1 s).
     double fixed_frame_time = 1.0 / 60.0;
     float time_scale = 1.0f;
+    /// The program is covered (a full-screen ad, as a phone pauses the game under one):
+    /// game time stands still as at time scale 0, while unscaled time runs on. The game's
+    /// own time scale is left as it is.
+    bool held = false;
 
     float delta_time() const { return static_cast<float>(delta_); }
     float unscaled_delta_time() const { return static_cast<float>(unscaled_delta_); }
@@ -24,7 +28,7 @@ public:
         if (frame_seconds < 0) frame_seconds = 0;
         unscaled_delta_ = frame_seconds;
         unscaled_time_ += frame_seconds;
-        double scale = time_scale < 0 ? 0.0 : static_cast<double>(time_scale);
+        double scale = held || time_scale < 0 ? 0.0 : static_cast<double>(time_scale);
         delta_ = frame_seconds * scale;
         time_ += delta_;
         ++frame_;

@@ -223,7 +223,11 @@ TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
 
     // Level 1 from the level selection: tutorial, briefing, the drive, pause, results.
     mmc().LevelSelection_Play(0);
-    ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 15.0)) << g.trace();
+    // The interstitial over the loading panel holds the game until it is closed.
+    ASSERT_TRUE(g.run_until_loaded([&] {
+        ads::networks(w).primary.close_overlay();
+        return g.runner->scene_name() == "gameplay";
+    }, 15.0)) << g.trace();
     g.run_seconds(0.5);
     const std::vector<Step> play = {
         {"tutorial", [] {}, "Tutorial", true},

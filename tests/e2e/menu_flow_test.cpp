@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ads/networks.h"
 #include "engine/scene/scene_manager.h"
 #include "game/level/Game_Controller.h"
 #include "game/menu/Main_Menu_Controller.h"
@@ -89,6 +90,11 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
     ASSERT_TRUE(g.run_until([&] { return g.shown("Level Complete"); }, 10.0));
     EXPECT_FALSE(g.shown("Level Failed"));
     EXPECT_EQ(g.world().find_object("Reward", true)->get_component<engine::Text>()->text, "290");
+    // The panel asks for an interstitial, which goes by itself here; while it is up it
+    // covers the buttons.
+    auto ad_up = [&] { return ads::networks(g.world()).primary.overlay().has_value(); };
+    g.run_until(ad_up, 3.0);
+    ASSERT_TRUE(g.run_until([&] { return !ad_up(); }, 5.0));
     ASSERT_TRUE(g.press("HOME"));
     EXPECT_EQ(st.get_int("Level_Played", -1), 1);
     EXPECT_TRUE(g.shown("Loading Screen"));
@@ -122,18 +128,24 @@ TEST(MenuFlow, SplashMenuFirstLevelAndHomeAgain) {
 
 namespace {
 
-// A second level pressed while the first waits for its loading panel, and the panel
-// hidden and shown again while it loads: the level still loads, within moments.
-TEST(MenuFlow, ALoadingPanelHiddenAndShownAgainStillLoads) {
-    Game g(false);
-    ASSERT_TRUE(g.runner->start());
-    g.world().scenes().read_async_loads_at_once = false;
+// From the splash to level 1 pressed in the first mode's mission A.
+void press_level_one(Game& g) {
     ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 8.0)) << g.errors();
     g.runner->frame();
     ASSERT_TRUE(g.press("PLAY"));
     ASSERT_TRUE(g.press("SUPPLY RUNS"));
     ASSERT_TRUE(g.press("MISSION A: LEVELS 1-15"));
     ASSERT_TRUE(g.press("1"));
+}
+
+// A second level pressed while the first waits for its loading panel, and the panel
+// hidden and shown again while it loads: the level still loads, within moments.
+TEST(MenuFlow, ALoadingPanelHiddenAndShownAgainStillLoads) {
+    Game g(false);
+    ASSERT_TRUE(g.runner->start());
+    g.world().scenes().read_async_loads_at_once = false;
+    press_level_one(g);
+    if (HasFatalFailure()) return;
     // The level panel stays up for the 2 s before the loading panel: a second press,
     // whose own delay hides and shows the loading panel just as it starts loading.
     g.run_seconds(0.3);
@@ -143,6 +155,35 @@ TEST(MenuFlow, ALoadingPanelHiddenAndShownAgainStillLoads) {
     ASSERT_TRUE(g.shown("Loading Screen"));
     ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 15.0))
         << "stuck on the loading panel" << g.trace();
+}
+
+// On a phone the game stands paused under a full-screen ad. The interstitial that comes
+// with the loading panel stays up (here) until the player closes it; the level must not
+// run on beneath it: the tutorial's first page is still there to read afterwards.
+TEST(MenuFlow, TheGameWaitsUnderAFullScreenAd) {
+    Game g(false);
+    ASSERT_TRUE(g.runner->start());
+    ads::NetworkSettings held = ads::NetworkSettings::for_game();
+    held.fill_rate = 1.0;
+    ads::networks(g.world()).configure(held);
+    press_level_one(g);
+    if (HasFatalFailure()) return;
+    auto ad_up = [&] { return ads::networks(g.world()).primary.overlay().has_value(); };
+    ASSERT_TRUE(g.run_until(ad_up, 4.0)) << "no interstitial with the loading panel" << g.trace();
+
+    const double at = g.now();
+    g.run_until_loaded([] { return false; }, 12.0);
+    ASSERT_TRUE(ad_up());
+    EXPECT_EQ(g.now(), at) << "game time ran under the ad";
+    ASSERT_TRUE(ads::networks(g.world()).primary.close_overlay());
+
+    ASSERT_TRUE(g.run_until_loaded([&] { return g.runner->scene_name() == "gameplay"; }, 10.0)) << g.trace();
+    g.runner->frame();
+    EXPECT_TRUE(g.shown("Tutorial"));
+    engine::SceneObject* first_page = g.world().find_object("Tutorial Drive", true);
+    ASSERT_NE(first_page, nullptr);
+    EXPECT_TRUE(first_page->active_in_hierarchy()) << "the first tutorial page went by unread";
+    EXPECT_FALSE(g.store().has_key("T_Once"));
 }
 
 }  // namespace
