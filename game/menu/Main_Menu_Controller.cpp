@@ -162,6 +162,37 @@ void Main_Menu_Controller::start() {
     } else {
         report("Sound_Player", "no Sound_Player is alive; the menu plays no music or click sound");
     }
+    restore_switches();
+}
+
+// A game started again shows and plays the switches and the slider as the player left
+// them; a key never stored leaves the look the scene gave.
+void Main_Menu_Controller::restore_switches() {
+    engine::Store& store = world()->store();
+    if (store.has_key(keys::Sound)) {
+        const bool on = store.get_int(keys::Sound, 1) == 1;
+        if (!on)
+            if (auto* own = scene_object().get_component<engine::AudioSource>()) own->stop();
+        show_switch(Sound_Btns, "Sound_Btns", on);
+    }
+    if (store.has_key(keys::Music)) {
+        const bool on = store.get_int(keys::Music, 1) == 1;
+        if (!on) stop_menu_music();
+        show_switch(Music_Btns, "Music_Btns", on);
+    }
+    if (AimS && store.has_key(keys::Aim_S)) AimS->set_value_silently(store.get_float(keys::Aim_S, 0.0f));
+}
+
+void Main_Menu_Controller::show_switch(const std::vector<engine::Ref<engine::SceneObject>>& faces, const char* field,
+                                       bool on) {
+    set_entry(faces, field, 1, !on);
+    set_entry(faces, field, 0, on);
+}
+
+// The menu's music loops on the director's effects source (clicks mix over it).
+void Main_Menu_Controller::stop_menu_music() {
+    if (Sound_Player* sp = Sound_Player::Instance(*world()))
+        if (auto* fx = sp->effects_source()) fx->stop();
 }
 
 void Main_Menu_Controller::update() {
@@ -362,13 +393,11 @@ void Main_Menu_Controller::Sound_Btn() {
     if (store.get_int(keys::Sound, 1) == 1) {
         store.set_int(keys::Sound, 0);
         if (own) own->stop();
-        set_entry(Sound_Btns, "Sound_Btns", 1, true);
-        set_entry(Sound_Btns, "Sound_Btns", 0, false);
+        show_switch(Sound_Btns, "Sound_Btns", false);
     } else {
         if (own) own->play();
         store.set_int(keys::Sound, 1);
-        set_entry(Sound_Btns, "Sound_Btns", 1, false);
-        set_entry(Sound_Btns, "Sound_Btns", 0, true);
+        show_switch(Sound_Btns, "Sound_Btns", true);
     }
     Play_Sound();
 }
@@ -381,13 +410,13 @@ void Main_Menu_Controller::Music_Btn() {
     if (store.get_int(keys::Music, 1) == 1) {
         store.set_int(keys::Music, 0);
         if (music) music->stop();
-        set_entry(Music_Btns, "Music_Btns", 1, true);
-        set_entry(Music_Btns, "Music_Btns", 0, false);
+        stop_menu_music();
+        show_switch(Music_Btns, "Music_Btns", false);
     } else {
         if (music) music->play();
         store.set_int(keys::Music, 1);
-        set_entry(Music_Btns, "Music_Btns", 1, false);
-        set_entry(Music_Btns, "Music_Btns", 0, true);
+        if (sp) sp->MainMenusound();
+        show_switch(Music_Btns, "Music_Btns", true);
     }
     Play_Sound();
 }

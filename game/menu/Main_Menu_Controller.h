@@ -107,6 +107,11 @@ private:
     engine::Image* level_image(int k);
     engine::SceneObject* level_lock(int k);
     void light_pips(const std::vector<engine::Ref<engine::SceneObject>>& pips, const char* field, int step);
+    /// The sound and music switches and the aim slider as stored (menu start).
+    void restore_switches();
+    /// Face 0 of a switch shown while on, face 1 while off.
+    void show_switch(const std::vector<engine::Ref<engine::SceneObject>>& faces, const char* field, bool on);
+    void stop_menu_music();
     /// Reports a fault once per key.
     void report(const std::string& key, const std::string& message);
     void open_page(const std::string& url, const char* field);

@@ -157,6 +157,8 @@ void Sound_Player::Game_Play() {
     music->enabled = true;
     music->scene_object().set_active(true);
     apply_music_volume();
+    // The menu's music switch holds in the levels too.
+    if (world()->store().get_int(keys::Music, 1) != 1) return;
     music->play_one_shot(G_Sound);
 }
 

@@ -66,7 +66,8 @@ public:
     /// Sets the menu music as the effects clip and stops the effects source.
     void MainMenustop();
     void Gameplaysound();
-    /// Wakes the music source and plays the gameplay music on it.
+    /// Wakes the music source and plays the gameplay music on it, unless the music
+    /// switch ("Music") is off.
     void Game_Play();
 
 private:

@@ -327,6 +327,54 @@ TEST(Menu, SoundAndMusicToggles) {
     }
 }
 
+// The game started again: the switches read as the player left them, and what is off
+// stays silent (the menu's own sound, the menu music on the director's effects source);
+// the slider stands where it was stored. Keys never stored leave the scene's faces.
+TEST(Menu, SwitchesAndSliderComeBackAsStored) {
+    struct Case {
+        const char* name;
+        std::optional<int> sound, music;
+        std::optional<float> aim;
+        std::set<int> sound_face, music_face;
+        bool own_playing, menu_music;
+        float aim_value;
+    };
+    const Case cases[] = {
+        {"fresh", {}, {}, {}, {0, 1}, {0, 1}, true, true, 0.25f},
+        {"both off", 0, 0, 0.8f, {1}, {1}, false, false, 0.8f},
+        {"sound off", 0, 1, {}, {1}, {0}, false, true, 0.25f},
+        {"both on", 1, 1, 0.1f, {0}, {0}, true, true, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuScene s({.store = [&](engine::Store& st) {
+            if (c.sound) st.set_int("Sound", *c.sound);
+            if (c.music) st.set_int("Music", *c.music);
+            if (c.aim) st.set_float("Aim_S", *c.aim);
+        }});
+        s.aim->set_value_silently(0.25f);
+        s.own->play();
+        s.h.step();
+        EXPECT_EQ(MenuScene::active_of(s.sound_btns), c.sound_face);
+        EXPECT_EQ(MenuScene::active_of(s.music_btns), c.music_face);
+        EXPECT_EQ(s.own->is_playing(), c.own_playing);
+        EXPECT_EQ(s.fx->is_playing(), c.menu_music);
+        EXPECT_FLOAT_EQ(s.aim->value(), c.aim_value);
+    }
+}
+
+TEST(Menu, TheMusicSwitchStopsAndRestartsTheMenuMusic) {
+    MenuScene s;
+    s.h.step();
+    ASSERT_TRUE(s.fx->is_playing());
+    s.menu->Music_Btn();
+    EXPECT_FALSE(s.fx->is_playing()) << "MUSIC OFF and the menu music plays on";
+    s.menu->Music_Btn();
+    EXPECT_TRUE(s.fx->is_playing());
+    EXPECT_EQ(s.fx->clip, s.director->mainmenusoundd);
+    EXPECT_TRUE(s.fx->loop);
+}
+
 TEST(Menu, AimSensitivityIsStoredAsAFloat) {
     MenuScene s;
     s.h.step();

@@ -223,6 +223,14 @@ TEST(SoundPlayer, MenuAndGameplayMusic) {
     ASSERT_EQ(d.music->pending_one_shots().size(), 2u);
     EXPECT_EQ(d.music->pending_one_shots()[1].clip->name, "engine");
     EXPECT_FLOAT_EQ(d.fx->volume(), 0.5f) << "music operations leave the effects volume alone";
+
+    // Music switched off in the menu: the level plays none.
+    h->store().set_int("Music", 0);
+    d.sp->Game_Play();
+    EXPECT_EQ(d.music->pending_one_shots().size(), 2u) << "MUSIC OFF and the gameplay music played";
+    h->store().set_int("Music", 1);
+    d.sp->Game_Play();
+    EXPECT_EQ(d.music->pending_one_shots().size(), 3u);
 }
 
 TEST(SoundPlayer, MissingClipsAndSourcesPlayNothingAndSayWhatIsMissing) {
