@@ -68,7 +68,8 @@ void Game_Controller::describe(engine::Schema<Game_Controller>& s) {
         .field("StartScene", &Game_Controller::StartScene)
         .field("skipbtn", &Game_Controller::skipbtn)
         .field("StartSceneObj", &Game_Controller::StartSceneObj)
-        .field("cutSceneLevels", &Game_Controller::cutSceneLevels);
+        .field("cutSceneLevels", &Game_Controller::cutSceneLevels)
+        .field("FailReason", &Game_Controller::FailReason);
     s.method("Game_Failed", &Game_Controller::Game_Failed)
         .method("Game_Complete", &Game_Controller::Game_Complete)
         .method("WoodActive", &Game_Controller::WoodActive)
@@ -251,7 +252,7 @@ void Game_Controller::hold_vehicles_until_start() {
 
 void Game_Controller::timerEnded() {
     Timerbool = false;
-    Game_Failed();
+    Game_Failed_because("Time ran out");
 }
 
 // ---- results ---------------------------------------------------------------------
@@ -273,6 +274,11 @@ void Game_Controller::Game_Failed() {
     AdsManager& ads = AdsManager::Instance(w);
     ads.HideAdmobBanner_TopLeft();
     ads.HideAdmobBanner_TopRight();
+}
+
+void Game_Controller::Game_Failed_because(const std::string& why) {
+    if (result_ == Result::None && FailReason) FailReason->text = why;
+    Game_Failed();
 }
 
 void Game_Controller::Game_Complete() {

@@ -78,6 +78,8 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> StartSceneObj;
     /// Level indexes whose start plays the cut scene (with `skipbtn` shown).
     std::vector<int> cutSceneLevels;
+    /// Says on the fail panel why the level was lost (optional).
+    engine::Ref<engine::Text> FailReason;
 
     static void describe(engine::Schema<Game_Controller>& s);
 
@@ -87,6 +89,8 @@ public:
 
     // Called by the objectives and the soldiers.
     void Game_Failed();
+    /// `Game_Failed`, saying why on the fail panel. The first reason of a run stands.
+    void Game_Failed_because(const std::string& why);
     void Game_Complete();
     /// Shows the cargo being loaded: a black panel for 2 s and the level's cargo.
     void WoodActive();

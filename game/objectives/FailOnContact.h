@@ -9,7 +9,8 @@
 
 namespace game {
 
-/// Base of a failure volume `Self`, which supplies `static bool fails(const engine::SceneObject&)`.
+/// Base of a failure volume `Self`, which supplies `static bool fails(const engine::SceneObject&)`
+/// and `kWhy`, the reason the fail panel gives.
 template <class Self>
 class FailOnContact : public engine::Behaviour {
 public:
@@ -21,7 +22,7 @@ private:
     void test(const engine::SceneObject* o) {
         if (o && Self::fails(*o)) invoke("GameFail", 1.5f);
     }
-    void GameFail() { report_failure(*this); }
+    void GameFail() { report_failure(*this, Self::kWhy); }
 };
 
 }  // namespace game

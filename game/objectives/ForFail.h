@@ -9,6 +9,7 @@ namespace game {
 class ForFail : public FailOnContact<ForFail> {
 public:
     static bool fails(const engine::SceneObject& o) { return o.tag == "Fail2" || o.tag == "Player"; }
+    static constexpr const char* kWhy = "You drove into a no-go area";
 };
 
 }  // namespace game

@@ -6,8 +6,10 @@
 
 namespace game {
 
-void report_failure(const engine::Behaviour& b) {
-    if (Game_Controller* gc = live_level_controller(b)) gc->Game_Failed();
+void report_failure(const engine::Behaviour& b, const char* why) {
+    Game_Controller* gc = live_level_controller(b);
+    if (gc && why) gc->Game_Failed_because(why);
+    else if (gc) gc->Game_Failed();
 }
 
 void report_completion(const engine::Behaviour& b) {

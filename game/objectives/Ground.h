@@ -9,6 +9,7 @@ namespace game {
 class Ground : public FailOnContact<Ground> {
 public:
     static bool fails(const engine::SceneObject& o) { return o.tag == "Cargo"; }
+    static constexpr const char* kWhy = "The cargo fell to the ground";
 };
 
 }  // namespace game

@@ -99,7 +99,7 @@ engine::Sequence PlayerScript::Hit(engine::Ref<engine::SceneObject> object) {
         co_await engine::wait_seconds(0.1f);
         damage();
         if (HeathImage && HeathImage->fill_amount() <= 0.0f) {
-            report_failure(*this);
+            report_failure(*this, "Too many hits: the vehicle is wrecked");
             // Red and white three times, ending white; the crash sound with the first red.
             for (int i = 0; i < 3; ++i) {
                 co_await engine::wait_seconds(duration);
@@ -127,9 +127,11 @@ engine::Sequence PlayerScript::Hit(engine::Ref<engine::SceneObject> object) {
     }
     if (!object) co_return;
     if (object->tag == "Human") {
+        fail_reason_ = "You hit a person";
         stop_following_and_fail();
     } else if (object->tag == "Fail" && once) {
         once = false;
+        fail_reason_ = "You hit something deadly";
         stop_following_and_fail();
     }
 }
@@ -142,7 +144,7 @@ void PlayerScript::stop_following_and_fail() {
     invoke("gamefail", 2.0f);
 }
 
-void PlayerScript::gamefail() { report_failure(*this); }
+void PlayerScript::gamefail() { report_failure(*this, fail_reason_.empty() ? nullptr : fail_reason_.c_str()); }
 
 void PlayerScript::smalldelay() { set_kinematic(*this, &scene_object(), false, "vehicle"); }
 void PlayerScript::sdelay() { cancel_invoke("sdelay"); }

@@ -8,6 +8,7 @@
 // contact of the vehicle with that object: one hit.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -50,6 +51,8 @@ private:
 
     uint64_t contact_frame_ = 0;
     std::vector<engine::Ref<engine::SceneObject>> contacted_this_frame_;
+    /// What "gamefail" tells the fail panel.
+    std::string fail_reason_;
 
 public:
     static constexpr engine::Color kGreen{0, 1, 0, 1};

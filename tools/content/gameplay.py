@@ -164,6 +164,8 @@ def hud():
     o += button("btn_pause_home", "pause_panel", "HOME", (260, 80), (0, -160), [gc("Home")])
 
     o += overlay("fail_panel", "Level Failed", "#400000c0", "MISSION FAILED")
+    # Why the level was lost, set by the level controller.
+    o.append(ui("fail_reason", "fail_panel", (900, 50), (0, 110), name="Fail Reason", comps=[text("", 30)]))
     o += button("btn_fail_restart", "fail_panel", "RESTART", (260, 80), (0, 0), [gc("Restart")], color="#4d6b2a")
     o += button("btn_fail_home", "fail_panel", "HOME", (260, 80), (0, -100), [gc("Home")])
 
@@ -532,7 +534,7 @@ def build(asset_files):
          "StartSceneObj": [ref("top_bar"), ref("status_bars"), ref("objective_hint")],
          # The first level of each mission opens with the cut scene (index 0 also starts
          # every replay mission of modes 1 and 2).
-         "cutSceneLevels": [0, 10]},
+         "cutSceneLevels": [0, 10], "FailReason": ref("fail_reason", "Text")},
         {"type": "_Gamestart_",
          "cars": [ref("player"), ref("second"), ref("cargo_plane"), ref("forklift")],
          "DriveCamera": ref("chase_cam"), "Planecamera": ref("aerial_cam"), "car_btn": ref("car_btn"),

@@ -160,6 +160,7 @@ private:
         gc.skipbtn = &make(wr, "skipbtn");
         for (int i = 0; i < 3; ++i) gc.StartSceneObj.push_back(&make(wr, "StartSceneObj" + std::to_string(i), false));
         gc.cutSceneLevels = opt.cut_scene_levels;
+        gc.FailReason = label(wr, "FailReason");
         if (opt.extra) opt.extra(wr);
     }
 };

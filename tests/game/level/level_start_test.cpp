@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "level_scene.h"
 #include "game/level/helpoff.h"
 #include "game/shell/Keys.h"
@@ -289,6 +291,30 @@ TEST(Countdown, OkStartsItTheTextShowsWholeSecondsAndZeroFails) {
     EXPECT_TRUE(s.active("adLoading"));
     s.h.run_for(2.0f);
     EXPECT_TRUE(s.active("FailPanel"));
+    EXPECT_EQ(s.text("FailReason"), "Time ran out");
+}
+
+// The fail panel gives the first reason of the run; a result already in keeps its words.
+TEST(FailReason, TheFirstReasonStands) {
+    struct Case {
+        const char* name;
+        std::function<void(game::Game_Controller&)> before;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"one reason", [](game::Game_Controller&) {}, "first"},
+        {"failed without one", [](game::Game_Controller& gc) { gc.Game_Failed(); }, ""},
+        {"completed", [](game::Game_Controller& gc) { gc.Game_Complete(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelScene s;
+        s.load();
+        c.before(s.gc());
+        s.gc().Game_Failed_because("first");
+        s.gc().Game_Failed_because("second");
+        EXPECT_EQ(s.text("FailReason"), c.shown);
+    }
 }
 
 TEST(Countdown, StopsAtAResult) {

@@ -89,6 +89,7 @@ TEST(Health, ThreeObstacleHitsFromAFullBarLoseTheLevel) {
         r.h().run_for(2.0f);
     }
     EXPECT_TRUE(r.s.active("FailPanel"));
+    EXPECT_EQ(r.s.text("FailReason"), "Too many hits: the vehicle is wrecked");
 }
 
 TEST(Health, ColourBandsOfTheNewFill) {
@@ -217,9 +218,10 @@ TEST(People, HumanEveryTimeFailOnceOtherTagsNothing) {
     struct Case {
         const char* tag;
         int reports, sounds;
+        const char* why;
     };
-    for (const Case c : {Case{"Human", 2, 2}, Case{"Fail", 1, 1}, Case{"soldiers", 0, 0}, Case{"", 0, 0},
-                         Case{"Fail2", 0, 0}}) {
+    for (const Case c : {Case{"Human", 2, 2, "You hit a person"}, Case{"Fail", 1, 1, "You hit something deadly"},
+                         Case{"soldiers", 0, 0, ""}, Case{"", 0, 0, ""}, Case{"Fail2", 0, 0, ""}}) {
         SCOPED_TRACE(c.tag);
         HazardRig r;
         auto& thing = r.solid("Thing", c.tag);
@@ -232,6 +234,7 @@ TEST(People, HumanEveryTimeFailOnceOtherTagsNothing) {
         r.h().run_for(1.48f);
         EXPECT_FALSE(r.gc().level_failed()) << "reported 2 s after the contact";
         EXPECT_EQ(r.fail_panels_within(6.0f), c.reports);
+        EXPECT_EQ(r.s.text("FailReason"), c.why) << "the fail panel says why";
         EXPECT_FLOAT_EQ(r.health->fill_amount(), 1.0f);
         EXPECT_EQ(r.s.w().platform().vibrations(), vibrations);
     }
@@ -299,6 +302,10 @@ TEST(FailureVolumes, ReportOneAndAHalfSecondsLaterEveryTime) {
         {"ForFail", "Cargo", true, false},  {"ForFail", "WFL", true, false},   {"Ground", "Cargo", true, true},
         {"Ground", "Cargo", false, true},   {"Ground", "Player", false, false},
     };
+    auto why = [](const Case& c) -> std::string {
+        if (!c.reports) return "";
+        return std::string(c.kind) == "ForFail" ? "You drove into a no-go area" : "The cargo fell to the ground";
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.tag + (c.trigger ? " enters" : " touches"));
         Rig r;
@@ -321,6 +328,7 @@ TEST(FailureVolumes, ReportOneAndAHalfSecondsLaterEveryTime) {
         EXPECT_FALSE(r.gc().level_failed());
         r.h().step();
         EXPECT_EQ(r.gc().level_failed(), c.reports);
+        EXPECT_EQ(r.s.text("FailReason"), why(c));
         touch();
         EXPECT_EQ(r.fail_panels_within(4.0f), c.reports ? 2 : 0);
     }
