@@ -202,7 +202,8 @@ struct ContactRecord {
     ColliderEntry* a;
     ColliderEntry* b;
     Vec3 point, normal_on_b, vel_a, vel_b;
-    bool operator<(const ContactRecord& o) const { return key < o.key; }
+    uint32_t order;  // as found: the first point of a pair speaks for it
+    bool operator<(const ContactRecord& o) const { return key != o.key ? key < o.key : order < o.order; }
 };
 
 struct PendingEvent {
@@ -364,9 +365,10 @@ private:
 
     std::vector<PairRecord> prev_triggers_, cur_triggers_;
     std::vector<ContactRecord> prev_contacts_, cur_contacts_;
-    std::vector<PendingEvent> events_;
+    std::vector<PendingEvent> events_, dispatching_;
     std::unordered_set<uint64_t> ignored_;
     std::vector<BulletStepHook*> hooks_;
+    std::vector<BulletStepHook*> hooks_now_;  // the step's copy, its room kept
     std::vector<int> child_hits_;
     Log* log_ = nullptr;
 };
@@ -1243,17 +1245,18 @@ void Backend::find_contacts(std::vector<ContactRecord>& out) {
                 std::swap(va, vb);
                 normal = -normal;
             }
-            out.push_back({pair_key(a->id, b->id), a, b, point, normal, va, vb});
+            out.push_back({pair_key(a->id, b->id), a, b, point, normal, va, vb, uint32_t(out.size())});
         }
     }
-    std::stable_sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end(), [](auto& x, auto& y) { return x.key == y.key; }), out.end());
 }
 
 void Backend::step(World& w, float dt) {
     ++step_no_;
     sync(w, dt);
-    for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->before_step(dt);
+    hooks_now_ = hooks_;  // a hook may take itself off while told
+    for (BulletStepHook* h : hooks_now_) h->before_step(dt);
     for (BodyEntry* b : awake_bodies_) {
         b->active_before = b->body && b->in_world && b->body->isActive();
         if (b->body) {
@@ -1263,7 +1266,8 @@ void Backend::step(World& w, float dt) {
     }
     world_->stepSimulation(dt, 0, dt);
     write_back();
-    for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->after_step(dt);
+    hooks_now_ = hooks_;
+    for (BulletStepHook* h : hooks_now_) h->after_step(dt);
 
     find_trigger_pairs(cur_triggers_);
     find_contacts(cur_contacts_);
@@ -1304,9 +1308,11 @@ void Backend::step(World& w, float dt) {
     std::swap(prev_triggers_, cur_triggers_);
     std::swap(prev_contacts_, cur_contacts_);
 
-    std::vector<PendingEvent> events;
-    std::swap(events, events_);
-    dispatch(w, events);
+    // Handed over whole: what handlers do (a query, a removal) never reaches the list
+    // being sent, and both lists keep their room from step to step.
+    dispatching_.swap(events_);
+    dispatch(w, dispatching_);
+    dispatching_.clear();
 }
 
 void Backend::dispatch(World& w, std::vector<PendingEvent>& events) {

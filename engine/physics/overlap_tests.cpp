@@ -112,14 +112,21 @@ btVector3 nearest_to_origin(const btVector3& a, const btVector3& b, const btVect
 // overlap; anything else goes to the algorithm.
 class TriangleVerdicts final : public btTriangleCallback {
 public:
-    TriangleVerdicts(const btTransform& to_box, const btVector3& half, const btVector3& core, btScalar apart)
-        : to_box_(to_box), half_(half), core_(core), apart_(apart) {}
+    /// `box` and `concave`: the two shapes' world poses; the one into the other is
+    /// worked out at the first triangle that needs it.
+    TriangleVerdicts(const btTransform& box, const btTransform& concave, const btVector3& half, const btVector3& core,
+                     btScalar apart)
+        : box_(box), concave_(concave), half_(half), core_(core), apart_(apart) {}
 
     void processTriangle(btVector3* triangle, int, int) override {
         if (verdict_ != BoxVerdict::Overlap) look(triangle);
     }
     /// One triangle (concave shape's frame); false once the answer is overlap.
     bool look(const btVector3* triangle) {
+        if (!posed_) {
+            to_box_ = box_.inverseTimes(concave_);
+            posed_ = true;
+        }
         const btVector3 v[3] = {to_box_ * triangle[0], to_box_ * triangle[1], to_box_ * triangle[2]};
         for (int i = 0; i < 3; ++i) {
             const btScalar lo = std::min({v[0][i], v[1][i], v[2][i]}), hi = std::max({v[0][i], v[1][i], v[2][i]});
@@ -143,7 +150,10 @@ public:
     BoxVerdict verdict() const { return verdict_; }
 
 private:
+    const btTransform& box_;
+    const btTransform& concave_;
     btTransform to_box_;
+    bool posed_ = false;
     btVector3 half_, core_;
     btScalar apart_;
     BoxVerdict verdict_ = BoxVerdict::Apart;
@@ -157,12 +167,21 @@ BoxVerdict box_concave_verdict(const btCollisionObject& box_object, const btColl
     const btScalar apart = btScalar(kSureApart) + concave.getMargin();
     // The box's bounds in the concave shape's frame, widened by the distance that
     // counts as apart: triangles beyond them are apart along one of that frame's axes.
-    const btTransform to_box = box_object.getWorldTransform().inverseTimes(concave_object.getWorldTransform());
+    // Ground is seldom turned: then the bounds are the box's world bounds, moved.
+    const btTransform& box_pose = box_object.getWorldTransform();
+    const btTransform& concave_pose = concave_object.getWorldTransform();
     btVector3 lo, hi;
-    box_object.getCollisionShape()->getAabb(to_box.inverse(), lo, hi);
+    if (concave_pose.getBasis() == btMatrix3x3::getIdentity()) {
+        const btMatrix3x3& r = box_pose.getBasis();
+        const btVector3 reach(r[0].absolute().dot(box.half), r[1].absolute().dot(box.half), r[2].absolute().dot(box.half));
+        lo = box.centre - reach - concave_pose.getOrigin();
+        hi = box.centre + reach - concave_pose.getOrigin();
+    } else {
+        box_object.getCollisionShape()->getAabb(concave_pose.inverseTimes(box_pose), lo, hi);
+    }
     lo -= btVector3(apart, apart, apart);
     hi += btVector3(apart, apart, apart);
-    TriangleVerdicts verdicts(to_box, box.half, core, apart);
+    TriangleVerdicts verdicts(box_pose, concave_pose, box.half, core, apart);
     if (const GroundShape* ground = GroundShape::of(concave)) {
         if (!ground->for_each_triangle(lo, hi, [&](const btVector3* t) { return verdicts.look(t); })) return BoxVerdict::Unsure;
     } else {

@@ -92,7 +92,7 @@ struct Bench {
 struct PairCase {
     const char* what;
     int trigger;  // 0 box, 1 sphere, 2 capsule, 3 flat marker
-    int other;    // 0 box, 1 sphere, 2 compound, 3 ground box, 4 height field, 5 road mesh
+    int other;    // 0 box, 1 sphere, 2 compound, 3 ground box, 4 height field, 5 road mesh, 6 height field not turned
     btVector3 start, step;  // the trigger's path, 160 steps
 };
 
@@ -113,6 +113,8 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         {"marker over bumpy ground", 3, 4, btVector3(-6, 0.05f, -5), btVector3(0.08f, 0, 0.06f)},
         {"box down through bumpy ground", 0, 4, btVector3(1, 1.2f, 1), btVector3(0.003f, -0.016f, 0.002f)},
         {"sphere down through bumpy ground", 1, 4, btVector3(-1, 1.2f, 2), btVector3(0.003f, -0.016f, 0.002f)},
+        {"marker over bumpy ground laid square", 3, 6, btVector3(-6, 0.05f, -5), btVector3(0.08f, 0, 0.06f)},
+        {"box down through bumpy ground laid square", 0, 6, btVector3(1, 1.2f, 1), btVector3(0.003f, -0.016f, 0.002f)},
         {"marker across a road and its kerbs", 3, 5, btVector3(-4, 0.1f, -1), btVector3(0.05f, 0, 0.01f)},
         {"box down through a road", 0, 5, btVector3(0.5f, 1.2f, 0), btVector3(0.001f, -0.016f, 0)},
     };
@@ -127,7 +129,7 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
                                : c.other == 1 ? static_cast<btCollisionShape*>(b.shape<btSphereShape>(0.6f))
                                : c.other == 2 ? static_cast<btCollisionShape*>(b.cart(false))
                                : c.other == 3 ? static_cast<btCollisionShape*>(b.shape<btBoxShape>(btVector3(10, 0.5f, 10)))
-                               : c.other == 4 ? static_cast<btCollisionShape*>(b.ground())
+                               : c.other == 4 || c.other == 6 ? static_cast<btCollisionShape*>(b.ground())
                                               : static_cast<btCollisionShape*>(b.road());
         btCollisionObject trigger, other;
         trigger.setCollisionShape(ts);
@@ -140,7 +142,8 @@ TEST(OverlapTests, SameAnswerAsAOneOffContactTestAlongASweep) {
         int overlapping = 0, apart = 0;
         std::vector<int> children;
         if (c.other == 3) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0, -0.5f, 0)));
-        if (c.other >= 4) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.4f, 0, 0.3f)));
+        if (c.other == 4 || c.other == 5) other.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.4f, 0, 0.3f)));
+        if (c.other == 6) other.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(2.6f, 0.1f, -1.8f)));
         for (int i = 0; i <= 160; ++i) {
             btVector3 at = c.start + c.step * btScalar(i);
             float x = at.x();
