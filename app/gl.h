@@ -45,6 +45,7 @@ namespace app::gl {
     X(Enable, PFNGLENABLEPROC)                                              \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)            \
     X(Finish, PFNGLFINISHPROC)                                              \
+    X(Flush, PFNGLFLUSHPROC)                                                \
     X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)            \
     X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                  \
     X(FrontFace, PFNGLFRONTFACEPROC)                                        \

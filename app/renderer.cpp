@@ -30,6 +30,8 @@ using engine::Vec4;
 
 constexpr int kMaxDirLights = 4;
 constexpr int kMaxPointLights = 8;
+// Parts the solid draws are handed to the rasteriser threads in (see draw_batches).
+constexpr int kSolidParts = 4;
 constexpr engine::MeshKind kMeshKinds[] = {engine::MeshKind::Box,   engine::MeshKind::Cylinder, engine::MeshKind::Sphere,
                                            engine::MeshKind::Wedge, engine::MeshKind::Plane,    engine::MeshKind::Capsule,
                                            engine::MeshKind::Cone,  engine::MeshKind::Tyre,
@@ -425,7 +427,11 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
 }
 
 void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world,
-                            size_t base, int* drawn) {
+                            size_t base, int* drawn, int parts) {
+    long total = 0, sent = 0;
+    if (parts > 1)
+        for (const Batch& b : batches) total += static_cast<long>(mesh_for(b.mesh, b.detail).count / 3) * b.count;
+    int part = 1;
     MeshProgram* current = nullptr;
     auto loc = [&current](const char* n) { return current->location(n); };
     const engine::Material* bound = nullptr;
@@ -458,7 +464,13 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
         bind_instances(m, base + static_cast<size_t>(b.first));
         gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
         *drawn += b.count;
-        stats_.triangles += static_cast<long>(m.count / 3) * b.count;
+        const long triangles = static_cast<long>(m.count / 3) * b.count;
+        stats_.triangles += triangles;
+        sent += triangles;
+        if (part < parts && sent * parts >= total * part) {
+            gl::Flush();
+            ++part;
+        }
     }
 }
 
@@ -551,7 +563,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
 
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
-    draw_batches(opaque_batches_, *prog, *plain, world, opaque_base_, &stats_.mesh_draws);
+    draw_batches(opaque_batches_, *prog, *plain, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
     stats_.batches = static_cast<int>(opaque_batches_.size());
     gl::Disable(GL_CULL_FACE);
     // The sky fills only what the solid objects left uncovered.

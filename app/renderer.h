@@ -183,9 +183,12 @@ private:
     /// Uploads the frame's instances: opaque, then transparent, then casters.
     void upload_instances();
     void bind_instances(const Mesh& m, size_t first) const;
-    /// Batches marked unshadowed are drawn by `plain`, the rest by `prog`.
+    /// Batches marked unshadowed are drawn by `plain`, the rest by `prog`. With `parts`
+    /// over 1 the draws go to the rasteriser threads in that many parts of about equal
+    /// triangles: software GL rasterises nothing before a flush, so they start on the
+    /// first part while the calling thread sets up the rest.
     void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world, size_t base,
-                      int* drawn);
+                      int* drawn, int parts = 1);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void step_particles(engine::World& world, float dt);
     /// px_per_m: pixels a metre spans one metre from the eye.
