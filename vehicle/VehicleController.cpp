@@ -283,13 +283,35 @@ void VehicleSim::hold_on_locked_wheels(btRigidBody& chassis, float handbrake, fl
 void VehicleSim::pose_visuals() {
     if (!vehicle_) return;
     engine::Ref<engine::SceneObject>* visuals[4] = {&vc_.wheel_fl, &vc_.wheel_fr, &vc_.wheel_rl, &vc_.wheel_rr};
+    // The wheels mostly share a parent: its world pose is worked out once, not per wheel
+    // (what set_position and set_rotation would each do again).
+    const engine::SceneObject* parent = nullptr;
+    engine::Mat4 to_parent(1);
+    engine::Quat parent_turn_back(1, 0, 0, 0);
     for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
         engine::SceneObject* o = visuals[i]->get();
         if (!o) continue;
         vehicle_->updateWheelTransform(i, false);
         const btTransform& t = vehicle_->getWheelInfo(i).m_worldTransform;
-        o->transform().set_position(engine::to_vec(t.getOrigin()));
-        o->transform().set_rotation(engine::to_quat(t.getRotation()));
+        const engine::Vec3 at = engine::to_vec(t.getOrigin());
+        const engine::Quat turn = engine::to_quat(t.getRotation());
+        const engine::SceneObject* p = o->parent();
+        if (!p) {
+            o->transform().set_local_position(at);
+            o->transform().set_local_rotation(turn);
+            parent = nullptr;
+            continue;
+        }
+        if (p != parent) {
+            parent = p;
+            to_parent = glm::inverse(p->transform().world_matrix());
+            parent_turn_back = glm::inverse(p->transform().rotation());
+        }
+        o->transform().set_local_position(engine::Vec3(to_parent * engine::Vec4(at, 1)));
+        o->transform().set_local_rotation(parent_turn_back * turn);
+        // A wheel that holds another wheel's parent moves that parent with it.
+        for (const engine::SceneObject* a = parent; a; a = a->parent())
+            if (a == o) parent = nullptr;
     }
 }
 

@@ -28,7 +28,7 @@ namespace vehicle {
 
 class VehicleSim;  // the physics side (vehicle/VehicleController.cpp)
 
-class VehicleController : public engine::Behaviour {
+class VehicleController final : public engine::Behaviour {
 public:
     // ---- inputs (written by controls, autopilot or game code) ----
     /// 0..1.

@@ -60,7 +60,7 @@ struct UsedAxis {
     static void describe_fields(engine::RecordFields<UsedAxis>& f) { f("x", &UsedAxis::x)("y", &UsedAxis::y)("z", &UsedAxis::z); }
 };
 
-class WaypointMover : public engine::Behaviour {
+class WaypointMover final : public engine::Behaviour {
 public:
     /// Travels with the walker (the rider the menu shows); the walker never touches it.
     engine::Ref<engine::SceneObject> soldier;
