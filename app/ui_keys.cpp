@@ -131,14 +131,39 @@ bool closes_ad(engine::World& w, float sw, float sh) {
     return true;  // the ad keeps the key either way
 }
 
+bool control(const UiNode& n) {
+    return (n.button && n.button->interactable && !n.button->on_click.empty()) || (n.slider && n.slider->interactable);
+}
+
+// The controls the keys move between, kept while the layout stands still and no
+// control's state changed: working them out hit-tests every control each frame.
+struct KeptFocusable {
+    bool valid = false;
+    uint64_t made = 0;
+    std::vector<bool> states, now;  // `now`: this frame's, its storage reused
+    std::vector<const UiNode*> list;
+};
+
+const std::vector<const UiNode*>& kept_focusable(engine::World& w, const std::vector<UiNode>& nodes) {
+    KeptFocusable& k = w.statics<KeptFocusable>();
+    std::vector<bool>& states = k.now;
+    states.clear();
+    for (const UiNode& n : nodes)
+        if (n.button || n.slider) states.push_back(control(n));
+    if (k.valid && k.made == layouts_made(w) && states == k.states) return k.list;
+    k.valid = true;
+    k.made = layouts_made(w);
+    k.states.swap(states);
+    k.list = focusable(nodes);
+    return k.list;
+}
+
 }  // namespace
 
 std::vector<const UiNode*> focusable(const std::vector<UiNode>& nodes) {
     std::vector<const UiNode*> out;
-    for (const UiNode& n : nodes) {
-        bool control = (n.button && n.button->interactable && !n.button->on_click.empty()) || (n.slider && n.slider->interactable);
-        if (control && reaches(nodes, n)) out.push_back(&n);
-    }
+    for (const UiNode& n : nodes)
+        if (control(n) && reaches(nodes, n)) out.push_back(&n);
     // Rows from the top, each left to right; centres within a few pixels share a row.
     std::stable_sort(out.begin(), out.end(), [](const UiNode* a, const UiNode* b) {
         float ay = a->rect.centre().y, by = b->rect.centre().y;
@@ -156,7 +181,9 @@ bool handle_ui_keys(engine::World& w) {
     if (k.back && closes_ad(w, sw, sh)) return true;
     if (ad_view(w, sw, sh).overlay) return false;  // nothing under a full-screen ad answers
 
-    std::vector<UiNode> nodes = layout_ui(w, sw, sh);
+    // Kept nodes, no copy: nothing below lays out again before the last use of them
+    // (a pressed control's handlers may, so a press is the last thing done).
+    const std::vector<UiNode>& nodes = kept_layout(w, sw, sh);
     if (k.back) {
         if (engine::Button* b = back_button(nodes)) {
             press(*b);
@@ -164,7 +191,7 @@ bool handle_ui_keys(engine::World& w) {
         }
         return false;
     }
-    std::vector<const UiNode*> list = focusable(nodes);
+    const std::vector<const UiNode*>& list = kept_focusable(w, nodes);
     const UiNode* front = nullptr;
     for (const UiNode& n : nodes)
         if (n.backdrop) front = &n;

@@ -118,6 +118,7 @@ struct CanvasSeen {
 
 struct LayoutCache {
     bool valid = false;
+    uint64_t made = 0;
     float sw = 0, sh = 0;
     std::vector<Rect> keep_clear;
     std::vector<CanvasSeen> canvases;
@@ -221,13 +222,27 @@ std::vector<CanvasSeen> canvas_roots(engine::World& world, std::vector<engine::C
     return out;
 }
 
+const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear);
+
 }  // namespace
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
-    return layout_ui(world, sw, sh, ad_rects(world, sw, sh));
+    return lay_out(world, sw, sh, ad_rects(world, sw, sh));
 }
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear) {
+    return lay_out(world, sw, sh, keep_clear);
+}
+
+const std::vector<UiNode>& kept_layout(engine::World& world, float sw, float sh) {
+    return lay_out(world, sw, sh, ad_rects(world, sw, sh));
+}
+
+uint64_t layouts_made(engine::World& world) { return world.statics<LayoutCache>().made; }
+
+namespace {
+
+const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear) {
     LayoutCache& cache = world.statics<LayoutCache>();
     std::vector<engine::Canvas*> roots;
     std::vector<CanvasSeen> canvases = canvas_roots(world, roots);
@@ -240,6 +255,7 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const st
     }
 
     cache.valid = true;
+    ++cache.made;
     cache.sw = sw, cache.sh = sh;
     cache.keep_clear = keep_clear;
     cache.canvases = std::move(canvases);
@@ -263,6 +279,8 @@ std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh, const st
     }
     return out;
 }
+
+}  // namespace
 
 int hit_test(const std::vector<UiNode>& nodes, engine::Vec2 p) {
     for (size_t i = nodes.size(); i-- > 0;) {

@@ -17,6 +17,7 @@
 // clear of them. Plain backdrops stretched over the whole canvas (a panel's dimming)
 // still cover the whole screen.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -71,6 +72,10 @@ struct UiNode {
 std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h);
 /// The same, clear of the given rectangles.
 std::vector<UiNode> layout_ui(engine::World& world, float screen_w, float screen_h, const std::vector<Rect>& keep_clear);
+/// The kept layout itself, without a copy: good until the next layout is asked for.
+const std::vector<UiNode>& kept_layout(engine::World& world, float screen_w, float screen_h);
+/// Counts the layouts made: the same figure as last time says the nodes are as they were.
+uint64_t layouts_made(engine::World& world);
 
 /// The largest rectangle of the screen that overlaps none of `keep_clear`, judged by the
 /// scale at which a `reference`-sized layout fits in it (the whole screen when nothing

@@ -252,3 +252,30 @@ TEST(UiKeys, LeftAndRightStepAFocusedSlider) {
 }
 
 }  // namespace
+
+TEST(UiKeys, AControlThatBecomesUsableWithTheLayoutStandingStillIsReached) {
+    // Nothing the layout reads changes here, only whether each control answers: the
+    // keys must go by this frame's controls all the same.
+    Rig r;
+    auto& top = r.button("Top", {0, 100}, "Ok");
+    auto& locked = r.button("Locked", {0, 0}, "Other");
+    auto& idle = r.button("Idle", {0, -100}, "Other");
+    locked.interactable = false;
+    idle.on_click.clear();
+    r.settle();
+    ASSERT_EQ(r.focused(), &top);
+    r.key(Key::Down);
+    EXPECT_EQ(r.focused(), &top) << "nothing usable below";
+    locked.interactable = true;
+    r.key(Key::Down);
+    EXPECT_EQ(r.focused(), &locked);
+    idle.on_click = top.on_click;
+    r.key(Key::Down);
+    EXPECT_EQ(r.focused(), &idle);
+    // And switched off again under the focus: the focus leaves it for the panel's first.
+    idle.interactable = false;
+    r.settle();
+    EXPECT_EQ(r.focused(), &top);
+    r.key(Key::Enter);
+    EXPECT_EQ(r.counter->ok, 1);
+}
