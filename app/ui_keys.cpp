@@ -206,7 +206,11 @@ bool handle_ui_keys(engine::World& w) {
         // A panel coming up offers its own first control (a HUD button left over it may
         // come earlier in reading order); on the bare HUD Tab picks one.
         if (panel_up && !list.empty()) {
-            auto own = std::find_if(list.begin(), list.end(), [&](const UiNode* n) { return within(*n->object, *panel); });
+            auto own = std::find_if(list.begin(), list.end(), [&](const UiNode* n) {
+                return n->button && n->button->default_focus && within(*n->object, *panel);
+            });
+            if (own == list.end())
+                own = std::find_if(list.begin(), list.end(), [&](const UiNode* n) { return within(*n->object, *panel); });
             at = own != list.end() ? *own : list.front();
             focus_on(focus, at);
         }

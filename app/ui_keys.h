@@ -8,7 +8,8 @@
 //   Enter, pad A              press the focused control
 // Arrows, the D-pad and A steer and brake while driving, so they act on the UI only
 // while a panel with a backdrop is up (a menu, the pause, a result); Tab, Enter and the
-// back keys always do. A panel coming up focuses its own first control. Only controls a
+// back keys always do. A panel coming up focuses its own first control (or the one marked
+// `default_focus`, as a dialog's safe answer). Only controls a
 // click at their centre would reach take focus.
 
 #include <vector>

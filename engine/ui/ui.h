@@ -107,6 +107,9 @@ public:
     bool held = false;
     /// The panel's way back: Esc, Backspace and a gamepad's B press it.
     bool back = false;
+    /// Takes the keys' focus when its panel comes up (a dialog's safe answer) rather
+    /// than the panel's first control.
+    bool default_focus = false;
 
     /// Runs the click bindings if interactable and on an active object; returns whether it ran.
     bool click();
@@ -114,7 +117,8 @@ public:
     bool release();
     static void describe(Schema<Button>& s) {
         s.field("interactable", &Button::interactable).field("on_click", &Button::on_click)
-            .field("on_press", &Button::on_press).field("on_release", &Button::on_release).field("back", &Button::back);
+            .field("on_press", &Button::on_press).field("on_release", &Button::on_release).field("back", &Button::back)
+            .field("default_focus", &Button::default_focus);
     }
 };
 

@@ -85,6 +85,14 @@ TEST_P(KeysWalk, SplashMenuLevelPauseResultAndHome) {
     k.back();
     ASSERT_TRUE(g.shown("Exit Dialog"));
     k.dismiss_ads();
+    // The safe answer has the focus: Enter (or A) there stays in the game.
+    EXPECT_EQ(k.focused(), "NO");
+    k.ok();
+    EXPECT_TRUE(g.shown("Home"));
+    EXPECT_FALSE(g.world().platform().quit_requested());
+    k.back();
+    ASSERT_TRUE(g.shown("Exit Dialog"));
+    k.dismiss_ads();
     k.back();
     EXPECT_TRUE(g.shown("Home"));
     EXPECT_FALSE(g.shown("Exit Dialog"));

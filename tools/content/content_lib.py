@@ -189,12 +189,16 @@ def bind(target, component, method, arg=None):
 
 
 def button(i, parent, label, size, pos, on_click=(), anchor=(0.5, 0.5), color="#3d4a2a", text_color="#ffffff",
-           font=26, name=None, active=True, interactable=True, on_press=(), on_release=(), pivot=None, back=False):
+           font=26, name=None, active=True, interactable=True, on_press=(), on_release=(), pivot=None, back=False,
+           default_focus=False):
     """A push button with a label child; returns the button object and its label. `back`:
-    the panel's way back, pressed by Esc, Backspace and a gamepad's B."""
+    the panel's way back, pressed by Esc, Backspace and a gamepad's B. `default_focus`: the
+    keys' focus when the panel comes up (a dialog's safe answer)."""
     b = {"type": "Button", "on_click": list(on_click)}
     if back:
         b["back"] = True
+    if default_focus:
+        b["default_focus"] = True
     if on_press:
         b["on_press"] = list(on_press)
     if on_release:

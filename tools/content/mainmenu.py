@@ -45,7 +45,8 @@ def canvas():
     o.append(ui("exit_box", "exit_panel", (620, 300), name="Exit Box", comps=[image("#2b3520")]))
     o.append(ui("exit_q", "exit_box", (560, 80), (0, 70), name="Question", comps=[text("Leave the base?", 40)]))
     o += button("exit_yes", "exit_box", "YES", (220, 80), (-130, -60), on("Exit_Yes_Btn"), color="#7a2a20")
-    o += button("exit_no", "exit_box", "NO", (220, 80), (130, -60), on("Exit_No_Btn"), back=True)
+    # Enter straight after the back key that asked must not quit: NO has the focus.
+    o += button("exit_no", "exit_box", "NO", (220, 80), (130, -60), on("Exit_No_Btn"), back=True, default_focus=True)
 
     # 1: home.
     o.append(panel("home_panel", "Home", active=True, color="#00000000"))
