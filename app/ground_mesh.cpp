@@ -30,6 +30,79 @@ void push_vertex(MeshData& d, Vec3 p, Vec3 n, Vec2 uv) {
     d.vertices.insert(d.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
 }
 
+// A triangle of samples wound as the cells are, (c, r) -> (c, r+1) -> (c+1, r) facing
+// up; a degenerate one is left out.
+void push_up(std::vector<std::array<int, 6>>& out, int ca, int ra, int cb, int rb, int cc, int rc) {
+    long cross = long(cb - ca) * (rc - ra) - long(rb - ra) * (cc - ca);
+    if (cross == 0) return;
+    if (cross > 0) std::swap(cb, cc), std::swap(rb, rc);
+    out.push_back({ca, ra, cb, rb, cc, rc});
+}
+
+// The coarse cut of the cells [c0, c1) x [r0, r1) (both sides even), by groups of two
+// by two cells: a group `fine_at(c, r)` names (by its first sample) keeps its cells;
+// the others are one cell of twice the size, split along the same diagonal, or, where
+// a side lies on the rim or against a fine group, fanned from their middle sample to
+// every sample of their outline, so that side keeps its middle sample as its neighbour
+// does.
+template <class FineAt>
+std::vector<std::array<int, 6>> coarse_triangles(int c0, int r0, int c1, int r1, const FineAt& fine_at) {
+    std::vector<std::array<int, 6>> out;
+    auto fine = [&](int c, int r) { return c < c0 || r < r0 || c >= c1 || r >= r1 || fine_at(c, r); };
+    for (int r = r0; r < r1; r += 2)
+        for (int c = c0; c < c1; c += 2) {
+            if (fine_at(c, r)) {
+                for (int rr = r; rr < r + 2; ++rr)
+                    for (int cc = c; cc < c + 2; ++cc) {
+                        push_up(out, cc, rr, cc, rr + 1, cc + 1, rr);
+                        push_up(out, cc + 1, rr, cc, rr + 1, cc + 1, rr + 1);
+                    }
+                continue;
+            }
+            const bool top = fine(c, r - 2), right = fine(c + 2, r), bottom = fine(c, r + 2), left = fine(c - 2, r);
+            if (!(top || right || bottom || left)) {
+                push_up(out, c, r, c, r + 2, c + 2, r);
+                push_up(out, c + 2, r, c, r + 2, c + 2, r + 2);
+                continue;
+            }
+            // The outline round the cell, with the middle of each side that needs it.
+            int ring[8][2];
+            int n = 0;
+            auto at = [&](int cc, int rr) { ring[n][0] = cc, ring[n][1] = rr, ++n; };
+            at(c, r);
+            if (top) at(c + 1, r);
+            at(c + 2, r);
+            if (right) at(c + 2, r + 1);
+            at(c + 2, r + 2);
+            if (bottom) at(c + 1, r + 2);
+            at(c, r + 2);
+            if (left) at(c, r + 1);
+            for (int i = 0; i < n; ++i)
+                push_up(out, c + 1, r + 1, ring[i][0], ring[i][1], ring[(i + 1) % n][0], ring[(i + 1) % n][1]);
+        }
+    return out;
+}
+
+// Most the triangles (of samples) stand off height(c, r) at the samples they cover.
+template <class Height>
+float error_of(const std::vector<std::array<int, 6>>& tris, const Height& height) {
+    float most = 0;
+    for (const auto& k : tris) {
+        const int ca = k[0], ra = k[1], cb = k[2], rb = k[3], cc = k[4], rc = k[5];
+        const float d = float((rb - rc) * (ca - cc) + (cc - cb) * (ra - rc));
+        for (int r = std::min({ra, rb, rc}); r <= std::max({ra, rb, rc}); ++r)
+            for (int c = std::min({ca, cb, cc}); c <= std::max({ca, cb, cc}); ++c) {
+                const float wa = float((rb - rc) * (c - cc) + (cc - cb) * (r - rc)) / d;
+                const float wb = float((rc - ra) * (c - cc) + (ca - cc) * (r - rc)) / d;
+                const float wc = 1 - wa - wb;
+                if (wa < -1e-6f || wb < -1e-6f || wc < -1e-6f) continue;
+                const float y = wa * height(ca, ra) + wb * height(cb, rb) + wc * height(cc, rc);
+                most = std::max(most, std::abs(y - height(c, r)));
+            }
+    }
+    return most;
+}
+
 }  // namespace
 
 std::vector<FlatBlock> flat_blocks(int c0, int r0, int c1, int r1, const std::function<bool(int, int, int, int)>& level_at) {
@@ -63,13 +136,7 @@ std::vector<FlatBlock> flat_blocks(int c0, int r0, int c1, int r1, const std::fu
 
 std::vector<std::array<int, 6>> level_block_triangles(const FlatBlock& b) {
     std::vector<std::array<int, 6>> out;
-    // Wound as the cells are: (c, r) -> (c, r+1) -> (c+1, r) faces up.
-    auto tri = [&](int ca, int ra, int cb, int rb, int cc, int rc) {
-        long cross = long(cb - ca) * (rc - ra) - long(rb - ra) * (cc - ca);
-        if (cross == 0) return;
-        if (cross > 0) std::swap(cb, cc), std::swap(rb, rc);
-        out.push_back({ca, ra, cb, rb, cc, rc});
-    };
+    auto tri = [&](int ca, int ra, int cb, int rb, int cc, int rc) { push_up(out, ca, ra, cb, rb, cc, rc); };
     const int lo_c = b.c + 1, hi_c = b.c + b.cols - 1, lo_r = b.r + 1, hi_r = b.r + b.rows - 1;
     // The middle: one quad, one cell in from the rim.
     tri(lo_c, lo_r, lo_c, hi_r, hi_c, lo_r);
@@ -95,8 +162,10 @@ std::vector<std::array<int, 6>> level_block_triangles(const FlatBlock& b) {
     return out;
 }
 
-std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
-    std::vector<GroundPiece> out;
+std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) { return terrain_detail(t).fine; }
+
+TerrainDetail terrain_detail(const engine::Terrain& t) {
+    TerrainDetail out;
     if (!t.valid()) return out;
     const int C = t.columns, R = t.rows;
     const float s = t.spacing;
@@ -128,96 +197,145 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t) {
         Vec3 pos, n;
         float f;
     };
+    // A group of two by two cells is drawn as one in the coarse cut when that moves none
+    // of its samples more than the tolerance.
+    float tolerance = 0;
+    auto fine_at = [&](int c, int r) {
+        const std::vector<std::array<int, 6>> one = {{c, r, c, r + 2, c + 2, r}, {c + 2, r, c, r + 2, c + 2, r + 2}};
+        return error_of(one, h) > tolerance;
+    };
+    auto coarse_cut = [&](int c0, int r0, int c1, int r1) { return coarse_triangles(c0, r0, c1, r1, fine_at); };
+    // One tile's pieces, fine or coarse, into `into`; gives the triangles made.
+    auto build = [&](int c0, int r0, int c1, int r1, int cut, int tile, std::vector<GroundPiece>& into) {
+        const bool coarse = cut > 0;
+        size_t made = 0;
+        GroundPiece gentle, steep;
+        gentle.material = t.material;
+        steep.material = t.steep_material ? t.steep_material : t.material;
+        // Each piece keeps its own vertices (so each can carry its own texture
+        // scale), shared between its whole triangles: a tile's sample is shaded once.
+        const int tw = c1 - c0 + 1;
+        std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
+        auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const auto& k) {
+            for (int i = 0; i < 3; ++i) {
+                const int c = k[2 * i], r = k[2 * i + 1];
+                uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
+                if (at == ~0u) {
+                    at = uint32_t(p.data.vertex_count());
+                    Vec3 pos(float(c) * s, h(c, r), float(r) * s);
+                    push_vertex(p.data, pos, normal(c, r), Vec2(pos.x, pos.z) * uv);
+                }
+                p.data.indices.push_back(at);
+            }
+        };
+        // The part of a triangle on one side of the edge, as a fan of new vertices
+        // on the triangle's own plane.
+        auto add_part = [&](GroundPiece& p, float uv, const Corner (&tri)[3], bool steep_side) {
+            Corner poly[4];
+            int n = 0;
+            for (int i = 0; i < 3; ++i) {
+                const Corner &a = tri[i], &b = tri[(i + 1) % 3];
+                const bool in_a = (a.f >= 1) == steep_side, in_b = (b.f >= 1) == steep_side;
+                if (in_a) poly[n++] = a;
+                if (in_a != in_b && n < 4) {
+                    // Worked out from the same end whichever way the triangle runs
+                    // along the edge, so both triangles on it get the same point.
+                    const bool flip = std::tie(b.pos.x, b.pos.z) < std::tie(a.pos.x, a.pos.z);
+                    const Corner &p = flip ? b : a, &q = flip ? a : b;
+                    float u = (1 - p.f) / (q.f - p.f);
+                    poly[n++] = {p.pos + (q.pos - p.pos) * u, glm::normalize(p.n + (q.n - p.n) * u), 1};
+                }
+            }
+            const uint32_t first = uint32_t(p.data.vertex_count());
+            for (int i = 0; i < n; ++i) push_vertex(p.data, poly[i].pos, poly[i].n, Vec2(poly[i].pos.x, poly[i].pos.z) * uv);
+            for (int i = 1; i + 1 < n; ++i) p.data.indices.insert(p.data.indices.end(), {first, first + uint32_t(i), first + uint32_t(i + 1)});
+        };
+        // Level blocks first: drawn with far fewer triangles, every sample on their
+        // rim kept so the cells beside them meet them without a crack.
+        std::vector<char> merged(size_t(tw) * size_t(r1 - r0), 0);
+        for (const FlatBlock& fb : coarse ? std::vector<FlatBlock>{} : flat_blocks(c0, r0, c1, r1, level_at)) {
+            GroundPiece& p = steepness(fb.c, fb.r) >= 1 ? steep : gentle;
+            auto& slots = &p == &steep ? slot_steep : slot_gentle;
+            const float uv = &p == &steep ? steep_uv : gentle_uv;
+            for (const auto& k : level_block_triangles(fb)) add(p, slots, uv, k);
+            for (int r = fb.r; r < fb.r + fb.rows; ++r)
+                for (int c = fb.c; c < fb.c + fb.cols; ++c) merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)] = 1;
+        }
+        std::vector<std::array<int, 6>> tris;
+        if (coarse) tris = coarse_cut(c0, r0, c1, r1);
+        for (int r = r0; r < r1 && !coarse; ++r)
+            for (int c = c0; c < c1; ++c) {
+                if (merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)]) continue;
+                // The split of the collider: the diagonal from (c+1, r) to (c, r+1).
+                // Seen from above (+Y) in this left-handed frame, (c,r) -> (c,r+1) ->
+                // (c+1,r) turns counter-clockwise: the normal (b-a) x (c-a) points up.
+                tris.push_back({c, r, c, r + 1, c + 1, r});
+                tris.push_back({c + 1, r, c, r + 1, c + 1, r + 1});
+            }
+        for (const auto& k : tris) {
+            Corner tri[3];
+            int steep_corners = 0;
+            for (int i = 0; i < 3; ++i) {
+                const int cc = k[2 * i], rr = k[2 * i + 1];
+                tri[i] = {Vec3(float(cc) * s, h(cc, rr), float(rr) * s), normal(cc, rr), steepness(cc, rr)};
+                steep_corners += tri[i].f >= 1;
+            }
+            if (steep_corners == 3) {
+                add(steep, slot_steep, steep_uv, k);
+            } else if (steep_corners == 0) {
+                add(gentle, slot_gentle, gentle_uv, k);
+            } else {
+                add_part(gentle, gentle_uv, tri, false);
+                add_part(steep, steep_uv, tri, true);
+            }
+        }
+        for (GroundPiece* p : {&gentle, &steep})
+            if (!p->data.indices.empty()) {
+                bound(*p);
+                // The sun's shadow box covers the few metres round the driver; a
+                // hill tile in it would only darken its own slopes.
+                p->casts = false;
+                p->tile = tile;
+                p->cut = cut;
+                made += p->data.indices.size() / 3;
+                into.push_back(std::move(*p));
+            }
+        return made;
+    };
     for (int r0 = 0; r0 < R - 1; r0 += kTerrainTileCells)
         for (int c0 = 0; c0 < C - 1; c0 += kTerrainTileCells) {
-            int c1 = std::min(c0 + kTerrainTileCells, C - 1), r1 = std::min(r0 + kTerrainTileCells, R - 1);
-            GroundPiece gentle, steep;
-            gentle.material = t.material;
-            steep.material = t.steep_material ? t.steep_material : t.material;
-            // Each piece keeps its own vertices (so each can carry its own texture
-            // scale), shared between its whole triangles: a tile's sample is shaded once.
-            const int tw = c1 - c0 + 1;
-            std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
-            auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const auto& k) {
-                for (int i = 0; i < 3; ++i) {
-                    const int c = k[2 * i], r = k[2 * i + 1];
-                    uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
-                    if (at == ~0u) {
-                        at = uint32_t(p.data.vertex_count());
-                        Vec3 pos(float(c) * s, h(c, r), float(r) * s);
-                        push_vertex(p.data, pos, normal(c, r), Vec2(pos.x, pos.z) * uv);
-                    }
-                    p.data.indices.push_back(at);
-                }
-            };
-            // The part of a triangle on one side of the edge, as a fan of new vertices
-            // on the triangle's own plane.
-            auto add_part = [&](GroundPiece& p, float uv, const Corner (&tri)[3], bool steep_side) {
-                Corner poly[4];
-                int n = 0;
-                for (int i = 0; i < 3; ++i) {
-                    const Corner &a = tri[i], &b = tri[(i + 1) % 3];
-                    const bool in_a = (a.f >= 1) == steep_side, in_b = (b.f >= 1) == steep_side;
-                    if (in_a) poly[n++] = a;
-                    if (in_a != in_b && n < 4) {
-                        // Worked out from the same end whichever way the triangle runs
-                        // along the edge, so both triangles on it get the same point.
-                        const bool flip = std::tie(b.pos.x, b.pos.z) < std::tie(a.pos.x, a.pos.z);
-                        const Corner &p = flip ? b : a, &q = flip ? a : b;
-                        float u = (1 - p.f) / (q.f - p.f);
-                        poly[n++] = {p.pos + (q.pos - p.pos) * u, glm::normalize(p.n + (q.n - p.n) * u), 1};
-                    }
-                }
-                const uint32_t first = uint32_t(p.data.vertex_count());
-                for (int i = 0; i < n; ++i) push_vertex(p.data, poly[i].pos, poly[i].n, Vec2(poly[i].pos.x, poly[i].pos.z) * uv);
-                for (int i = 1; i + 1 < n; ++i) p.data.indices.insert(p.data.indices.end(), {first, first + uint32_t(i), first + uint32_t(i + 1)});
-            };
-            // Level blocks first: drawn with far fewer triangles, every sample on their
-            // rim kept so the cells beside them meet them without a crack.
-            std::vector<char> merged(size_t(tw) * size_t(r1 - r0), 0);
-            for (const FlatBlock& fb : flat_blocks(c0, r0, c1, r1, level_at)) {
-                GroundPiece& p = steepness(fb.c, fb.r) >= 1 ? steep : gentle;
-                auto& slots = &p == &steep ? slot_steep : slot_gentle;
-                const float uv = &p == &steep ? steep_uv : gentle_uv;
-                for (const auto& k : level_block_triangles(fb)) add(p, slots, uv, k);
-                for (int r = fb.r; r < fb.r + fb.rows; ++r)
-                    for (int c = fb.c; c < fb.c + fb.cols; ++c) merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)] = 1;
+            const int c1 = std::min(c0 + kTerrainTileCells, C - 1), r1 = std::min(r0 + kTerrainTileCells, R - 1);
+            TerrainTile tile;
+            float lo = 1e30f, hi = -1e30f;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) lo = std::min(lo, h(c, r)), hi = std::max(hi, h(c, r));
+            tile.lo = Vec3(float(c0) * s, lo, float(r0) * s);
+            tile.hi = Vec3(float(c1) * s, hi, float(r1) * s);
+            const int index = int(out.tiles.size());
+            size_t before = build(c0, r0, c1, r1, 0, index, out.fine);
+            for (float tol : kGroundCutTolerances) {
+                if ((c1 - c0) % 2 || (r1 - r0) % 2) break;
+                tolerance = tol;
+                std::vector<GroundPiece> cut;
+                // Worth a cut of its own only where it saves a good share on the last.
+                const size_t made = build(c0, r0, c1, r1, int(tile.cuts.size()) + 1, index, cut);
+                if (made * 10 > before * 9) continue;
+                tile.cuts.push_back({error_of(coarse_cut(c0, r0, c1, r1), h)});
+                for (GroundPiece& p : cut) out.coarse.push_back(std::move(p));
+                before = made;
             }
-            for (int r = r0; r < r1; ++r)
-                for (int c = c0; c < c1; ++c) {
-                    if (merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)]) continue;
-                    // The split of the collider: the diagonal from (c+1, r) to (c, r+1).
-                    // Seen from above (+Y) in this left-handed frame, (c,r) -> (c,r+1) ->
-                    // (c+1,r) turns counter-clockwise: the normal (b-a) x (c-a) points up.
-                    const int tris[2][6] = {{c, r, c, r + 1, c + 1, r}, {c + 1, r, c, r + 1, c + 1, r + 1}};
-                    for (const auto& k : tris) {
-                        Corner tri[3];
-                        int steep_corners = 0;
-                        for (int i = 0; i < 3; ++i) {
-                            const int cc = k[2 * i], rr = k[2 * i + 1];
-                            tri[i] = {Vec3(float(cc) * s, h(cc, rr), float(rr) * s), normal(cc, rr), steepness(cc, rr)};
-                            steep_corners += tri[i].f >= 1;
-                        }
-                        if (steep_corners == 3) {
-                            add(steep, slot_steep, steep_uv, k);
-                        } else if (steep_corners == 0) {
-                            add(gentle, slot_gentle, gentle_uv, k);
-                        } else {
-                            add_part(gentle, gentle_uv, tri, false);
-                            add_part(steep, steep_uv, tri, true);
-                        }
-                    }
-                }
-            for (GroundPiece* p : {&gentle, &steep})
-                if (!p->data.indices.empty()) {
-                    bound(*p);
-                    // The sun's shadow box covers the few metres round the driver; a
-                    // hill tile in it would only darken its own slopes.
-                    p->casts = false;
-                    out.push_back(std::move(*p));
-                }
+            out.tiles.push_back(tile);
         }
     return out;
+}
+
+bool ground_coarse(float error, float dist, float px_per_m) { return error * px_per_m <= kGroundCoarseErrorPixels * dist; }
+
+int ground_cut(const TerrainTile& tile, float dist, float px_per_m, float error_scale) {
+    int best = 0;
+    for (size_t k = 0; k < tile.cuts.size(); ++k)
+        if (ground_coarse(tile.cuts[k].error * error_scale, dist, px_per_m)) best = int(k) + 1;
+    return best;
 }
 
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {

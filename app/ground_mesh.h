@@ -24,6 +24,10 @@ struct GroundPiece {
     /// Flat and wide (a road on the ground, a level tile): drawn after what stands on it.
     bool floor = false;
     float top = 0;  // highest point, object frame
+    /// The ground tile it belongs to (an index into TerrainDetail::tiles), or -1, and
+    /// the tile's cut it is part of (0: the fine one).
+    int tile = -1;
+    int cut = 0;
 };
 
 /// Cells along each side of a ground tile.
@@ -31,6 +35,37 @@ inline constexpr int kTerrainTileCells = 32;
 
 std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t);
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r);
+
+/// The ground tiles again from every second sample where that moves no sample more than
+/// a tolerance, for when they are far: the rim keeps every sample (the cells along it
+/// fanned from their middle sample, as are those beside cells kept fine), so a coarse
+/// tile meets a fine neighbour, or a coarser one, edge to edge.
+inline constexpr float kGroundCutTolerances[] = {0.3f, 0.6f, 1.2f, 2.4f};  // metres
+struct TileCut {
+    /// Most it stands off the height field at any sample, metres.
+    float error = 0;
+};
+struct TerrainTile {
+    engine::Vec3 lo{0}, hi{0};  // the tile's box, object frame
+    /// From finer to coarser, only those that save a good share on the one before
+    /// (none on a level tile, whose blocks already draw it in few triangles).
+    std::vector<TileCut> cuts;
+};
+struct TerrainDetail {
+    std::vector<GroundPiece> fine;    // as terrain_pieces gives them, tile set
+    std::vector<GroundPiece> coarse;  // every tile's cuts, `cut` set
+    std::vector<TerrainTile> tiles;
+};
+TerrainDetail terrain_detail(const engine::Terrain& t);
+
+/// Most a coarse tile may stand off the ground on screen, pixels.
+inline constexpr float kGroundCoarseErrorPixels = 2.0f;
+/// Whether what stands `error` metres off may be drawn from `dist` metres (to its
+/// nearest point) when a metre one metre away spans px_per_m.
+bool ground_coarse(float error, float dist, float px_per_m);
+/// The cut to draw a tile with: 0 for its fine pieces, k for its cuts[k - 1]; the
+/// coarsest whose error (times error_scale) passes ground_coarse.
+int ground_cut(const TerrainTile& tile, float dist, float px_per_m, float error_scale = 1);
 
 /// A rectangle of cols x rows cells from sample (c, r) where the ground is level: one
 /// height, no slope at any of its samples, one material. Drawn as one quad a cell in from

@@ -368,7 +368,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         }
         (solid ? opaque_ : transparent_).push_back(item);
     }
-    collect_ground(world, eye, view, light, still, &lowest);
+    collect_ground(world, eye, view, light, still, px_per_m, &lowest);
     if (shadow_view_.radius > 0) {
         // What the lookups cannot find a shadow for (past the box, even a little off
         // each surface) is drawn without them.

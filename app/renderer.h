@@ -133,6 +133,8 @@ private:
         bool casts = true;
         bool floor = false;
         float top = 0;
+        int tile = -1;  // of the terrain's tiles, or -1
+        int cut = 0;    // of the tile's cuts, 0 the fine one
     };
     /// The drawn pieces of one Terrain or RoadSpline, with the road's centre line for
     /// the dust test.
@@ -141,6 +143,8 @@ private:
         bool built = false;
         bool seen = false;
         std::vector<GroundDraw> pieces;
+        std::vector<TerrainTile> tiles;
+        std::vector<int> tile_cut;  // this frame's choice, by tile
         std::vector<engine::Vec3> road_line;  // world space, for `road_model`
         engine::Mat4 road_model{1};
         float road_half_width = 0;
@@ -148,10 +152,10 @@ private:
     void free_ground(GroundMeshes& g);
     /// `still` is the still map's box; `lowest` goes down to the lowest piece in view.
     void collect_ground(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
-                        float* lowest);
+                        float px_per_m, float* lowest);
     template <class C>
     void collect_ground_of(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
-                           float* lowest);
+                           float px_per_m, float* lowest);
     struct Lights;
     struct MeshProgram {
         unsigned id = 0;

@@ -19,8 +19,8 @@ uint64_t handle_key(const C& c) {
     return (uint64_t(c.handle_index()) << 32) | c.handle_generation();
 }
 
-std::vector<GroundPiece> pieces_of(const engine::Terrain& t) { return terrain_pieces(t); }
-std::vector<GroundPiece> pieces_of(const engine::RoadSpline& r) { return road_pieces(r); }
+TerrainDetail pieces_of(const engine::Terrain& t) { return terrain_detail(t); }
+TerrainDetail pieces_of(const engine::RoadSpline& r) { return {road_pieces(r), {}, {}}; }
 
 }  // namespace
 
@@ -37,16 +37,19 @@ void Renderer::free_ground(GroundMeshes& g) {
 
 template <class C>
 void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
-                                 float* lowest) {
+                                 float px_per_m, float* lowest) {
     for (C* c : world.live<C>()) {
         GroundMeshes& g = ground_[handle_key(*c)];
         if (!g.built || g.revision != c->revision()) {
             free_ground(g);
-            for (GroundPiece& p : pieces_of(*c)) {
-                auto id = static_cast<engine::MeshKind>(next_ground_mesh_++);
-                meshes_[id] = upload_mesh(p.data);
-                g.pieces.push_back({id, p.material, p.centre, p.radius, p.casts, p.floor, p.top});
-            }
+            TerrainDetail built = pieces_of(*c);
+            for (auto* set : {&built.fine, &built.coarse})
+                for (GroundPiece& p : *set) {
+                    auto id = static_cast<engine::MeshKind>(next_ground_mesh_++);
+                    meshes_[id] = upload_mesh(p.data);
+                    g.pieces.push_back({id, p.material, p.centre, p.radius, p.casts, p.floor, p.top, p.tile, p.cut});
+                }
+            g.tiles = std::move(built.tiles);
             g.revision = c->revision();
             g.built = true;
             g.road_line.clear();
@@ -62,8 +65,21 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             }
             g.road_half_width = c->width * 0.5f;
         }
+        // A far tile is drawn from the coarsest of its cuts that stands off the ground
+        // by no more than a pixel or two; the choice is the whole tile's, so its pieces
+        // agree. Measured in the terrain's frame to the nearest point of the tile's box;
+        // under a scale the error grows by the largest and the distance by the smallest.
+        const Vec3 local_eye(glm::inverse(model) * Vec4(eye, 1));
+        const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
+        g.tile_cut.assign(g.tiles.size(), 0);
+        for (size_t i = 0; i < g.tiles.size(); ++i) {
+            const TerrainTile& tile = g.tiles[i];
+            const float dist = glm::length(local_eye - glm::clamp(local_eye, tile.lo, tile.hi)) * std::min({sx, sy, sz});
+            g.tile_cut[i] = ground_cut(tile, dist, px_per_m, std::max({sx, sy, sz}));
+        }
         static const engine::Material kDefault;
         for (const GroundDraw& d : g.pieces) {
+            if (d.tile >= 0 && g.tile_cut[size_t(d.tile)] != d.cut) continue;
             const engine::Material* m = d.material ? d.material.get() : &kDefault;
             DrawItem item;
             item.mesh = d.mesh;
@@ -89,10 +105,10 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
 }
 
 void Renderer::collect_ground(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
-                              float* lowest) {
+                              float px_per_m, float* lowest) {
     for (auto& [k, g] : ground_) g.seen = false;
-    collect_ground_of<engine::Terrain>(world, eye, view, light, still, lowest);
-    collect_ground_of<engine::RoadSpline>(world, eye, view, light, still, lowest);
+    collect_ground_of<engine::Terrain>(world, eye, view, light, still, px_per_m, lowest);
+    collect_ground_of<engine::RoadSpline>(world, eye, view, light, still, px_per_m, lowest);
     for (auto it = ground_.begin(); it != ground_.end();) {
         if (it->second.seen) {
             ++it;

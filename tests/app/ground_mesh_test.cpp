@@ -39,6 +39,41 @@ std::optional<float> mesh_height(const std::vector<app::GroundPiece>& pieces, fl
     return best;
 }
 
+// Directed edges by their ends' (x, z) that are not matched by one edge the other way:
+// where a pixel could fall through between the triangles. Edges on the grid's rim are
+// left out.
+int open_edges(const std::vector<const app::GroundPiece*>& pieces, float w, float l) {
+    using Point = std::pair<float, float>;
+    std::map<std::pair<Point, Point>, int> edges;
+    for (const app::GroundPiece* p : pieces) {
+        const auto& v = p->data.vertices;
+        auto at = [&](uint32_t i) { return Point(v[i * 8], v[i * 8 + 2]); };
+        for (size_t i = 0; i + 2 < p->data.indices.size(); i += 3)
+            for (int e = 0; e < 3; ++e) ++edges[{at(p->data.indices[i + e]), at(p->data.indices[i + (e + 1) % 3])}];
+    }
+    auto on_rim = [&](Point a, Point b) {
+        return (a.first == 0 && b.first == 0) || (a.first == w && b.first == w) || (a.second == 0 && b.second == 0) ||
+               (a.second == l && b.second == l);
+    };
+    int open = 0;
+    for (const auto& [e, n] : edges) {
+        auto back = edges.find({e.second, e.first});
+        if (!on_rim(e.first, e.second) && (n != 1 || back == edges.end() || back->second != 1)) ++open;
+    }
+    return open;
+}
+
+void expect_facing_up(const std::vector<const app::GroundPiece*>& pieces) {
+    for (const app::GroundPiece* p : pieces) {
+        const auto& v = p->data.vertices;
+        auto at = [&](uint32_t i) { return Vec3(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]); };
+        for (size_t i = 0; i + 2 < p->data.indices.size(); i += 3) {
+            Vec3 q[3] = {at(p->data.indices[i]), at(p->data.indices[i + 1]), at(p->data.indices[i + 2])};
+            EXPECT_GT(glm::cross(q[1] - q[0], q[2] - q[0]).y, 0) << "triangle " << i / 3 << " faces down";
+        }
+    }
+}
+
 std::optional<float> ray_down(Harness& h, float x, float z) {
     auto hit = h->physics()->ray_cast(h.world(), Vec3(x, 100, z), Vec3(0, -1, 0), 300, false);
     if (!hit) return std::nullopt;
@@ -141,33 +176,14 @@ TEST(GroundMesh, LevelGroundInFewerTrianglesStillClosedAndInPlace) {
             for (int c = 0; c < t.columns; ++c) t.heights.push_back(k.height(c, r));
         auto pieces = app::terrain_pieces(t);
         size_t triangles = 0;
-        // Directed edges by their ends' (x, z): a closed surface uses each inner one once
-        // each way.
-        using Point = std::pair<float, float>;
-        std::map<std::pair<Point, Point>, int> edges;
+        std::vector<const app::GroundPiece*> all;
         for (const auto& p : pieces) {
-            const auto& v = p.data.vertices;
-            auto at = [&](uint32_t i) { return Vec3(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]); };
-            for (size_t i = 0; i + 2 < p.data.indices.size(); i += 3) {
-                Vec3 q[3] = {at(p.data.indices[i]), at(p.data.indices[i + 1]), at(p.data.indices[i + 2])};
-                EXPECT_GT(glm::cross(q[1] - q[0], q[2] - q[0]).y, 0) << "triangle " << i / 3 << " faces down";
-                for (int e = 0; e < 3; ++e)
-                    ++edges[{{q[e].x, q[e].z}, {q[(e + 1) % 3].x, q[(e + 1) % 3].z}}];
-                ++triangles;
-            }
+            all.push_back(&p);
+            triangles += p.data.indices.size() / 3;
         }
+        expect_facing_up(all);
         const float w = t.width(), l = t.length();
-        auto on_rim = [&](Point a, Point b) {
-            return (a.first == 0 && b.first == 0) || (a.first == w && b.first == w) || (a.second == 0 && b.second == 0) ||
-                   (a.second == l && b.second == l);
-        };
-        int open = 0;
-        for (const auto& [e, n] : edges) {
-            auto back = edges.find({e.second, e.first});
-            const int m = back == edges.end() ? 0 : back->second;
-            if (!on_rim(e.first, e.second) && (n != 1 || m != 1)) ++open;
-        }
-        EXPECT_EQ(open, 0) << "edges inside the grid not shared by exactly two triangles";
+        EXPECT_EQ(open_edges(all, w, l), 0) << "edges inside the grid not shared by exactly two triangles";
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> ux(0, w), uz(0, l);
         for (int i = 0; i < 300; ++i) {
@@ -180,6 +196,131 @@ TEST(GroundMesh, LevelGroundInFewerTrianglesStillClosedAndInPlace) {
         // Two triangles a cell would give; level blocks give far fewer.
         EXPECT_LT(triangles, size_t(2 * (t.columns - 1) * (t.rows - 1)) * 3 / 4);
     }
+}
+
+// Far tiles are drawn from every second sample where that moves none by more than a
+// tolerance, in a few cuts from finer to coarser. Whatever cut each tile takes, the
+// ground must close without a crack, and a cut must stand off the height field by the
+// error it reports and no more (on the tile's rim, not at all).
+TEST(GroundMesh, CoarseTilesMeetFinerOnesWithoutACrackAndWithinTheirError) {
+    struct Case {
+        const char* name;
+        int (*height)(int c, int r);  // centimetres
+        float high_height;
+    };
+    const Case cases[] = {
+        {"rolling hills, one material", [](int c, int r) { return int(300 * std::sin(c * 0.4) * std::cos(r * 0.3)); }, 1e9f},
+        {"hills growing rougher along a row, the steep material on the tops",
+         [](int c, int r) { return int(c * c * std::sin(c * 0.9) * std::cos(r * 0.7)) / 4 + 20 * r; }, 5.03f},
+        {"a ridge every third sample", [](int c, int r) { return ((c + r) % 3 == 0 ? 500 : 0) + 20 * r; }, 4.0f},
+        {"level but for one hill tile",
+         [](int c, int r) { return c > app::kTerrainTileCells && r < app::kTerrainTileCells ? int(90 * std::sin(c * 0.5 + r)) + 90 : 0; },
+         1e9f},
+    };
+    int cuts_seen = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Terrain t;
+        t.columns = 2 * app::kTerrainTileCells + 1;  // two by two tiles
+        t.rows = 2 * app::kTerrainTileCells + 1;
+        t.spacing = 4;
+        t.high_height = k.high_height;
+        t.material = std::make_shared<Material>();
+        t.steep_material = std::make_shared<Material>();
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.columns; ++c) t.heights.push_back(k.height(c, r));
+        const app::TerrainDetail d = app::terrain_detail(t);
+        ASSERT_EQ(d.tiles.size(), 4u);
+        // Neighbours one cut apart, as the camera leaves them, every way round.
+        for (int mix = 0; mix < 16; ++mix)
+            for (int level = 1; level <= int(std::size(app::kGroundCutTolerances)); ++level) {
+                std::vector<const app::GroundPiece*> drawn;
+                for (const auto* set : {&d.fine, &d.coarse})
+                    for (const app::GroundPiece& p : *set) {
+                        const int cuts = int(d.tiles[size_t(p.tile)].cuts.size());
+                        if (p.cut == std::min(cuts, (mix >> p.tile & 1) ? level : level - 1)) drawn.push_back(&p);
+                    }
+                EXPECT_EQ(open_edges(drawn, t.width(), t.length()), 0) << "mask " << mix << ", cut " << level;
+                if (mix == 15) expect_facing_up(drawn);
+            }
+        for (size_t i = 0; i < d.tiles.size(); ++i) {
+            const app::TerrainTile& tile = d.tiles[i];
+            for (size_t cut = 1; cut <= tile.cuts.size(); ++cut) {
+                ++cuts_seen;
+                std::vector<app::GroundPiece> mine;
+                for (const app::GroundPiece& p : d.coarse)
+                    if (p.tile == int(i) && p.cut == int(cut)) mine.push_back(p);
+                const int c0 = int(i % 2) * app::kTerrainTileCells, r0 = int(i / 2) * app::kTerrainTileCells;
+                const int c1 = c0 + app::kTerrainTileCells, r1 = r0 + app::kTerrainTileCells;
+                const float error = tile.cuts[cut - 1].error;
+                float most = 0;
+                for (int r = r0; r <= r1; ++r)
+                    for (int c = c0; c <= c1; ++c) {
+                        auto drawn = mesh_height(mine, float(c) * t.spacing, float(r) * t.spacing);
+                        ASSERT_TRUE(drawn) << c << "," << r;
+                        const float off = std::abs(*drawn - t.sample(c, r));
+                        most = std::max(most, off);
+                        const bool rim = c == c0 || r == r0 || c == c1 || r == r1;
+                        EXPECT_LE(off, rim ? 1e-3f : error + 1e-3f) << c << "," << r;
+                    }
+                // The error given is the one there is, not a safe overestimate that would
+                // keep the tile fine for nothing, and within the cut's tolerance.
+                EXPECT_NEAR(most, error, 1e-3f) << "tile " << i << " cut " << cut;
+                EXPECT_LE(error, app::kGroundCutTolerances[std::size(app::kGroundCutTolerances) - 1] + 1e-3f);
+                if (cut > 1) {
+                    EXPECT_GT(error, tile.cuts[cut - 2].error) << "tile " << i << " cut " << cut;
+                }
+            }
+        }
+    }
+    EXPECT_GE(cuts_seen, 8);
+}
+
+TEST(GroundMesh, CoarseCutsOnlyWhereTheySaveTriangles) {
+    Terrain t;
+    t.columns = 2 * app::kTerrainTileCells + 1;
+    t.rows = app::kTerrainTileCells + 1;
+    t.spacing = 4;
+    // The first tile level, the second gentle hills.
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c)
+            t.heights.push_back(c <= app::kTerrainTileCells ? 0 : int(200 * std::sin(c * 0.2) * std::cos(r * 0.25)) + 200);
+    const app::TerrainDetail d = app::terrain_detail(t);
+    ASSERT_EQ(d.tiles.size(), 2u);
+    EXPECT_TRUE(d.tiles[0].cuts.empty()) << "level blocks already draw it in fewer";
+    ASSERT_FALSE(d.tiles[1].cuts.empty());
+    auto triangles = [](const std::vector<app::GroundPiece>& set, int tile, int cut) {
+        size_t n = 0;
+        for (const auto& p : set)
+            if (p.tile == tile && p.cut == cut) n += p.data.indices.size() / 3;
+        return n;
+    };
+    const int coarsest = int(d.tiles[1].cuts.size());
+    EXPECT_LT(triangles(d.coarse, 1, coarsest) * 10, triangles(d.fine, 1, 0) * 4) << "gentle hills, nearly all coarse";
+    for (int cut = 1; cut < coarsest; ++cut) EXPECT_LT(triangles(d.coarse, 1, cut + 1), triangles(d.coarse, 1, cut));
+}
+
+// A tile takes the coarsest cut whose error spans at most the pixels allowed on screen.
+TEST(GroundMesh, TileCutChosenByItsErrorOnScreen) {
+    const float px = app::kGroundCoarseErrorPixels;
+    app::TerrainTile tile;
+    tile.cuts = {{0.2f}, {0.5f}, {1.5f}};
+    struct Case {
+        float dist, px_per_m;
+        int cut;
+    } cases[] = {
+        {0.2f * 600 / px, 600, 1},         // the first cut's error exactly at the limit
+        {0.2f * 600 / px - 0.5f, 600, 0},  // just short of it
+        {0.5f * 600 / px, 600, 2},
+        {0.5f * 1200 / px, 1200, 2},       // twice the resolution, twice as far
+        {0.5f * 600 / px, 1200, 1},
+        {1.5f * 600 / px + 50, 600, 3},
+        {0, 600, 0},                       // the eye over the tile
+    };
+    for (const Case& k : cases) EXPECT_EQ(app::ground_cut(tile, k.dist, k.px_per_m), k.cut) << k.dist << " m, " << k.px_per_m;
+    EXPECT_EQ(app::ground_cut(tile, 0.5f * 600 / px, 600, 2), 1) << "a terrain scaled twice over";
+    EXPECT_EQ(app::ground_cut(app::TerrainTile{}, 1e6f, 600), 0) << "no cuts";
+    EXPECT_TRUE(app::ground_coarse(0, 0, 600)) << "an exact cut from anywhere";
 }
 
 TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
