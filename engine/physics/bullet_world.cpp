@@ -27,7 +27,13 @@ bool child_pair_filter(const btCollisionShape* s0, const btCollisionShape* s1) {
 }  // namespace
 
 Backend::Backend() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's pools default to 4,096 contact manifolds and collision algorithms: 4.4 MB
+    // written at every scene load. A level peaks at about 40 manifolds and 60
+    // algorithms; past the pools Bullet takes them from the heap, with the same result.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(near_callback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
