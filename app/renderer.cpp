@@ -320,6 +320,7 @@ void Renderer::render(engine::World& world, int w, int h) {
     ui_->draw_save_notice(world, w, h);
     ui_->draw_ads(world, w, h);
     stats_.ui_quads = ui_->batch().quads_drawn();
+    stats_.ui_draws = ui_->batch().draws();
     gl::BindVertexArray(0);
     gl::UseProgram(0);
 }

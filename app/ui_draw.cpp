@@ -27,39 +27,50 @@ const char* kBatchVS = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_look;
 uniform mat4 u_mvp;
 out vec2 v_uv;
 out vec4 v_color;
+flat out int v_mode;
+flat out float v_edge;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
+    v_mode = int(a_look.x + 0.5);
+    v_edge = a_look.y;
     gl_Position = u_mvp * vec4(a_pos, 1.0);
 }
 )";
 
+// The mode comes with each vertex, so texts, their outlines, plain rectangles and soft
+// discs share one draw while the texture stays. Software GL runs every side of a branch
+// anyway: the lookup and its derivative are taken once, outside them.
 const char* kBatchFS = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
+flat in int v_mode;
+flat in float v_edge;
 out vec4 frag;
 uniform sampler2D u_tex;
-uniform int u_mode;
-uniform float u_edge;
-uniform float u_outline;
 void main() {
-    if (u_mode == 1 || u_mode == 3) {
-        float d = texture(u_tex, v_uv).r;
-        float w = max(fwidth(d) * 0.75, 0.002);
-        float e = u_mode == 1 ? u_edge : u_outline;
-        frag = vec4(v_color.rgb, v_color.a * smoothstep(e - w, e + w, d));
-    } else if (u_mode == 2) {
+    vec4 t = texture(u_tex, v_uv);
+    float w = max(fwidth(t.r) * 0.75, 0.002);
+    if (v_mode == 1 || v_mode == 3) {
+        frag = vec4(v_color.rgb, v_color.a * smoothstep(v_edge - w, v_edge + w, t.r));
+    } else if (v_mode == 2) {
         vec2 p = v_uv * 2.0 - 1.0;
         float r = dot(p, p);
         frag = vec4(v_color.rgb, v_color.a * clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0));
+    } else if (v_mode == 4) {
+        frag = v_color;
     } else {
-        frag = v_color * texture(u_tex, v_uv);
+        frag = v_color * t;
     }
 }
 )";
+
+// Drawn as Plain: the colour alone, whatever texture is bound.
+constexpr float kPlainMode = 4;
 
 Color mul(Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -78,9 +89,6 @@ bool QuadBatch::init(std::string* error) {
     prog_ = build_program(kBatchVS, kBatchFS, error);
     if (!prog_) return false;
     mvp_loc_ = gl::GetUniformLocation(prog_, "u_mvp");
-    mode_loc_ = gl::GetUniformLocation(prog_, "u_mode");
-    edge_loc_ = gl::GetUniformLocation(prog_, "u_edge");
-    outline_loc_ = gl::GetUniformLocation(prog_, "u_outline");
     gl::GenVertexArrays(1, &vao_);
     gl::BindVertexArray(vao_);
     gl::GenBuffers(1, &vbo_);
@@ -92,6 +100,8 @@ bool QuadBatch::init(std::string* error) {
     gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     gl::EnableVertexAttribArray(2);
     gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    gl::EnableVertexAttribArray(3);
+    gl::VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
     gl::BindVertexArray(0);
     return true;
 }
@@ -102,22 +112,34 @@ void QuadBatch::begin(const engine::Mat4& mvp) {
 }
 
 void QuadBatch::use(unsigned texture, BatchMode mode) {
-    if (texture == texture_ && mode == mode_) return;
-    flush();
-    texture_ = texture;
     mode_ = mode;
+    // A soft disc reads no texture, nor does a plain colour: they join whatever run is open.
+    if (mode == BatchMode::SoftDisc || (mode == BatchMode::Textured && texture == plain_texture_ && plain_texture_)) {
+        look_ = mode == BatchMode::SoftDisc ? static_cast<float>(BatchMode::SoftDisc) : kPlainMode;
+        return;
+    }
+    look_ = static_cast<float>(mode);
+    if (texture == texture_) return;
+    // A run of quads that read no texture takes this one as well.
+    if (run_reads_texture_) close_run();
+    texture_ = texture;
 }
 
-void QuadBatch::outline(float edge) {
-    if (edge == outline_) return;
-    flush();
-    outline_ = edge;
+void QuadBatch::outline(float edge) { outline_ = edge; }
+
+void QuadBatch::close_run() {
+    const int end = static_cast<int>(verts_.size());
+    if (end > run_start_) runs_.push_back({run_start_, end - run_start_, texture_});
+    run_start_ = end;
+    run_reads_texture_ = false;
 }
 
 void QuadBatch::triangle(Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc, Color col) {
-    verts_.push_back({a.x, a.y, a.z, ua.x, ua.y, col.r, col.g, col.b, col.a});
-    verts_.push_back({b.x, b.y, b.z, ub.x, ub.y, col.r, col.g, col.b, col.a});
-    verts_.push_back({c.x, c.y, c.z, uc.x, uc.y, col.r, col.g, col.b, col.a});
+    const float edge = mode_ == BatchMode::DistanceOutline ? outline_ : Font::edge();
+    run_reads_texture_ |= look_ != kPlainMode && mode_ != BatchMode::SoftDisc;
+    verts_.push_back({a.x, a.y, a.z, ua.x, ua.y, col.r, col.g, col.b, col.a, look_, edge});
+    verts_.push_back({b.x, b.y, b.z, ub.x, ub.y, col.r, col.g, col.b, col.a, look_, edge});
+    verts_.push_back({c.x, c.y, c.z, uc.x, uc.y, col.r, col.g, col.b, col.a, look_, edge});
 }
 
 void QuadBatch::quad(Vec3 p00, Vec3 p10, Vec3 p11, Vec3 p01, Vec2 uv00, Vec2 uv11, Color c) {
@@ -132,19 +154,27 @@ void QuadBatch::rect(const Rect& r, Vec2 uv00, Vec2 uv11, Color c) {
 }
 
 void QuadBatch::flush() {
-    if (verts_.empty()) return;
-    gl::UseProgram(prog_);
-    gl::UniformMatrix4fv(mvp_loc_, 1, GL_FALSE, glm::value_ptr(mvp_));
-    gl::Uniform1i(mode_loc_, static_cast<int>(mode_));
-    gl::Uniform1f(edge_loc_, Font::edge());
-    gl::Uniform1f(outline_loc_, outline_);
-    gl::ActiveTexture(GL_TEXTURE0);
-    gl::BindTexture(GL_TEXTURE_2D, texture_);
-    gl::BindVertexArray(vao_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
-    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+    close_run();
+    if (!verts_.empty()) {
+        gl::UseProgram(prog_);
+        gl::UniformMatrix4fv(mvp_loc_, 1, GL_FALSE, glm::value_ptr(mvp_));
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindVertexArray(vao_);
+        gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+        // Fresh storage each time: software GL waits for every draw still reading the old
+        // contents before it lets them be written over.
+        const auto bytes = static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex));
+        gl::BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
+        for (const Run& r : runs_) {
+            gl::BindTexture(GL_TEXTURE_2D, r.texture);
+            gl::DrawArrays(GL_TRIANGLES, r.first, r.count);
+        }
+        draws_ += static_cast<int>(runs_.size());
+    }
     verts_.clear();
+    runs_.clear();
+    run_start_ = 0;
 }
 
 // ---- UI -----------------------------------------------------------------------
@@ -196,6 +226,7 @@ bool UiDraw::init(std::string* error, const std::string& font_path) {
     if (!batch_.init(error)) return false;
     const unsigned char white[4] = {255, 255, 255, 255};
     white_ = make_texture(1, 1, white, true, false);
+    batch_.set_plain_texture(white_);
     std::string e;
     font_ = Font::load(font_path, &e);
     if (font_) {

@@ -29,13 +29,20 @@ class Renderer;
 /// How the batch's fragment shader reads the texture.
 enum class BatchMode { Textured = 0, DistanceText = 1, SoftDisc = 2, DistanceOutline = 3 };
 
+/// Quads queued between `begin` and `flush` go to GL in one upload, one draw for each
+/// run of one texture: the mode and the outline's edge travel with each vertex, and
+/// quads in a mode that reads no texture (soft discs, plain colours drawn with the plain
+/// texture) join whatever run is open. Queued in order, drawn in order.
 class QuadBatch {
 public:
     ~QuadBatch();
     bool init(std::string* error);
+    /// Draws what was queued, then takes a new transform.
     void begin(const engine::Mat4& mvp);
-    /// Switches texture or mode (drawing what was queued first).
+    /// Sets the texture and mode of the quads that follow.
     void use(unsigned texture, BatchMode mode);
+    /// The texture that is white everywhere: Textured quads with it draw their colour alone.
+    void set_plain_texture(unsigned texture) { plain_texture_ = texture; }
     /// The distance at which DistanceOutline draws its edge (below the font's own edge).
     void outline(float edge);
     void quad(engine::Vec3 p00, engine::Vec3 p10, engine::Vec3 p11, engine::Vec3 p01, engine::Vec2 uv00, engine::Vec2 uv11,
@@ -44,20 +51,33 @@ public:
     void triangle(engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec2 ua, engine::Vec2 ub, engine::Vec2 uc, engine::Color col);
     void flush();
     int quads_drawn() const { return quads_; }
-    void reset_count() { quads_ = 0; }
+    /// Draw calls made since the count was reset.
+    int draws() const { return draws_; }
+    void reset_count() { quads_ = draws_ = 0; }
 
 private:
     struct Vertex {
         float x, y, z, u, v, r, g, b, a;
+        float look, edge;  // the mode, and the distance a text or outline edge sits at
     };
+    struct Run {
+        int first = 0, count = 0;
+        unsigned texture = 0;
+    };
+    void close_run();
+
     unsigned prog_ = 0, vao_ = 0, vbo_ = 0;
-    int mvp_loc_ = -1, mode_loc_ = -1, edge_loc_ = -1, outline_loc_ = -1;
+    int mvp_loc_ = -1;
     float outline_ = 0.5f;
-    unsigned texture_ = 0;
+    unsigned texture_ = 0, plain_texture_ = 0;
     BatchMode mode_ = BatchMode::Textured;
+    float look_ = 0;
     engine::Mat4 mvp_{1};
     std::vector<Vertex> verts_;
-    int quads_ = 0;
+    std::vector<Run> runs_;
+    int run_start_ = 0;
+    bool run_reads_texture_ = false;
+    int quads_ = 0, draws_ = 0;
 };
 
 class UiDraw {

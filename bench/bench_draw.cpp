@@ -17,10 +17,13 @@
 
 #include "app/gl.h"
 #include "app/gl_util.h"
+#include "app/render_shaders.h"
 #include "app/runner.h"
 #include "bench/offscreen_gl.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
+#include "glm/gtc/matrix_transform.hpp"
+#include "glm/gtc/type_ptr.hpp"
 
 namespace {
 
@@ -75,6 +78,7 @@ void report(benchmark::State& state) {
     state.counters["level"] = heaviest().level;
     state.counters["draws"] = st.mesh_draws + st.transparent_draws;
     state.counters["calls"] = st.batches + st.transparent_draws;
+    state.counters["ui_calls"] = st.ui_draws;
     state.counters["culled"] = st.culled;
     state.counters["casters"] = st.shadow_casters;
     state.counters["moving"] = st.moving_casters;
@@ -257,6 +261,213 @@ void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
     gl().renderer->set_render_scale(1);
 }
 
+
+// What a draw costs the calling thread of software GL, whatever the picture: the game's
+// lit program draws N small patches of M triangles each over the target, in one of
+// these ways (the argument's first part):
+//   0 one instanced call of N instances
+//   1 N instanced calls of one each, the instance attributes pointed anew before each
+//     (what a batch of its own per mesh and material costs)
+//   2 as 1, and a material's uniforms set before each call
+//   3 as 1, and one of two textures bound before each call
+//   4 as 1, the front face flipped before each call
+//   5 one call of one buffer holding all N patches in world space (merged)
+//   6 as 0, the instances uploaded again before the call (a stream buffer each frame)
+//   7 as 1, a program switch before each call (two programs in turns)
+//   8 as 0, by the shadow map's program (no outputs but the position)
+//   9 as 0, every patch past the view's edge (the vertex work and the clip test alone)
+//   10 as 0, every patch turned away (culled after the vertex work)
+// The CPU column is the calling thread's time a frame, which is what the rasteriser
+// threads wait on before they can start.
+struct CallCost {
+    unsigned prog = 0, prog2 = 0, depth = 0, vao = 0, vbo = 0, ibo = 0, inst = 0, merged_vao = 0, merged_vbo = 0, merged_ibo = 0;
+    unsigned tex[2] = {0, 0};
+    int count = 0, merged_count = 0;
+    std::vector<float> instances;
+    std::string error;
+
+    CallCost(int n, int m) {
+        std::string fs = std::string("#version 330 core\n#define DIR_COUNT 1\n#define PT_COUNT 0\n#define SHADOW 0\n") +
+                         app::shaders::mesh_fs;
+        prog = app::build_program(app::shaders::mesh_vs, fs.c_str(), &error);
+        std::string fs2 = std::string("#version 330 core\n#define DIR_COUNT 2\n#define PT_COUNT 0\n#define SHADOW 0\n") +
+                          app::shaders::mesh_fs;
+        if (prog) prog2 = app::build_program(app::shaders::mesh_vs, fs2.c_str(), &error);
+        if (prog2) depth = app::build_program(app::shaders::depth_vs, app::shaders::depth_fs, &error);
+        if (!depth) return;
+        // A patch of about m triangles facing the eye, in a unit square.
+        const int k = std::max(1, static_cast<int>(std::lround(std::sqrt(m / 2.0))));
+        std::vector<float> v;
+        std::vector<uint32_t> idx;
+        for (int y = 0; y <= k; ++y)
+            for (int x = 0; x <= k; ++x) {
+                float fx = static_cast<float>(x) / k, fy = static_cast<float>(y) / k;
+                v.insert(v.end(), {fx - 0.5f, fy - 0.5f, 0.0f, 0.0f, 0.0f, -1.0f, fx, fy});
+            }
+        for (int y = 0; y < k; ++y)
+            for (int x = 0; x < k; ++x) {
+                uint32_t a = static_cast<uint32_t>(y * (k + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(k + 1), d = c + 1;
+                idx.insert(idx.end(), {a, c, b, b, c, d});
+            }
+        count = static_cast<int>(idx.size());
+        // The patches in a grid over the view, each about 1/12 of its height.
+        const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+        std::vector<float> mv;
+        std::vector<uint32_t> midx;
+        for (int i = 0; i < n; ++i) {
+            float cx = -0.9f + 1.8f * (static_cast<float>(i % side) + 0.5f) / static_cast<float>(side);
+            float cy = -0.9f + 1.8f * (static_cast<float>(i / side) + 0.5f) / static_cast<float>(side);
+            engine::Mat4 model = glm::translate(engine::Mat4(1), engine::Vec3(cx, cy, 0.5f)) *
+                                 glm::scale(engine::Mat4(1), engine::Vec3(0.16f, 0.16f, 1));
+            const float* f = glm::value_ptr(model);
+            instances.insert(instances.end(), f, f + 16);
+            const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            instances.insert(instances.end(), normal, normal + 9);
+            uint32_t base = static_cast<uint32_t>(mv.size() / app::MeshData::kStride);
+            for (size_t j = 0; j < v.size(); j += app::MeshData::kStride) {
+                engine::Vec4 p = model * engine::Vec4(v[j], v[j + 1], v[j + 2], 1);
+                mv.insert(mv.end(), {p.x, p.y, p.z, v[j + 3], v[j + 4], v[j + 5], v[j + 6], v[j + 7]});
+            }
+            for (uint32_t e : idx) midx.push_back(base + e);
+        }
+        merged_count = static_cast<int>(midx.size());
+        make_vao(v, idx, &vao, &vbo, &ibo);
+        make_vao(mv, midx, &merged_vao, &merged_vbo, &merged_ibo);
+        app::gl::GenBuffers(1, &inst);
+        app::gl::BindBuffer(GL_ARRAY_BUFFER, inst);
+        // One more identity instance at the end, for the merged buffer.
+        const float identity[25] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+        instances.insert(instances.end(), identity, identity + 25);
+        app::gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                            GL_STREAM_DRAW);
+        const unsigned char a[4] = {200, 180, 160, 255}, b[4] = {120, 140, 160, 255};
+        tex[0] = app::make_texture(1, 1, a, true, false);
+        tex[1] = app::make_texture(1, 1, b, true, false);
+    }
+    ~CallCost() {
+        for (unsigned* b : {&vbo, &ibo, &inst, &merged_vbo, &merged_ibo})
+            if (*b) app::gl::DeleteBuffers(1, b);
+        for (unsigned* a : {&vao, &merged_vao})
+            if (*a) app::gl::DeleteVertexArrays(1, a);
+        app::gl::DeleteTextures(2, tex);
+        if (prog) app::gl::DeleteProgram(prog);
+        if (prog2) app::gl::DeleteProgram(prog2);
+        if (depth) app::gl::DeleteProgram(depth);
+    }
+    CallCost(const CallCost&) = delete;
+    CallCost& operator=(const CallCost&) = delete;
+
+    static void make_vao(const std::vector<float>& v, const std::vector<uint32_t>& idx, unsigned* vao, unsigned* vbo, unsigned* ibo) {
+        app::gl::GenVertexArrays(1, vao);
+        app::gl::BindVertexArray(*vao);
+        app::gl::GenBuffers(1, vbo);
+        app::gl::BindBuffer(GL_ARRAY_BUFFER, *vbo);
+        app::gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+        app::gl::GenBuffers(1, ibo);
+        app::gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ibo);
+        app::gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                            GL_STATIC_DRAW);
+        const GLsizei stride = app::MeshData::kStride * sizeof(float);
+        for (unsigned a = 0; a < 3; ++a) app::gl::EnableVertexAttribArray(a);
+        app::gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        app::gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        app::gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        for (unsigned a = 3; a <= 9; ++a) {
+            app::gl::EnableVertexAttribArray(a);
+            app::gl::VertexAttribDivisor(a, 1);
+        }
+    }
+    // Points the instance attributes of the bound VAO at instance `first`.
+    void point_instances(size_t first) const {
+        app::gl::BindBuffer(GL_ARRAY_BUFFER, inst);
+        const GLsizei stride = app::shaders::kInstanceFloats * sizeof(float);
+        size_t at = first * static_cast<size_t>(stride);
+        for (unsigned c = 0; c < 4; ++c)
+            app::gl::VertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + c * 4 * sizeof(float)));
+        for (unsigned c = 0; c < 3; ++c)
+            app::gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                         reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
+    }
+    void setup(unsigned p) const {
+        app::gl::UseProgram(p);
+        const engine::Mat4 id(1);
+        app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(p, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(id));
+        app::gl::Uniform4f(app::gl::GetUniformLocation(p, "u_color"), 0.8f, 0.7f, 0.6f, 1);
+        app::gl::Uniform4f(app::gl::GetUniformLocation(p, "u_uv"), 1, 1, 0, 0);
+        app::gl::Uniform3f(app::gl::GetUniformLocation(p, "u_dir_dir"), 0.3f, -0.8f, 0.5f);
+        app::gl::Uniform3f(app::gl::GetUniformLocation(p, "u_dir_col"), 1, 1, 1);
+        app::gl::Uniform3f(app::gl::GetUniformLocation(p, "u_ambient"), 0.3f, 0.3f, 0.35f);
+        app::gl::Uniform1i(app::gl::GetUniformLocation(p, "u_textured"), 1);
+    }
+    void frame(int way, int n) {
+        gl().target.bind();
+        app::gl::ClearColor(0.2f, 0.3f, 0.4f, 1);
+        app::gl::Enable(GL_DEPTH_TEST);
+        app::gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        app::gl::Enable(GL_CULL_FACE);
+        app::gl::FrontFace(GL_CW);
+        if (way == 7) setup(prog2);
+        setup(prog);
+        if (way == 8) {
+            app::gl::UseProgram(depth);
+            const engine::Mat4 id(1);
+            app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(depth, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(id));
+        } else if (way == 9 || way == 10) {
+            // Shifted past the right edge, or mirrored so every triangle faces away.
+            const engine::Mat4 m = way == 9 ? glm::translate(engine::Mat4(1), engine::Vec3(3, 0, 0))
+                                            : glm::scale(engine::Mat4(1), engine::Vec3(-1, 1, 1));
+            app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(prog, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(m));
+        }
+        app::gl::ActiveTexture(GL_TEXTURE0);
+        app::gl::BindTexture(GL_TEXTURE_2D, tex[0]);
+        const int loc_color = app::gl::GetUniformLocation(prog, "u_color");
+        if (way == 5) {
+            app::gl::BindVertexArray(merged_vao);
+            point_instances(static_cast<size_t>(n));
+            app::gl::DrawElementsInstanced(GL_TRIANGLES, merged_count, GL_UNSIGNED_INT, nullptr, 1);
+        } else if (way == 0 || way == 6 || way >= 8) {
+            app::gl::BindVertexArray(vao);
+            if (way == 6)
+                app::gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+                                       instances.data());
+            point_instances(0);
+            app::gl::DrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, n);
+        } else {
+            app::gl::BindVertexArray(vao);
+            for (int i = 0; i < n; ++i) {
+                if (way == 2) app::gl::Uniform4f(loc_color, 0.8f, 0.7f, (i & 1) ? 0.6f : 0.5f, 1);
+                if (way == 3) app::gl::BindTexture(GL_TEXTURE_2D, tex[i & 1]);
+                if (way == 4) app::gl::FrontFace((i & 1) ? GL_CCW : GL_CW);
+                if (way == 7) app::gl::UseProgram((i & 1) ? prog2 : prog);
+                point_instances(static_cast<size_t>(i));
+                app::gl::DrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1);
+            }
+        }
+        app::gl::Disable(GL_CULL_FACE);
+        app::gl::FrontFace(GL_CCW);
+        app::gl::Finish();
+    }
+};
+
+// Arguments: the way (above), N patches, M triangles a patch.
+void BM_CallCost(benchmark::State& state) {
+    if (!gl().ok()) {
+        state.SkipWithError(("no GL context: " + gl().error).c_str());
+        return;
+    }
+    const int way = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1)), m = static_cast<int>(state.range(2));
+    CallCost c(n, m);
+    if (!c.depth) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    c.frame(way, n);
+    for (auto _ : state) c.frame(way, n);
+    state.counters["tris"] = static_cast<double>(c.count / 3) * n;
+    // The calling thread's time per call and per triangle, the whole frame's over them.
+    state.counters["calls"] = way == 0 || way == 5 || way == 6 || way >= 8 ? 1 : n;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -266,5 +477,15 @@ BENCHMARK(BM_HeaviestViewNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_HeaviestViewWithoutUi)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ways 0-7 of 64 patches of 12 triangles (a box's), then of 128 and 1,024, then the
+// calls' fixed cost by N at M = 2.
+BENCHMARK(BM_CallCost)
+    ->ArgNames({"way", "n", "m"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {64}, {12, 128, 1024}})
+    ->ArgsProduct({{0, 1, 5}, {16, 256}, {2}})
+    ->ArgsProduct({{8, 9, 10}, {64}, {1024}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -6,11 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "app/gl.h"
 #include "app/gl_context.h"
+#include "app/gl_util.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
+#include "app/ui_draw.h"
 #include "engine/media/media.h"
 #include "engine/testing/harness.h"
+#include "glm/gtc/matrix_transform.hpp"
 
 namespace {
 
@@ -251,6 +255,76 @@ TEST_F(RenderTest, TextDrawsInsideItsRect) {
     t.text.clear();
     px = draw();
     EXPECT_LT(at(px, kW / 2, kH / 2).r, 0.15f);
+}
+
+// The batch keeps one draw for every run of one texture: plain colours and soft discs
+// join the open run, a new texture starts another. Each quad overlaps the one before, so
+// a run drawn out of order shows in the overlaps.
+TEST_F(RenderTest, TheUiBatchDrawsInOrderInOneCallPerTexture) {
+    const unsigned char white[4] = {255, 255, 255, 255}, red[4] = {200, 0, 0, 255};
+    const unsigned plain = app::make_texture(1, 1, white, true, false), tex = app::make_texture(1, 1, red, true, false);
+    // A distance texture that is inside the glyph everywhere: text draws its own colour.
+    const unsigned glyph = app::make_texture(1, 1, white, true, false);
+    app::QuadBatch b;
+    std::string e;
+    ASSERT_TRUE(b.init(&e)) << e;
+    b.set_plain_texture(plain);
+    struct Piece {
+        unsigned texture;
+        app::BatchMode mode;
+        Color colour;
+        Color seen;  // in the part no later piece covers
+    };
+    const Color green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1}, magenta{1, 0, 1, 1}, one{1, 1, 1, 1};
+    const Color texel{200 / 255.0f, 0, 0, 1};
+    const Piece pieces[] = {
+        {plain, app::BatchMode::Textured, green, green},         // plain: opens the run
+        {tex, app::BatchMode::Textured, one, texel},             // the run takes this texture
+        {plain, app::BatchMode::Textured, blue, blue},           // plain again, same run
+        {plain, app::BatchMode::SoftDisc, yellow, yellow},       // a disc, same run
+        {glyph, app::BatchMode::DistanceText, magenta, magenta},  // a second run
+        {tex, app::BatchMode::Textured, one, texel},             // a third
+    };
+    // Pieces 40 px wide, 20 px apart: each covers the right half of the one before.
+    auto place = [](size_t i) {
+        const float x = 20 + 20 * static_cast<float>(i);
+        return app::Rect{Vec2(x, 60), Vec2(x + 40, 100)};
+    };
+    target_.bind();
+    app::gl::Viewport(0, 0, kW, kH);
+    app::gl::ClearColor(0, 0, 0, 1);
+    app::gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    app::gl::Disable(GL_DEPTH_TEST);
+    app::gl::Enable(GL_BLEND);
+    app::gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    b.begin(glm::ortho(0.0f, float(kW), 0.0f, float(kH)));
+    for (size_t i = 0; i < std::size(pieces); ++i) {
+        b.use(pieces[i].texture, pieces[i].mode);
+        b.rect(place(i), Vec2(0), Vec2(1), pieces[i].colour);
+    }
+    b.flush();
+    app::gl::Disable(GL_BLEND);
+    EXPECT_EQ(b.draws(), 3);
+    EXPECT_EQ(b.quads_drawn(), 6);
+    const auto px = target_.read_rgba();
+    for (size_t i = 0; i < std::size(pieces); ++i) {
+        // The left half of each piece is its own; the last piece is wholly its own. The
+        // disc is looked at near its centre, where it is opaque.
+        const app::Rect r = place(i);
+        const int x = i == 3 ? int(r.min.x + 18) : int(r.min.x + 10), y = 80;
+        const Color c = at(px, x, y), want = pieces[i].seen;
+        EXPECT_NEAR(c.r, want.r, 0.03f) << "piece " << i;
+        EXPECT_NEAR(c.g, want.g, 0.03f) << "piece " << i;
+        EXPECT_NEAR(c.b, want.b, 0.03f) << "piece " << i;
+    }
+    // Nothing is queued after a flush, and a new texture with nothing queued draws nothing.
+    b.reset_count();
+    b.use(tex, app::BatchMode::Textured);
+    b.flush();
+    EXPECT_EQ(b.draws(), 0);
+    app::gl::DeleteTextures(1, &plain);
+    app::gl::DeleteTextures(1, &tex);
+    app::gl::DeleteTextures(1, &glyph);
 }
 
 TEST_F(RenderTest, SkyFogAndParticlesDrawWithoutFaults) {
