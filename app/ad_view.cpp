@@ -8,7 +8,18 @@
 
 namespace app {
 
-float ui_fit_scale(float w, float h) { return std::max(0.0f, std::min(w / kUiReference.x, h / kUiReference.y)); }
+namespace {
+// UI units high of a banner's words.
+constexpr float kBannerWords = 20;
+}  // namespace
+
+float ui_fit_scale(float w, float h) {
+    float fit = std::max(0.0f, std::min(w / kUiReference.x, h / kUiReference.y));
+    // In a small or narrow window words 20 units high stay readable
+    // while the window still has room for a 320-unit banner beside the controls.
+    float readable = std::min({kReadablePx / kBannerWords, w / 640, h / 400});
+    return std::max(fit, readable);
+}
 
 std::vector<Rect> ad_rects(engine::World& world, float w, float h) {
     std::vector<Rect> out;
@@ -19,9 +30,13 @@ std::vector<Rect> ad_rects(engine::World& world, float w, float h) {
 AdView ad_view(engine::World& world, float w, float h) {
     AdView v;
     ads::Networks& n = ads::networks(world);
-    float u = ui_fit_scale(w, h);
+    const float u = ui_fit_scale(w, h), fit = std::min(w / kUiReference.x, h / kUiReference.y);
     for (const ads::ShownBanner& b : n.primary.shown_banners()) {
-        engine::Vec2 size(static_cast<float>(b.size.width) * u, static_cast<float>(b.size.height) * u);
+        // As on a phone of the same size; a strip only as much bigger as its words need
+        // (they take 0.4 of its height), so a tall ad takes no room from the controls.
+        const float height = std::max(1.0f, static_cast<float>(b.size.height));
+        const float s = std::clamp(kBannerWords * u / (0.4f * height), std::min(fit, u), u);
+        engine::Vec2 size(static_cast<float>(b.size.width) * s, height * s);
         size = glm::min(size, engine::Vec2(w, h));
         bool left = b.position == ads::AdPosition::TopLeft || b.position == ads::AdPosition::BottomLeft;
         bool top = b.position == ads::AdPosition::TopLeft || b.position == ads::AdPosition::TopRight;

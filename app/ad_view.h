@@ -40,8 +40,9 @@ struct AdView {
     std::optional<AdOverlayView> overlay;
 };
 
-/// Pixels per UI unit on a w x h screen: the scale at which the game's 1280 x 720
-/// reference layout just fits. Ads and the canvases share it.
+/// Pixels per UI unit on a w x h screen for ads, the save notice and the guidance marks:
+/// the scale at which the game's 1280 x 720 reference layout just fits, but never so
+/// small that their 20-unit words fall under kReadablePx while the window has room.
 float ui_fit_scale(float w, float h);
 /// The rectangles of the banners up on a w x h screen.
 std::vector<Rect> ad_rects(engine::World& world, float w, float h);

@@ -1,6 +1,8 @@
 #include "app/ui_layout.h"
 
 #include <algorithm>
+#include <cassert>
+#include <span>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -134,7 +136,7 @@ bool same_rects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
 
 struct Walk {
     std::vector<UiNode>& out;
-    LayoutCache& cache;
+    LayoutCache* cache;  // null for a trial layout, which records nothing
     Rect screen;
     float scale;
     int canvas;
@@ -142,14 +144,16 @@ struct Walk {
 
 // `whole` while the parent covers the canvas's area exactly.
 void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole, int depth, float angle) {
-    Seen& seen = wk.cache.seen.emplace_back();
+    Seen scratch;
+    Seen& seen = wk.cache ? wk.cache->seen.emplace_back() : scratch;
     seen.object = Identity::of(o);
     seen.active = o.active_in_hierarchy();
     if (!seen.active) return;
     seen.rotation = o.transform().local_rotation();
     seen.components = static_cast<uint32_t>(o.components().size());
     seen.children = static_cast<uint32_t>(o.children().size());
-    for (const auto& c : o.components()) wk.cache.parts.push_back(Identity::of(*c));
+    if (wk.cache)
+        for (const auto& c : o.components()) wk.cache->parts.push_back(Identity::of(*c));
     UiNode n;
     if (depth > 0) {
         float z = o.transform().local_euler_angles().z;
@@ -224,6 +228,79 @@ std::vector<CanvasSeen> canvas_roots(engine::World& world, std::vector<engine::C
 
 const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear);
 
+// What a player reads or presses: anything drawn but a backdrop and the canvas itself.
+bool shown(const UiNode& n) { return n.depth > 0 && !n.backdrop && (n.image || n.text || n.button || n.slider); }
+
+bool inside(const Rect& r, const Rect& area) {
+    constexpr float e = 0.5f;
+    return r.min.x >= area.min.x - e && r.min.y >= area.min.y - e && r.max.x <= area.max.x + e && r.max.y <= area.max.y + e;
+}
+
+// Overlapping by more than a rounding error.
+bool cross(const Rect& a, const Rect& b) {
+    constexpr float e = 0.5f;
+    return a.min.x + e < b.max.x && b.min.x + e < a.max.x && a.min.y + e < b.max.y && b.min.y + e < a.max.y;
+}
+
+// The bigger layout `big` keeps what the scaler's layout `base` had: nothing that was
+// inside the area leaves it, no two things that stood apart come to overlap. What lies
+// under a panel's backdrop is out of play and may go where it likes.
+bool still_fits(std::span<const UiNode> base, std::span<const UiNode> big, const Rect& area) {
+    size_t front = 0;
+    for (size_t k = 0; k < base.size(); ++k)
+        if (base[k].backdrop) front = k;
+    std::vector<size_t> items;
+    for (size_t k = front; k < base.size(); ++k)
+        if (shown(base[k])) items.push_back(k);
+    for (size_t k : items)
+        if (inside(base[k].rect, area) && !inside(big[k].rect, area)) return false;
+    for (size_t x = 0; x < items.size(); ++x)
+        for (size_t y = x + 1; y < items.size(); ++y) {
+            size_t a = items[x], b = items[y];
+            if (!cross(base[a].rect, base[b].rect) && cross(big[a].rect, big[b].rect)) return false;
+        }
+    return true;
+}
+
+// The scale at which the canvas's smallest words come out at kReadablePx. Empty labels
+// count too: their words come later, and a change of words does not lay out anew.
+float readable_scale(std::span<const UiNode> nodes) {
+    int smallest = 0;
+    for (const UiNode& n : nodes)
+        if (n.text && n.text->font_size > 0 && (smallest == 0 || n.text->font_size < smallest))
+            smallest = n.text->font_size;
+    return smallest > 0 ? kReadablePx / static_cast<float>(smallest) : 0.0f;
+}
+
+// The scaler's match mode sets the scale; on a small or narrow screen it can leave the
+// words a few pixels high. Scale the canvas up towards readable words, as far as
+// every control and label still fits where it did, so the layout never breaks for it.
+void raise_to_readable(std::vector<UiNode>& out, size_t from, Walk trial, engine::SceneObject& root, const Rect& area) {
+    const float base = trial.scale;
+    std::span<const UiNode> mine(out.data() + from, out.size() - from);
+    const float want = readable_scale(mine);
+    if (want <= base * 1.001f) return;
+    std::vector<UiNode> best, attempt;
+    auto try_scale = [&](float s) {
+        attempt.clear();
+        walk(Walk{attempt, nullptr, trial.screen, s, trial.canvas}, root, area, true, 0, 0);
+        assert(attempt.size() == mine.size() && "a trial layout walks the same objects");
+        if (!still_fits(mine, attempt, area)) return false;
+        best.swap(attempt);
+        return true;
+    };
+    // Fits or not moves once as the scale grows: halve the gap a few times.
+    if (!try_scale(want)) {
+        float lo = base, hi = want;
+        for (int k = 0; k < 6; ++k) {
+            float mid = (lo + hi) * 0.5f;
+            (try_scale(mid) ? lo : hi) = mid;
+        }
+    }
+    if (best.empty()) return;
+    std::copy(best.begin(), best.end(), out.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
 }  // namespace
 
 std::vector<UiNode> layout_ui(engine::World& world, float sw, float sh) {
@@ -275,7 +352,9 @@ const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, con
             engine::Vec2 a = area.size();
             scale = std::min(sc->scale_factor(a.x, a.y), std::min(a.x / reference.x, a.y / reference.y));
         }
-        walk(Walk{out, cache, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
+        const size_t from = out.size();
+        walk(Walk{out, &cache, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
+        raise_to_readable(out, from, Walk{out, nullptr, screen, scale, static_cast<int>(i)}, o, area);
     }
     return out;
 }

@@ -16,6 +16,10 @@
 // canvas's reference layout fit there, so every control and title moves or shrinks
 // clear of them. Plain backdrops stretched over the whole canvas (a panel's dimming)
 // still cover the whole screen.
+//
+// Where the scaler's scale would leave words under kReadablePx (a small or tall
+// window), the canvas is scaled up towards it, but only as far as nothing that was on
+// screen leaves it and nothing that stood apart comes to overlap.
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +43,9 @@ struct Rect {
 
 /// The layout the game's canvases are designed at, in UI units.
 inline constexpr engine::Vec2 kUiReference{1280, 720};
+/// Words below this many pixels high are hard to read: a canvas whose scaler would make
+/// them smaller is scaled up towards it, as far as its layout still fits the screen.
+inline constexpr float kReadablePx = 14;
 
 inline bool overlaps(const Rect& a, const Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;

@@ -40,11 +40,15 @@ TEST(AdView, BannersSitInTheirCornersAtTheirSize) {
     bottom->show();
     r.h.step();
     ads::pump(r.h.world());
-    // As on a phone of the same logical size: the network's units times the UI scale.
+    // As on a phone of the same logical size: the network's units times the scale the
+    // reference layout fits at (`fit`). In a small or narrow window a strip grows to
+    // the UI scale that keeps its words readable; the tall rectangle has room for them.
     struct Case {
-        float w, h, scale;
+        float w, h, scale, fit;
     };
-    for (const Case c : {Case{1280, 720, 1}, Case{1920, 1080, 1.5f}, Case{800, 480, 0.625f}, Case{2400, 1080, 1.5f}}) {
+    for (const Case c : {Case{1280, 720, 1, 1}, Case{1920, 1080, 1.5f, 1.5f}, Case{800, 480, 0.7f, 0.625f},
+                         Case{2400, 1080, 1.5f, 1.5f}, Case{600, 1000, 0.7f, 0.46875f}, Case{1000, 400, 0.7f, 400 / 720.0f},
+                         Case{400, 300, 0.625f, 0.3125f}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_FLOAT_EQ(app::ui_fit_scale(c.w, c.h), c.scale);
         app::AdView v = app::ad_view(r.h.world(), c.w, c.h);
@@ -52,8 +56,10 @@ TEST(AdView, BannersSitInTheirCornersAtTheirSize) {
         EXPECT_EQ(v.banners[0].unit, "top");
         EXPECT_EQ(v.banners[0].rect.min, Vec2(0, c.h - 50 * c.scale));
         EXPECT_EQ(v.banners[0].rect.max, Vec2(320 * c.scale, c.h));
-        EXPECT_EQ(v.banners[1].rect.min, Vec2(c.w - 300 * c.scale, 0));
-        EXPECT_EQ(v.banners[1].rect.max, Vec2(c.w, 250 * c.scale));
+        EXPECT_NEAR(v.banners[1].rect.min.x, c.w - 300 * c.fit, 1e-3f);
+        EXPECT_EQ(v.banners[1].rect.min.y, 0);
+        EXPECT_EQ(v.banners[1].rect.max.x, c.w);
+        EXPECT_NEAR(v.banners[1].rect.max.y, 250 * c.fit, 1e-3f);
         EXPECT_FALSE(v.overlay);
     }
 }

@@ -63,6 +63,16 @@ struct UiRig {
         rt.size = size;
         return o;
     }
+    /// A panel's Image stretched over the whole canvas.
+    engine::SceneObject& backdrop(const std::string& name) {
+        auto& o = h.object(name, canvas);
+        auto& rt = o.add_component<engine::RectTransform>();
+        rt.anchor_min = Vec2(0);
+        rt.anchor_max = Vec2(1);
+        rt.size = Vec2(0);
+        o.add_component<engine::Image>();
+        return o;
+    }
 };
 
 TEST(UiLayout, CanvasScalerScalesAndOrderFollowsSortAndHierarchy) {
@@ -152,12 +162,7 @@ TEST(UiLayout, SafeAreaIsTheRoomiestPartBesideTheBanners) {
 
 TEST(UiLayout, ACanvasShrinksIntoTheSafeAreaAndBackdropsStillCoverTheScreen) {
     UiRig r(0, Vec2(1280, 720));
-    auto& panel = r.h.object("Panel", r.canvas);
-    auto& prt = panel.add_component<engine::RectTransform>();
-    prt.anchor_min = Vec2(0);
-    prt.anchor_max = Vec2(1);
-    prt.size = Vec2(0);
-    panel.add_component<engine::Image>();
+    auto& panel = r.backdrop("Panel");
     auto& back = r.box("Back", panel, {0, 0}, {180, 60});  // the bottom-left corner
     back.get_component<engine::RectTransform>()->anchored_position = Vec2(110, 60);
     back.add_component<engine::Button>();
@@ -188,6 +193,58 @@ TEST(UiLayout, ACanvasShrinksIntoTheSafeAreaAndBackdropsStillCoverTheScreen) {
     nodes = app::layout_ui(r.h.world(), 1280, 720, {});
     EXPECT_FLOAT_EQ(nodes[2].scale, 1.0f);
     EXPECT_EQ(nodes[2].rect.min, Vec2(20, 30));
+}
+
+// A small or tall window: the scaler's scale would leave the words a few pixels high;
+// the canvas grows towards readable words only as far as its layout still fits.
+TEST(UiLayout, SmallWindowsScaleTheCanvasUpToReadableWordsWhereItFits) {
+    struct Case {
+        const char* name;
+        float w, h;
+        int font;
+        /// Corner buttons this far in from each side edge (0: none).
+        float corner_width;
+        /// A backdrop over the corner buttons, with a label of its own.
+        bool behind_panel;
+        float want_scale;
+    };
+    const Case cases[] = {
+        {"640 x 480: raised to readable", 640, 480, 20, 0, false, 0.7f},
+        {"big words: the scaler's own", 640, 480, 40, 0, false, 0.5f},
+        {"a full-size window: the scaler's own", 1280, 720, 20, 0, false, 1},
+        // Two 500-unit corner buttons meet at a scale of 600 / 1000.
+        {"corner buttons stop the growth where they meet", 600, 1000, 20, 500, false, 0.6f},
+        {"words too small even at the most that fits", 600, 1000, 14, 500, false, 0.6f},
+        {"buttons hidden under a panel do not hold it back", 600, 1000, 20, 500, true, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiRig r(0, Vec2(1280, 720));
+        r.canvas->get_component<engine::CanvasScaler>()->screen_match_mode = engine::ScreenMatchMode::Expand;
+        auto& words = r.box("Words", *r.canvas, {0.5f, 0.5f}, {400, 40});
+        words.add_component<engine::Text>().font_size = c.font;
+        if (c.corner_width > 0)
+            for (float side : {0.0f, 1.0f}) {
+                auto& b = r.box(side == 0 ? "Left" : "Right", *r.canvas, {side, 1}, {c.corner_width, 60});
+                b.get_component<engine::RectTransform>()->pivot = Vec2(side, 1);
+                b.add_component<engine::Image>();
+                b.add_component<engine::Button>();
+            }
+        if (c.behind_panel) {
+            r.box("Caption", r.backdrop("Panel"), {0.5f, 0.5f}, {300, 40}).add_component<engine::Text>().font_size = c.font;
+        }
+        auto nodes = app::layout_ui(r.h.world(), c.w, c.h, {});
+        const app::Rect screen{{0, 0}, {c.w, c.h}};
+        for (const app::UiNode& n : nodes) {
+            EXPECT_NEAR(n.scale, c.want_scale, 0.02f) << n.object->name;
+            if (n.depth > 0 && !n.backdrop) {
+                EXPECT_TRUE(screen.contains(n.rect.min) && screen.contains(n.rect.max)) << n.object->name << " left the screen";
+            }
+        }
+        if (c.corner_width > 0 && !c.behind_panel) {
+            EXPECT_LE(nodes[2].rect.max.x, nodes[3].rect.min.x + 0.5f) << "the corner buttons overlap";
+        }
+    }
 }
 
 // The layout is kept between calls: every change a layout reads must show in the next

@@ -3,19 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ads/networks.h"
 #include "engine/physics/collider.h"
 #include "app/ad_view.h"
 #include "app/renderer.h"
 #include "app/vehicle_link.h"
 #include "app/ui_layout.h"
-#include "game/level/Game_Controller.h"
-#include "game/menu/Main_Menu_Controller.h"
+#include "tests/e2e/every_screen.h"
 #include "tests/e2e/shipped_game.h"
 
 namespace {
@@ -171,98 +169,18 @@ size_t check_screen(engine::World& w, const std::string& state, const engine::Sc
     return banners;
 }
 
-struct Step {
-    std::string state;
-    std::function<void()> action;
-    /// The panel in front afterwards (by object name).
-    std::string front;
-    /// The panel is a hint over the driving view: none of it covers the vehicle.
-    bool clear_of_vehicle = false;
-};
-
 TEST(ClearOfAds, EveryMenuAndGameplayScreenKeepsItsControlsAndTitlesClear) {
     Game g(false);
-    ASSERT_TRUE(g.runner->start());
-    // Loads answer at once and always fill, so every banner a screen asks for is up.
-    ads::networks(g.world()).configure(ads::NetworkSettings{});
-    ASSERT_TRUE(g.run_until([&] { return g.runner->scene_name() == "mainmenu"; }, 8.0)) << g.errors();
-    g.run_seconds(0.5);
-    engine::World& w = g.world();
-    auto mmc = [&]() -> game::Main_Menu_Controller& { return *w.find_all<game::Main_Menu_Controller>().front(); };
-    auto gc = [&]() -> game::Game_Controller& { return *game::Game_Controller::Instance(w); };
-
-    const std::vector<Step> menu = {
-        {"home", [] {}, "Home"},
-        {"settings", [&] { mmc().Settings_Btn(); }, "Settings"},
-        {"home again", [&] { mmc().SS_Back_Btn(); }, "Home"},
-        {"exit dialog", [&] { mmc().Exit_Btn(); }, "Exit Dialog"},
-        {"home after exit", [&] { mmc().Exit_No_Btn(); }, "Home"},
-        {"mode selection", [&] { mmc().MainMenu_Play(); }, "Mode Selection"},
-        {"missions", [&] { mmc().ModeSelection_Play(0); }, "Missions"},
-        {"level selection", [&] { mmc().MissionSelection_Play(0); }, "Level Selection"},
-        {"garage", [&] { mmc().Back_Btn(4); }, "Garage"},
-        {"level selection again", [&] { mmc().WeaponSelection_Play(); }, "Level Selection"},
-    };
-    // Each step, then its screen; returns the most banners any screen had up.
-    auto walk = [&](const std::vector<Step>& steps) {
-        size_t most = 0;
-        for (const Step& s : steps) {
-            s.action();
-            g.run_seconds(0.3);
-            // A full-screen ad takes the whole screen while it is up; close it as a player would.
-            ads::networks(w).primary.close_overlay();
-            ads::networks(w).video.close_overlay();
-            g.run_seconds(0.1);
-            engine::SceneObject* front = w.find_object(s.front, false);
-            EXPECT_TRUE(front && front->active_in_hierarchy()) << s.state << ": " << s.front << " not shown";
-            if (front) most = std::max(most, check_screen(w, s.state, front, s.clear_of_vehicle));
-        }
-        return most;
-    };
-    EXPECT_GE(walk(menu), 2u) << "the menu showed no banners: nothing was checked";
-
-    // Level 1 from the level selection: tutorial, briefing, the drive, pause, results.
-    mmc().LevelSelection_Play(0);
-    // The interstitial over the loading panel holds the game until it is closed.
-    ASSERT_TRUE(g.run_until_loaded([&] {
-        ads::networks(w).primary.close_overlay();
-        return g.runner->scene_name() == "gameplay";
-    }, 15.0)) << g.trace();
-    g.run_seconds(0.5);
-    const std::vector<Step> play = {
-        {"tutorial", [] {}, "Tutorial", true},
-        {"briefing",
-         [&] {
-             for (int i = 0; i < 10 && w.find_object("Tutorial", false); ++i) {
-                 gc().Tutorial();
-                 g.run_seconds(0.1);
-             }
-         },
-         "Level Info"},
-        {"driving", [&] { gc().okbtn(); }, "HUD", true},
-        {"paused", [&] { gc().Game_Paused(); g.run_seconds(2.5); }, "Paused"},
-        {"resumed", [&] { gc().Resume(); }, "HUD"},
-        {"failed", [&] { gc().Game_Failed(); g.run_seconds(2.5); }, "Level Failed"},
-    };
-    EXPECT_GE(walk(play), 2u) << "the level showed no banners: nothing was checked";
-    // A fresh run of the level for the complete panel.
-    gc().Restart();
-    ASSERT_TRUE(g.run_until_loaded([&] { return game::Game_Controller::Instance(w) && w.find_object("Level Info", false); }, 15.0))
-        << g.trace();
-    walk({{"driving again", [&] { gc().okbtn(); }, "HUD"},
-          {"complete", [&] { gc().Game_Complete(); g.run_seconds(2.5); }, "Level Complete"}});
-    // The plane's and the forklift's own buttons, in a level each drives.
-    for (const auto& [level, buttons] : {std::pair{3, "Airfield Buttons"}, std::pair{6, "Forklift Buttons"}}) {
-        SCOPED_TRACE(buttons);
-        game::Main_Menu_Controller::levelNo(w) = level;
-        gc().Restart();
-        ASSERT_TRUE(g.run_until_loaded([&] { return game::Game_Controller::Instance(w) && w.find_object("Level Info", false); }, 15.0))
-            << g.trace();
-        walk({{"driving", [&] { gc().okbtn(); }, "HUD", true}});
-        engine::SceneObject* own = w.find_object(buttons, false);
-        EXPECT_TRUE(own && own->active_in_hierarchy()) << buttons << " not shown";
-    }
-    EXPECT_EQ(w.log().count(engine::LogLevel::Error), 0u) << g.errors();
+    // The most banners any screen of each part had up, so a part cannot pass by showing none.
+    std::map<std::string, size_t> most;
+    e2e::walk_every_screen(g, [&](const e2e::ScreenStep& s) {
+        engine::SceneObject* front = g.world().find_object(s.front, false);
+        if (!front) return;
+        size_t& m = most[s.part];
+        m = std::max(m, check_screen(g.world(), s.state, front, s.clear_of_vehicle));
+    });
+    EXPECT_GE(most["menu"], 2u) << "the menu showed no banners: nothing was checked";
+    EXPECT_GE(most["level 1"], 2u) << "the level showed no banners: nothing was checked";
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ def plane_controls(p, parent, name, active):
         "touch_buttons": ref(p + "_touch")}])]
     lever = lambda m: [bind(p, "DrivingControls", m)]  # noqa: E731
     # On press, not on held state: a tap shorter than a frame still moves the lever.
-    o += button(p + "_thrust_up", p, "THRUST +", (140, 110), (-100, 235), anchor=(1, 0), color="#3f6b2a", font=22,
+    o += button(p + "_thrust_up", p, "THRUST +", (140, 110), (-100, 235), anchor=(1, 0), color="#3f6b2a", font=24,
                 on_press=lever("ThrottleUp"))
-    o += button(p + "_thrust_down", p, "THRUST -", (140, 110), (-100, 95), anchor=(1, 0), color="#4a5a30", font=22,
+    o += button(p + "_thrust_down", p, "THRUST -", (140, 110), (-100, 95), anchor=(1, 0), color="#4a5a30", font=24,
                 on_press=lever("ThrottleDown"))
     o += button(p + "_brake", p, "BRAKE", (140, 140), (-260, 95), anchor=(1, 0), color="#7a2a20", font=24,
                 on_press=lever("ThrottleIdle"))
@@ -71,7 +71,7 @@ def plane_controls(p, parent, name, active):
     o.append(ui(p + "_thrust_fill", p + "_thrust_back", (-4, -4), stretch=True, name="Thrust Fill",
                 comps=[image("#70c040", fill=0.0, fill_method="Horizontal")]))
     o.append(ui(p + "_thrust_text", p + "_thrust", (150, 30), (0, 14), name="Thrust Text",
-                comps=[text("THRUST 0%", 20, "#e8dca0")]))
+                comps=[text("THRUST 0%", 24, "#e8dca0")]))
     o += steering_buttons(p)
     return o
 
@@ -87,26 +87,28 @@ def hud():
     # The forks: UP/DOWN above the brake (the car buttons drive the forklift itself).
     o.append(ui("forklift_btn", H, (0, 0), stretch=True, name="Forklift Buttons", active=False, comps=[
         {"type": "ForkControls", "up_button": ref("fork_up", "Button"), "down_button": ref("fork_down", "Button")}]))
-    o += button("fork_up", "forklift_btn", "FORKS UP", (130, 80), (-260, 335), anchor=(1, 0), color="#5a4a20", font=20)
-    o += button("fork_down", "forklift_btn", "FORKS DOWN", (130, 80), (-260, 235), anchor=(1, 0), color="#5a4a20",
-                font=20)
+    o += button("fork_up", "forklift_btn", "FORKS UP", (150, 80), (-260, 335), anchor=(1, 0), color="#5a4a20", font=24)
+    o += button("fork_down", "forklift_btn", "FORKS DOWN", (150, 80), (-260, 235), anchor=(1, 0), color="#5a4a20",
+                font=24)
 
     # Top bar, status bars and the objective hint: shown when the level starts.
     o.append(ui("top_bar", H, (0, 0), stretch=True, name="Top Bar", active=False))
     o += button("btn_pause", "top_bar", "II", (80, 80), (60, -60), [gc("Game_Paused")], anchor=(0, 1), font=36)
-    o.append(ui("level_caption", "top_bar", (140, 40), (180, -45), anchor=(0, 1), name="Level Caption",
-                comps=[text("LEVEL", 22, "#eeecdc", "MiddleLeft")]))
-    o.append(ui("level_number", "top_bar", (140, 50), (180, -80), anchor=(0, 1), name="Level Number",
+    # The top row packed towards its corners, the timer's box no wider than its digits:
+    # in a narrow window the row still fits at a readable size.
+    o.append(ui("level_caption", "top_bar", (100, 40), (160, -45), anchor=(0, 1), name="Level Caption",
+                comps=[text("LEVEL", 24, "#eeecdc", "MiddleLeft")]))
+    o.append(ui("level_number", "top_bar", (100, 50), (160, -80), anchor=(0, 1), name="Level Number",
                 comps=[text("1", 36, "#f0d060", "MiddleLeft")]))
-    o.append(ui("timer_text", "top_bar", (200, 60), (0, -50), anchor=(0.5, 1), name="Timer",
+    o.append(ui("timer_text", "top_bar", (110, 60), (0, -50), anchor=(0.5, 1), name="Timer",
                 comps=[text("120", 44, "#ffffff")]))
-    o += button("btn_4x4_fast", "top_bar", "4x4: FAST", (170, 60), (-110, -50), [gc("FOurbyFour")], anchor=(1, 1),
-                font=22)
-    o += button("btn_4x4_crawl", "top_bar", "4x4: CRAWL", (170, 60), (-110, -50), [gc("FOurbyFour")], anchor=(1, 1),
-                font=22, active=False, color="#5a4a20")
-    o += button("btn_camera", "top_bar", "CAM", (100, 60), (-290, -50), [gc("ResetCamera")], anchor=(1, 1), font=22)
-    o += button("btn_controls", "top_bar", "WHEEL", (120, 60), (-410, -50),
-                [gc("controlchange"), bind(GC, "_Gamestart_", "control_change")], anchor=(1, 1), font=22)
+    o += button("btn_4x4_fast", "top_bar", "4x4: FAST", (150, 60), (-100, -50), [gc("FOurbyFour")], anchor=(1, 1),
+                font=24)
+    o += button("btn_4x4_crawl", "top_bar", "4x4: CRAWL", (150, 60), (-100, -50), [gc("FOurbyFour")], anchor=(1, 1),
+                font=24, active=False, color="#5a4a20")
+    o += button("btn_camera", "top_bar", "CAM", (90, 60), (-230, -50), [gc("ResetCamera")], anchor=(1, 1), font=24)
+    o += button("btn_controls", "top_bar", "WHEEL", (110, 60), (-340, -50),
+                [gc("controlchange"), bind(GC, "_Gamestart_", "control_change")], anchor=(1, 1), font=24)
     # Below the wheel dots, above the truck.
     o.append(ui("controls_hint", H, (520, 50), (0, -255), anchor=(0.5, 1), name="Controls Hint", active=False, comps=[
         image("#00000090"), text("Steering wheel: drag it round", 24), {"type": "helpoff", "self": ref("controls_hint")}]))
@@ -117,9 +119,12 @@ def hud():
     o.append(ui("health_bar", "health_back", (-4, -4), stretch=True, name="Health Bar",
                 comps=[image("#00ff00", fill=1.0, fill_method="Horizontal")]))
     o.append(ui("hurdle_text", "status_bars", (300, 30), (200, -160), anchor=(0, 1), name="Hurdle Text",
-                comps=[text("", 20, "#ffb0a0")]))
-    o.append(ui("objective_hint", H, (700, 40), (0, 40), anchor=(0.5, 0), name="Objective Hint", active=False,
-                comps=[text(LINE_WHEELS, 22, "#e8dca0")]))
+                comps=[text("", 24, "#ffb0a0")]))
+    # Along the bottom between the driving buttons, as wide as the room they leave: in a
+    # narrow window the line wraps upward instead of running under them.
+    o.append(ui("objective_hint", H, (-700, 90), (0, 15), anchor=(0.5, 0), pivot=(0.5, 0), name="Objective Hint",
+                active=False, comps=[text(LINE_WHEELS, 24, "#e8dca0", "LowerCenter")]))
+    o[-1]["components"][0]["anchor_min"], o[-1]["components"][0]["anchor_max"] = [0, 0], [1, 0]
 
     # Over the objective hint, clear of the driving buttons in the corners.
     o.append(ui("handbrake_hint", H, (600, 46), (0, 95), anchor=(0.5, 0), name="Handbrake Hint", active=False,
@@ -135,7 +140,7 @@ def hud():
 
     def overlay(i, name, color, caption, size=46):
         return [ui(i, H, (0, 0), stretch=True, name=name, active=False, comps=[image(color)]),
-                ui(i + "_caption", i, (900, 80), (0, 180), name=name + " Caption", comps=[text(caption, size, "#e8dca0")])]
+                ui(i + "_caption", i, (560, 80), (0, 180), name=name + " Caption", comps=[text(caption, size, "#e8dca0")])]
 
     o += overlay("info_panel", "Level Info", "#000000b0", "BRIEFING")
     o.append(ui("level_text", "info_panel", (900, 160), (0, 40), name="Level Description", comps=[text("", 30)]))

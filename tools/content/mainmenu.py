@@ -54,13 +54,13 @@ def canvas():
     o += button("btn_play", "home_panel", "PLAY", (320, 100), (0, 40), on("MainMenu_Play"), font=44, color="#4d6b2a")
     o += button("btn_settings", "home_panel", "SETTINGS", (240, 70), (-140, -80), on("Settings_Btn"))
     o += button("btn_exit", "home_panel", "EXIT", (240, 70), (140, -80), on("Exit_Btn"), color="#5a2a20", back=True)
-    o += button("btn_rate", "home_panel", "RATE US", (180, 56), (-200, -190), on("Rate_Us"), font=22)
-    o += button("btn_more", "home_panel", "MORE GAMES", (180, 56), (0, -190), on("More_Games"), font=22)
-    o += button("btn_privacy", "home_panel", "PRIVACY", (180, 56), (200, -190), on("Privacy_Policy"), font=22)
-    o += button("btn_promo_a", "home_panel", "Convoy Commander", (220, 60), (130, 40), on("PromoGameA"),
-                anchor=(0, 0), font=20, color="#2b3a4a")
-    o += button("btn_promo_b", "home_panel", "Airlift Ops", (220, 60), (-130, 40), on("PromoGameB"),
-                anchor=(1, 0), font=20, color="#2b3a4a")
+    o += button("btn_rate", "home_panel", "RATE US", (180, 56), (-200, -190), on("Rate_Us"), font=26)
+    o += button("btn_more", "home_panel", "MORE GAMES", (180, 56), (0, -190), on("More_Games"), font=26)
+    o += button("btn_privacy", "home_panel", "PRIVACY", (180, 56), (200, -190), on("Privacy_Policy"), font=26)
+    o += button("btn_promo_a", "home_panel", "Convoy Commander", (250, 60), (145, 40), on("PromoGameA"),
+                anchor=(0, 0), font=26, color="#2b3a4a")
+    o += button("btn_promo_b", "home_panel", "Airlift Ops", (250, 60), (-145, 40), on("PromoGameB"),
+                anchor=(1, 0), font=26, color="#2b3a4a")
     # Label and amount meet in the middle of one dark plate, so they read as a pair.
     # The plate stays right of the title's band (which reaches x = 253 from the middle).
     o.append(ui("home_cash_plate", "home_panel", (300, 56), (-170, -40), anchor=(1, 1), name="Cash Plate",
@@ -90,7 +90,7 @@ def canvas():
         y = 60 if k % 2 == 0 else -60
         o += button("btn_mission_%d" % k, "mission_panel", label, (440, 90), (0, y),
                     on("MissionSelection_Play", k), font=28, color=color, active=k < 2)
-    o += button("btn_mission_close", "mission_panel", "CLOSE", (160, 56), (0, -180), on("backtomenu"), font=22, back=True)
+    o += button("btn_mission_close", "mission_panel", "CLOSE", (160, 56), (0, -180), on("backtomenu"), font=26, back=True)
 
     # 3: the garage (reached by Back from the level selection).
     o.append(panel("garage_panel", "Garage"))
@@ -133,7 +133,8 @@ def canvas():
 
     # 6: settings.
     o.append(panel("settings_panel", "Settings"))
-    o.append(title("settings_title", "settings_panel", "SETTINGS"))
+    # Lower than the other titles: a short window with two banners up still has room for it.
+    o.append(title("settings_title", "settings_panel", "SETTINGS", 240))
     for row, (name, dec, inc, y) in enumerate((("SOUND", "SoundDec", "SoundInc", 150), ("MUSIC", "MusicDec", "MusicInc", 50))):
         key = name.lower()
         o.append(ui("%s_label" % key, "settings_panel", (200, 60), (-440, y), name=name.title() + " Label",
