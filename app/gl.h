@@ -11,6 +11,7 @@ namespace app::gl {
 #define FIELDHAUL_GL_FUNCTIONS(X)                                           \
     X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                                \
     X(AttachShader, PFNGLATTACHSHADERPROC)                                  \
+    X(BeginQuery, PFNGLBEGINQUERYPROC)                                      \
     X(BindBuffer, PFNGLBINDBUFFERPROC)                                      \
     X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                            \
     X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                          \
@@ -24,6 +25,7 @@ namespace app::gl {
     X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)              \
     X(Clear, PFNGLCLEARPROC)                                                \
     X(ClearColor, PFNGLCLEARCOLORPROC)                                      \
+    X(ClearStencil, PFNGLCLEARSTENCILPROC)                                  \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                                \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                \
     X(CreateShader, PFNGLCREATESHADERPROC)                                  \
@@ -31,6 +33,7 @@ namespace app::gl {
     X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                                \
     X(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                      \
     X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                                \
+    X(DeleteQueries, PFNGLDELETEQUERIESPROC)                                \
     X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                    \
     X(DeleteShader, PFNGLDELETESHADERPROC)                                  \
     X(DeleteTextures, PFNGLDELETETEXTURESPROC)                              \
@@ -44,6 +47,7 @@ namespace app::gl {
     X(DrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                \
     X(Enable, PFNGLENABLEPROC)                                              \
     X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)            \
+    X(EndQuery, PFNGLENDQUERYPROC)                                          \
     X(Finish, PFNGLFINISHPROC)                                              \
     X(Flush, PFNGLFLUSHPROC)                                                \
     X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)            \
@@ -51,6 +55,7 @@ namespace app::gl {
     X(FrontFace, PFNGLFRONTFACEPROC)                                        \
     X(GenBuffers, PFNGLGENBUFFERSPROC)                                      \
     X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                            \
+    X(GenQueries, PFNGLGENQUERIESPROC)                                      \
     X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                          \
     X(GenTextures, PFNGLGENTEXTURESPROC)                                    \
     X(GenVertexArrays, PFNGLGENVERTEXARRAYSPROC)                            \
@@ -59,10 +64,12 @@ namespace app::gl {
     X(GetIntegerv, PFNGLGETINTEGERVPROC)                                    \
     X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                        \
     X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                                  \
+    X(GetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VPROC)                    \
     X(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                          \
     X(GetShaderiv, PFNGLGETSHADERIVPROC)                                    \
     X(GetString, PFNGLGETSTRINGPROC)                                        \
     X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                      \
+    X(IsEnabled, PFNGLISENABLEDPROC)                                        \
     X(LinkProgram, PFNGLLINKPROGRAMPROC)                                    \
     X(PixelStorei, PFNGLPIXELSTOREIPROC)                                    \
     X(PolygonOffset, PFNGLPOLYGONOFFSETPROC)                                \
@@ -71,9 +78,12 @@ namespace app::gl {
     X(RenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                    \
     X(Scissor, PFNGLSCISSORPROC)                                            \
     X(ShaderSource, PFNGLSHADERSOURCEPROC)                                  \
+    X(StencilFunc, PFNGLSTENCILFUNCPROC)                                    \
+    X(StencilMask, PFNGLSTENCILMASKPROC)                                    \
+    X(StencilOp, PFNGLSTENCILOPPROC)                                        \
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                      \
-    X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                \
     X(TexParameterfv, PFNGLTEXPARAMETERFVPROC)                              \
+    X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                \
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                \
     X(Uniform1f, PFNGLUNIFORM1FPROC)                                        \
     X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                      \
@@ -86,8 +96,8 @@ namespace app::gl {
     X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                          \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                          \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                                      \
-    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                    \
     X(VertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)                    \
+    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                    \
     X(Viewport, PFNGLVIEWPORTPROC)
 
 #define FIELDHAUL_GL_DECLARE(name, type) inline type name = nullptr;

@@ -111,7 +111,7 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
-            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed});
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed, it.floor});
             nearest.push_back(it.dist);
             top.push_back(it.top);
             floor.push_back(it.floor);

@@ -41,6 +41,7 @@ struct Batch {
     int first = 0, count = 0;
     MeshDetail detail = MeshDetail::Full;
     bool unshadowed = false;
+    bool floor = false;
 };
 
 struct Aabb {

@@ -41,7 +41,6 @@ in vec3 v_shadow;
 out vec4 frag;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
-uniform int u_textured;
 uniform sampler2DShadow u_shadow;
 // From the map's texture coordinates to the live box's, which the shadows fade out in.
 uniform vec4 u_shadow_live;
@@ -82,9 +81,12 @@ float sunlit() {
 float highlight(float x, float p) { return x / (p - p * x + x + 1e-4); }
 float fog_keep(float y) { return 1.0 / (1.0 + y + 0.5 * y * y + 0.1667 * y * y * y); }
 void main() {
-    // Plain materials skip the lookup (the branch is the same for a whole draw).
+    // Plain materials have a program without the lookup: software GL would run it
+    // under a branch too.
     vec4 base = u_color;
-    if (u_textured == 1) base *= texture(u_tex, v_uv);
+#if TEXTURED
+    base *= texture(u_tex, v_uv);
+#endif
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(u_eye - v_world);

@@ -7,7 +7,7 @@ namespace app::shaders {
 constexpr int kInstanceFloats = 25;  // mat4 model + mat3 normal
 
 extern const char* const mesh_vs;
-/// Needs DIR_COUNT, PT_COUNT and SHADOW defined in front of it.
+/// Needs DIR_COUNT, PT_COUNT, SHADOW and TEXTURED defined in front of it.
 extern const char* const mesh_fs;
 extern const char* const depth_vs;
 extern const char* const depth_fs;

@@ -158,7 +158,7 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     std::string e;
     sky_prog_ = build_program(shaders::sky_vs, shaders::sky_fs, &e);
     if (sky_prog_) depth_prog_ = build_program(shaders::depth_vs, shaders::depth_fs, &e);
-    if (!sky_prog_ || !depth_prog_ || !mesh_program(1, 0, true, &e)) {
+    if (!sky_prog_ || !depth_prog_ || !mesh_program(1, 0, true, true, &e)) {
         if (error) *error = "renderer shaders: " + e;
         return false;
     }
@@ -195,12 +195,13 @@ int Renderer::MeshProgram::location(const char* name) {
     return l;
 }
 
-Renderer::MeshProgram* Renderer::mesh_program(int dir_count, int point_count, bool shadow, std::string* error) {
-    int key = (dir_count * 16 + point_count) * 2 + (shadow ? 1 : 0);
+Renderer::MeshProgram* Renderer::mesh_program(int dir_count, int point_count, bool shadow, bool textured, std::string* error) {
+    int key = ((dir_count * 16 + point_count) * 2 + (shadow ? 1 : 0)) * 2 + (textured ? 1 : 0);
     auto it = mesh_progs_.find(key);
     if (it != mesh_progs_.end()) return &it->second;
     std::string fs = "#version 330 core\n#define DIR_COUNT " + std::to_string(dir_count) + "\n#define PT_COUNT " +
-                     std::to_string(point_count) + "\n#define SHADOW " + (shadow ? "1" : "0") + "\n" + shaders::mesh_fs;
+                     std::to_string(point_count) + "\n#define SHADOW " + (shadow ? "1" : "0") + "\n#define TEXTURED " +
+                     (textured ? "1" : "0") + "\n" + shaders::mesh_fs;
     unsigned id = build_program(shaders::mesh_vs, fs.c_str(), error);
     if (!id) return nullptr;
     MeshProgram& p = mesh_progs_[key];
@@ -306,6 +307,7 @@ void Renderer::render(engine::World& world, int w, int h) {
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    census_.begin_frame(vw, vh);
 
     if (cam) {
         stats_.had_camera = true;
@@ -316,11 +318,13 @@ void Renderer::render(engine::World& world, int w, int h) {
     gl::Viewport(0, 0, w, h);
 
     gl::Disable(GL_DEPTH_TEST);
+    census_.pass(CensusPass::Hud, !scaled);
     ui_->draw(world, w, h, *this);
     ui_->draw_save_notice(world, w, h);
     ui_->draw_ads(world, w, h);
     stats_.ui_quads = ui_->batch().quads_drawn();
     stats_.ui_draws = ui_->batch().draws();
+    census_.end_frame();
     gl::BindVertexArray(0);
     gl::UseProgram(0);
 }
@@ -427,8 +431,8 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
         gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
 }
 
-void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world,
-                            size_t base, int* drawn, int parts) {
+void Renderer::draw_batches(const std::vector<Batch>& batches, const FramePrograms& progs, engine::World& world, size_t base,
+                            int* drawn, int parts) {
     long total = 0, sent = 0;
     if (parts > 1)
         for (const Batch& b : batches) total += static_cast<long>(mesh_for(b.mesh, b.detail).count / 3) * b.count;
@@ -436,8 +440,16 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
     MeshProgram* current = nullptr;
     auto loc = [&current](const char* n) { return current->location(n); };
     const engine::Material* bound = nullptr;
+    const engine::Material* looked_up = nullptr;
+    unsigned tex = 0;
+    bool floors = false;
     for (const Batch& b : batches) {
-        MeshProgram& want = b.unshadowed ? plain : prog;
+        const engine::Material* mat = b.material;
+        if (mat != looked_up) {
+            tex = texture_for(world, mat->main_texture);
+            looked_up = mat;
+        }
+        MeshProgram& want = progs.pick(!b.unshadowed, tex != 0);
         if (&want != current) {
             // Each program keeps its own material uniforms.
             current = &want;
@@ -445,8 +457,9 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
             bound = nullptr;
         }
         if (b.unshadowed) stats_.unshadowed += b.count;
+        if (b.floor && !floors) census_.pass(CensusPass::Floors);
+        floors = floors || b.floor;
         const Mesh& m = mesh_for(b.mesh, b.detail);
-        const engine::Material* mat = b.material;
         if (mat != bound) {
             engine::Vec2 off = mat->get_texture_offset("_MainTex");
             gl::Uniform4f(loc("u_uv"), mat->texture_scale.x, mat->texture_scale.y, off.x, off.y);
@@ -455,9 +468,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, MeshProgram& prog
             float smooth = std::clamp(mat->smoothness, 0.0f, 1.0f);
             gl::Uniform1f(loc("u_spec_power"), 4 + smooth * smooth * 120);
             gl::Uniform1f(loc("u_spec_strength"), 0.05f + 0.5f * smooth + 0.4f * std::clamp(mat->metallic, 0.0f, 1.0f));
-            unsigned tex = texture_for(world, mat->main_texture);
             gl::BindTexture(GL_TEXTURE_2D, tex ? tex : white_tex_);
-            gl::Uniform1i(loc("u_textured"), tex ? 1 : 0);
             bound = mat;
         }
         // The left-handed view flips winding; a mirrored object flips it back.
@@ -500,20 +511,27 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     }
     const float px_per_m = proj[1][1] * 0.5f * static_cast<float>(h);
     collect(world, eye, vp, px_per_m);
-    if (shadow) shadow = draw_shadow_map();
-
-    std::string perr;
-    MeshProgram* prog = mesh_program(lights.nd, lights.np, shadow, &perr);
-    if (!prog) {
-        if (!warned_["program"]) log_.error("renderer: " + perr);
-        warned_["program"] = true;
-        prog = mesh_program(1, 0, false, &perr);
-        shadow = false;
+    if (shadow) {
+        census_.pass(CensusPass::ShadowMap, false);
+        shadow = draw_shadow_map();
     }
+
     // What lies wholly outside the shadow's box is drawn by the same program without the
-    // lookup: software GL runs both sides of a branch.
-    MeshProgram* plain = shadow ? mesh_program(lights.nd, lights.np, false, &perr) : prog;
-    if (!plain) plain = prog;
+    // shadow's lookup, plain materials without the texture's: software GL runs both sides
+    // of a branch. A program that will not build falls back to the simplest.
+    std::string perr;
+    FramePrograms progs;
+    for (int shadowed = 0; shadowed < 2; ++shadowed)
+        for (int textured = 0; textured < 2; ++textured) {
+            MeshProgram* p = mesh_program(lights.nd, lights.np, shadow && shadowed, textured, &perr);
+            if (!p) {
+                if (!warned_["program"]) log_.error("renderer: " + perr);
+                warned_["program"] = true;
+                p = mesh_program(1, 0, false, true, &perr);
+                if (!p) p = mesh_program(1, 0, true, true, &perr);  // built by init
+            }
+            progs.by[shadowed][textured] = p;
+        }
     auto setup = [&](MeshProgram& p, bool with_shadow) {
         gl::UseProgram(p.id);
         auto loc = [&p](const char* n) { return p.location(n); };
@@ -554,8 +572,9 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
             gl::Uniform1f(loc("u_shadow_offset"), 0);
         }
     };
-    if (plain != prog) setup(*plain, false);
-    setup(*prog, shadow);
+    for (int shadowed = 0; shadowed < 2; ++shadowed)
+        for (int textured = 0; textured < 2; ++textured)
+            if (shadowed || progs.by[0][textured] != progs.by[1][textured]) setup(*progs.by[shadowed][textured], shadow && shadowed);
     if (shadow) {
         gl::ActiveTexture(GL_TEXTURE1);
         gl::BindTexture(GL_TEXTURE_2D, shadow_map_->texture());
@@ -564,11 +583,14 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
 
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
-    draw_batches(opaque_batches_, *prog, *plain, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
+    census_.pass(CensusPass::Solids);
+    draw_batches(opaque_batches_, progs, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
     stats_.batches = static_cast<int>(opaque_batches_.size());
     gl::Disable(GL_CULL_FACE);
     // The sky fills only what the solid objects left uncovered.
+    census_.pass(CensusPass::Sky);
     draw_sky(world, cam, glm::inverse(vp), eye);
+    census_.pass(CensusPass::Transparent);
     if (!transparent_.empty()) {
         gl::Enable(GL_CULL_FACE);
         gl::Enable(GL_BLEND);
@@ -576,8 +598,8 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         gl::DepthMask(GL_FALSE);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
-            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed};
-            draw_batches({one}, *prog, *plain, world, transparent_base_, &stats_.transparent_draws);
+            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed, false};
+            draw_batches({one}, progs, world, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);
         gl::Disable(GL_BLEND);
@@ -591,6 +613,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     }
 
     float dt = world.clock().delta_time();
+    census_.pass(CensusPass::Puffs);
     draw_billboards(world, vp, eye, Vec3(cam_pose[0]), Vec3(cam_pose[1]), dt, px_per_m);
     draw_flares(world, vp, eye, w, h);
 }

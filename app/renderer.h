@@ -39,6 +39,7 @@
 #include "app/limb_motion.h"
 #include "app/particles.h"
 #include "app/propellers.h"
+#include "app/render_census.h"
 #include "app/render_queue.h"
 #include "app/render_target.h"
 #include "app/shadow_map.h"
@@ -118,6 +119,9 @@ public:
     /// the snowfall's steady state, not from its first flakes).
     void advance_effects(engine::World& world, float seconds);
 
+    /// Counts where each frame's fragments go while on (app/render_census.h).
+    FragmentCensus& census() { return census_; }
+
     /// GL texture for a Texture asset name (0 = none; unknown names are logged once).
     unsigned texture_for(engine::World& world, const std::string& name);
 
@@ -164,8 +168,14 @@ private:
         std::vector<std::pair<const char*, int>> locations;
         int location(const char* name);
     };
-    /// The lit program for these light counts (compiled on first use).
-    MeshProgram* mesh_program(int dir_count, int point_count, bool shadow, std::string* error);
+    /// The lit program for these light counts (compiled on first use); `shadow` with the
+    /// sun's lookup, `textured` with the main texture's.
+    MeshProgram* mesh_program(int dir_count, int point_count, bool shadow, bool textured, std::string* error);
+    /// This frame's lit programs, set up, by [shadow lookup][texture lookup].
+    struct FramePrograms {
+        MeshProgram* by[2][2] = {};
+        MeshProgram& pick(bool shadowed, bool textured) const { return *by[shadowed][textured]; }
+    };
 
     struct CachedTexture {
         std::weak_ptr<engine::Texture> asset;
@@ -188,12 +198,13 @@ private:
     /// Uploads the frame's instances: opaque, then transparent, then casters.
     void upload_instances();
     void bind_instances(const Mesh& m, size_t first) const;
-    /// Batches marked unshadowed are drawn by `plain`, the rest by `prog`. With `parts`
+    /// Batches marked unshadowed are drawn by the programs without the shadow lookup,
+    /// plain materials by those without the texture's. With `parts`
     /// over 1 the draws go to the rasteriser threads in that many parts of about equal
     /// triangles: software GL rasterises nothing before a flush, so they start on the
     /// first part while the calling thread sets up the rest.
-    void draw_batches(const std::vector<Batch>& batches, MeshProgram& prog, MeshProgram& plain, engine::World& world, size_t base,
-                      int* drawn, int parts = 1);
+    void draw_batches(const std::vector<Batch>& batches, const FramePrograms& progs, engine::World& world, size_t base, int* drawn,
+                      int parts = 1);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void step_particles(engine::World& world, float dt);
     /// px_per_m: pixels a metre spans one metre from the eye.
@@ -205,6 +216,7 @@ private:
 
     engine::Log& log_;
     FrameStats stats_;
+    FragmentCensus census_;
     float render_scale_ = 1.0f;
     bool shadows_ = true;
     int shadow_texels_ = kShadowTexels;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -89,16 +90,23 @@ void report(benchmark::State& state) {
     state.counters["shadow_tris"] = static_cast<double>(st.shadow_triangles);
 }
 
-void draw_heaviest(benchmark::State& state, bool shadows, float scale, int texels = app::Renderer::kShadowTexels) {
+// The heaviest view, or null (and the benchmark skipped) when it cannot be drawn.
+Heaviest* heaviest_or_skip(benchmark::State& state) {
     if (!gl().ok()) {
         state.SkipWithError(("no GL context: " + gl().error).c_str());
-        return;
+        return nullptr;
     }
-    Heaviest& h = heaviest();
-    if (!h.runner) {
+    if (!heaviest().runner) {
         state.SkipWithError("no level of the shipped content could be played");
-        return;
+        return nullptr;
     }
+    return &heaviest();
+}
+
+void draw_heaviest(benchmark::State& state, bool shadows, float scale, int texels = app::Renderer::kShadowTexels) {
+    Heaviest* found = heaviest_or_skip(state);
+    if (!found) return;
+    Heaviest& h = *found;
     gl().renderer->set_shadows(shadows, texels);
     gl().renderer->set_render_scale(scale);
     gl().draw(h.runner->world());
@@ -120,6 +128,39 @@ void BM_HeaviestViewWithoutUi(benchmark::State& state) {
     for (auto* o : shown) o->set_active(false);
     draw_heaviest(state, true, 1);
     for (auto* o : shown) o->set_active(true);
+}
+
+// Where the heaviest view's fragments go, pass by pass (app/render_census.h): the
+// fragments past the depth test a pixel, each pass's time between glFinish calls, and
+// the regions with the most. The table goes to stderr once; the figures of the last
+// frame are the counters. Its times are not a frame's: the census stalls every pass.
+void BM_HeaviestViewFragments(benchmark::State& state) {
+    Heaviest* found = heaviest_or_skip(state);
+    if (!found) return;
+    Heaviest& h = *found;
+    app::FragmentCensus& census = gl().renderer->census();
+    census.set_on(true);
+    gl().draw(h.runner->world());
+    for (auto _ : state) gl().draw(h.runner->world());
+    census.set_on(false);
+    const app::CensusFrame& f = census.last();
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "level %d\n%s", h.level, app::describe(f).c_str());
+    told = true;
+    report(state);
+    const double pixels = static_cast<double>(f.width) * f.height;
+    double all = 0, work = 0;
+    for (size_t i = 0; i < f.passes.size(); ++i) {
+        const app::PassCensus& p = f.passes[i];
+        std::string name = app::census_pass_name(static_cast<app::CensusPass>(i));
+        std::replace(name.begin(), name.end(), ' ', '_');
+        state.counters[name + "_px"] = p.shaded / pixels;
+        state.counters[name + "_ms"] = p.work_ms;
+        all += p.shaded;
+        work += p.work_ms;
+    }
+    state.counters["all_px"] = all / pixels;
+    state.counters["work_ms"] = work;
 }
 
 const char* kQuadVS = R"(#version 330 core
@@ -475,6 +516,7 @@ BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestView)->Arg(app::Renderer::kShadowTexels)->Arg(2048)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewWithoutUi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaviestViewFragments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_HeaviestViewHalfScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

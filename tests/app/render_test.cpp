@@ -15,6 +15,7 @@
 #include "engine/media/media.h"
 #include "engine/testing/harness.h"
 #include "glm/gtc/matrix_transform.hpp"
+#include "tests/app/offscreen_render_test.h"
 
 namespace {
 
@@ -22,36 +23,8 @@ using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr int kW = 320, kH = 180;
-
-class RenderTest : public ::testing::Test {
+class RenderTest : public OffscreenRenderTest<320, 180> {
 protected:
-    static void SetUpTestSuite() {
-        app::SurfaceOptions o;
-        o.width = kW;
-        o.height = kH;
-        surface_ = app::GlSurface::open(o, &why_).release();
-    }
-    static void TearDownTestSuite() {
-        delete surface_;
-        surface_ = nullptr;
-    }
-    void SetUp() override {
-        // Software GL (Mesa, offscreen) is a declared dependency: no context is a fault.
-        ASSERT_NE(surface_, nullptr) << "no GL context: " << why_;
-        renderer_ = std::make_unique<app::Renderer>(h_.log());
-        std::string e;
-        ASSERT_TRUE(renderer_->init(&e)) << e;
-        ASSERT_TRUE(target_.resize(kW, kH));
-    }
-    void TearDown() override { renderer_.reset(); }
-
-    // Draws a frame and returns the pixels (rows from the top).
-    std::vector<uint8_t> draw() {
-        target_.bind();
-        renderer_->render(h_.world(), kW, kH);
-        return target_.read_rgba();
-    }
     // Pixel at x, y measured from the bottom-left (the UI's frame).
     static Color at(const std::vector<uint8_t>& px, int x, int y) {
         size_t i = (static_cast<size_t>(kH - 1 - y) * kW + static_cast<size_t>(x)) * 4;
@@ -66,15 +39,6 @@ protected:
         c.depth = depth;
         c.background = bg;
         return c;
-    }
-    engine::MeshRenderer& box(Vec3 pos, Color c, float size = 2) {
-        auto& o = h_.object("Box");
-        o.transform().set_position(pos);
-        o.transform().set_local_scale(Vec3(size));
-        auto& r = o.add_component<engine::MeshRenderer>();
-        r.mesh = engine::MeshKind::Box;
-        r.material().color = c;
-        return r;
     }
     void sun(Vec3 euler) {
         auto& o = h_.object("Sun");
@@ -129,15 +93,7 @@ protected:
         }
         return any;
     }
-
-    static app::GlSurface* surface_;
-    static std::string why_;
-    engine::testing::Harness h_;
-    std::unique_ptr<app::Renderer> renderer_;
-    app::RenderTarget target_;
 };
-app::GlSurface* RenderTest::surface_ = nullptr;
-std::string RenderTest::why_;
 
 TEST_F(RenderTest, ALitBoxInFrontOfTheCameraOverItsBackground) {
     camera(Vec3(0, 0, -6), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
