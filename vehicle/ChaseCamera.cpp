@@ -1,5 +1,6 @@
 #include "vehicle/ChaseCamera.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -75,8 +76,11 @@ bool wall_like(const engine::Collider& c) {
     return span >= 1.5f;
 }
 
-// Highest the camera swings over the vehicle to stay clear of a wall: nearly overhead.
-constexpr float kMaxElevation = glm::radians(84.0f);
+// How far above max_pitch the camera may swing over the vehicle to stay clear of a wall:
+// looking down at max_pitch from there, the vehicle is still well inside the view.
+constexpr float kSwingOverPitch = glm::radians(10.0f);
+// Closest the camera pulls in to the vehicle's look point, metres.
+constexpr float kNearest = 2.5f;
 
 }  // namespace
 
@@ -111,7 +115,7 @@ void ChaseCamera::reset() {
     middle_ = middle_of(*t, look_height);
     Vec3 look = pos + Vec3(0, look_height, 0);
     transform().set_position(clear_of_walls(*t, pos, eye, 0));
-    transform().look_at(look);
+    look_no_steeper(look, along(yaw_));
     placed_ = true;
 }
 
@@ -154,7 +158,24 @@ void ChaseCamera::late_update() {
     // the vehicle, so all of it stays framed from above.
     float framing = std::min(lift_ / glm::radians(25.0f), 1.0f);
     if (framing > 0) look = glm::mix(look, Vec3(t->transform().world_matrix() * glm::vec4(middle_, 1)), framing);
-    transform().look_at(look);
+    look_no_steeper(look, ahead);
+}
+
+void ChaseCamera::look_no_steeper(Vec3 look, Vec3 ahead) {
+    const Vec3 eye = transform().position();
+    const Vec3 d = look - eye;
+    const engine::Vec2 flat(d.x, d.z), along_xz(ahead.x, ahead.z);
+    const float drop = -d.y, steepest = std::tan(glm::radians(std::clamp(max_pitch, 1.0f, 89.0f)));
+    const float need = drop / steepest;  // the level distance at which the drop is just that steep
+    if (drop <= 0 || glm::length(flat) >= need || glm::length(along_xz) < 1e-4f) {
+        transform().look_at(look);
+        return;
+    }
+    // Slide along the heading until the level distance is `need`: |flat + a t| = need.
+    const engine::Vec2 a = glm::normalize(along_xz);
+    const float b = glm::dot(flat, a);
+    const float t = -b + std::sqrt(std::max(0.0f, b * b - glm::dot(flat, flat) + need * need));
+    transform().look_at(look + Vec3(a.x, 0, a.y) * t);
 }
 
 void ChaseCamera::walls_along(const engine::SceneObject& followed, std::span<Line> lines) const {
@@ -206,17 +227,23 @@ Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base,
         }
     // How far up the camera must swing, keeping its distance, so it stays short of the
     // wall: a wall stands upright, so the swung line stays on the vehicle's side.
+    const float highest = std::min(glm::radians(std::clamp(max_pitch, 1.0f, 80.0f)) + kSwingOverPitch, glm::radians(85.0f));
     float need = 0;
     if (room >= 0) {
-        float swung = std::acos(std::clamp((room - wall_margin) / reach, std::cos(kMaxElevation), 1.0f));
+        float swung = std::acos(std::clamp((room - wall_margin) / reach, std::cos(highest), 1.0f));
         need = std::max(swung - elevation, 1e-4f);
     }
     // Up at once (never through the wall), back down smoothly once clear.
     if (need >= lift_ || dt <= 0) lift_ = need;
     else lift_ += (need - lift_) * (1 - std::exp(-2.5f * dt));
     if (lift_ <= 0) return eye;
-    float e = std::min(elevation + lift_, std::max(kMaxElevation, elevation));
-    Vec3 swung = anchor + out * (reach * std::cos(e)) + Vec3(0, reach * std::sin(e), 0);
+    float e = std::min(elevation + lift_, std::max(highest, elevation));
+    // Swung as high as it goes and the wall still nearer: come in along the swung line
+    // to stay short of it.
+    float arm = reach;
+    if (room >= 0 && reach * std::cos(e) > room - wall_margin)
+        arm = std::clamp((room - wall_margin) / std::cos(e), std::min(kNearest, reach), reach);
+    Vec3 swung = anchor + out * (arm * std::cos(e)) + Vec3(0, arm * std::sin(e), 0);
     // Something over the vehicle as well (a roof): pull in along the swung line.
     std::array<Line, 2> over{Line{origins[0], swung, {}}, Line{origins[1], swung, {}}};
     walls_along(followed, over);
@@ -224,7 +251,7 @@ Vec3 ChaseCamera::clear_of_walls(const engine::SceneObject& followed, Vec3 base,
     for (const Line& l : over)
         if (l.hit) keep = std::min(keep, (*l.hit - wall_margin) / glm::distance(l.from, swung));
     if (keep >= 1) return swung;
-    return anchor + (swung - anchor) * std::max(keep, 0.3f / reach);
+    return anchor + (swung - anchor) * std::max(keep, 0.3f / arm);
 }
 
 void ChaseCamera::describe(engine::Schema<ChaseCamera>& s) {
@@ -237,6 +264,7 @@ void ChaseCamera::describe(engine::Schema<ChaseCamera>& s) {
         .field("reverse_height", &ChaseCamera::reverse_height)
         .field("reverse_look_back", &ChaseCamera::reverse_look_back)
         .field("wall_margin", &ChaseCamera::wall_margin)
+        .field("max_pitch", &ChaseCamera::max_pitch)
         .method("reset", &ChaseCamera::reset)
         .method("clear_target", &ChaseCamera::clear_target);
 }

@@ -7,8 +7,9 @@
 // While the vehicle backs up the camera rises and looks down past its tail, so the
 // player sees the vehicle and the ground it backs onto. A wall or other fixed thing
 // between the vehicle and the camera never ends up between them on screen: the camera
-// swings up over the vehicle, on the vehicle's side, keeping its distance (or pulls in
-// where something overhead stops that).
+// swings up over the vehicle, on the vehicle's side, keeping its distance, but no higher
+// than a little over max_pitch: past that (a wall close behind, a roof) it pulls in
+// towards the vehicle instead, and it never looks down steeper than max_pitch.
 
 #include <optional>
 #include <span>
@@ -44,6 +45,9 @@ public:
     float reverse_look_back = 3;
     /// Metres kept between the camera and a wall it is held back by.
     float wall_margin = 0.5f;
+    /// Steepest the camera looks down, degrees below the horizon: held back by a wall or
+    /// a roof it comes in closer rather than look straight down, so the road ahead shows.
+    float max_pitch = 45;
 
     /// Snaps behind the target at once (no smoothing).
     void reset();
@@ -75,6 +79,9 @@ private:
     /// when given, is looked along with the first lines.
     engine::Vec3 clear_of_walls(const engine::SceneObject& followed, engine::Vec3 base, engine::Vec3 eye, float dt,
                                 Line* also = nullptr);
+    /// Turns to `look`, or, were that steeper than max_pitch, to a point further along
+    /// `ahead` (the heading, level) that is just that steep.
+    void look_no_steeper(engine::Vec3 look, engine::Vec3 ahead);
 
     /// Where the camera would be with nothing in the way.
     engine::Vec3 free_eye_{0};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -106,6 +107,12 @@ struct Rig {
     }
 };
 
+/// Degrees the lens looks below the horizon.
+float pitch_down(const Camera& lens) {
+    Vec3 f = lens.transform().rotation() * Vec3(0, 0, 1);
+    return glm::degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f)));
+}
+
 TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
     struct Case {
         const char* name;
@@ -132,11 +139,15 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         r.vc->brake_input = 1;  // at a standstill the brake backs up
         r.vc->steer_input = c.steer;
         int frames = static_cast<int>(c.seconds * 60), out_of_view = 0, blocked = 0, behind_hidden = 0;
-        float worst = 0, highest = 0;
+        float worst = 0, highest = 0, steepest = 0;
         for (int i = 0; i < frames; ++i) {
             r.h.step();
+            // A corner under or behind the camera (pulled in over the tail by a wall) cannot
+            // show in a view that still looks ahead; every other corner must.
+            const Vec3 cam = r.lens->transform().position(), fwd = r.truck->transform().forward();
             for (Vec3 p : r.truck_corners())
                 for (float aspect : {16 / 9.0f, 4 / 3.0f}) {
+                    if (glm::dot(p - cam, fwd) < 1) continue;
                     Vec2 s = r.on_screen(p, aspect);
                     float edge = std::max(std::fabs(s.x), std::fabs(s.y));
                     worst = std::max(worst, edge);
@@ -144,6 +155,7 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
                 }
             if (!c.thin && !r.sees_truck()) ++blocked;
             highest = std::max(highest, r.lens->transform().position().y - r.truck->transform().position().y);
+            steepest = std::max(steepest, pitch_down(*r.lens));
             // Once the backing view has come in (a second), the ground 3 m behind the
             // tail (6.5 m behind the origin, which sits near the rear axle) is on screen.
             if (c.sees_behind && i > 60) {
@@ -156,11 +168,60 @@ TEST(ChaseCamera, BackingUpKeepsTheTruckInViewAndClearOfWalls) {
         }
         EXPECT_LT(r.truck->transform().position().z, -2.0f) << "the truck did not back up";
         EXPECT_EQ(out_of_view, 0) << "worst corner at " << worst << " of the half screen";
+        EXPECT_LE(steepest, 50.0f) << "the camera looked down too steeply to see the road ahead";
         EXPECT_EQ(blocked, 0) << "frames with a wall between the camera and the truck";
         EXPECT_EQ(behind_hidden, 0) << "frames where the ground behind the tail is off screen";
         if (c.thin) {
             EXPECT_LT(highest, r.cam->reverse_height + 0.5f) << "the camera swung up for a tree";
         }
+    }
+}
+
+bool inside_any(Vec3 p, const std::vector<Wall>& walls) {
+    for (const Wall& w : walls) {
+        Vec3 d = glm::abs(p - w.centre) - w.size * 0.5f;
+        if (d.x < 0 && d.y < 0 && d.z < 0) return true;
+    }
+    return false;
+}
+
+TEST(ChaseCamera, AgainstWallsAndUnderRoofsTheViewStaysLevelEnoughAndOutsideThem) {
+    // The truck faces +Z; its tail is about 3.5 m behind its origin.
+    struct Case {
+        const char* name;
+        std::vector<Wall> walls;
+        float throttle, brake, steer;
+    };
+    const Case cases[] = {
+        {"backed hard against a wall", {{{0, 1.5f, -5}, {20, 3, 0.5f}}}, 0, 1, 0},
+        {"backed against a tall wall", {{{0, 6, -5}, {20, 12, 0.5f}}}, 0, 1, 0},
+        {"backed into a corner", {{{0, 2, -5}, {20, 4, 0.5f}}, {{-2.5f, 2, 0}, {0.5f, 4, 12}}}, 0, 1, 0.6f},
+        {"backed under a roof against its back wall", {{{0, 2.5f, -6}, {20, 5, 0.5f}}, {{0, 5.25f, -2}, {20, 0.5f, 14}}}, 0, 1, 0},
+        {"standing with a wall close behind", {{{0, 2, -4.5f}, {20, 4, 0.5f}}}, 0, 0, 0},
+        {"driven into a wall ahead", {{{0, 2, 10}, {20, 4, 0.5f}}}, 1, 0, 0},
+        {"in a narrow bay, backing", {{{-2.2f, 2, -4}, {0.5f, 4, 14}}, {{2.2f, 2, -4}, {0.5f, 4, 14}}, {{0, 2, -10}, {5, 4, 0.5f}}}, 0, 1, 0},
+    };
+    constexpr float kSteepest = 50;  // degrees below the horizon: the road ahead still shows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r(c.walls);
+        r.vc->throttle_input = c.throttle;
+        r.vc->brake_input = c.brake;
+        r.vc->steer_input = c.steer;
+        float steepest = 0;
+        int inside = 0, lost = 0, blocked = 0;
+        for (int i = 0; i < 6 * 60; ++i) {
+            r.h.step();
+            steepest = std::max(steepest, pitch_down(*r.lens));
+            if (inside_any(r.lens->transform().position(), c.walls)) ++inside;
+            Vec2 s = r.on_screen(r.truck->transform().position() + Vec3(0, 1, 0), 16 / 9.0f);
+            if (std::max(std::fabs(s.x), std::fabs(s.y)) > 0.9f) ++lost;
+            if (!r.sees_truck()) ++blocked;
+        }
+        EXPECT_LE(steepest, kSteepest) << "the camera looked down too steeply to see the road ahead";
+        EXPECT_EQ(inside, 0) << "frames with the camera inside a wall or roof";
+        EXPECT_EQ(lost, 0) << "frames with the truck off the middle of the view";
+        EXPECT_EQ(blocked, 0) << "frames with a wall between the camera and the truck";
     }
 }
 
