@@ -76,11 +76,40 @@ void check_shapes(engine::World& w, const std::string& state) {
             << state << ": " << again[i].object->name << " moved after resizing back";
 }
 
+/// The scale of the canvas `object` is on.
+float scale_of(const std::vector<app::UiNode>& nodes, const engine::SceneObject& object) {
+    for (const app::UiNode& n : nodes)
+        if (n.object == &object) return n.scale;
+    return 0;
+}
+
+/// A hint coming up over the drive neither shrinks the HUD under the player's thumbs
+/// nor lands on a control.
+void check_hints(engine::World& w) {
+    for (const char* name : {"Handbrake Hint", "Help", "Controls Hint", "Fuel Panel"}) {
+        engine::SceneObject* hint = w.find_object(name, true);
+        ASSERT_TRUE(hint) << name;
+        engine::SceneObject* pause = w.find_object("btn_pause", false);
+        ASSERT_TRUE(pause);
+        for (const Screen s : kScreens) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)));
+            hint->set_active(false);
+            const float without = scale_of(app::layout_ui(w, s.w, s.h), *pause);
+            hint->set_active(true);
+            std::vector<app::UiNode> nodes = app::layout_ui(w, s.w, s.h);
+            EXPECT_FLOAT_EQ(scale_of(nodes, *pause), without) << "the HUD changed size for the hint";
+            check_screen(nodes, s);
+        }
+        hint->set_active(false);
+    }
+}
+
 TEST(WindowShapes, EveryScreenReadsAndKeepsItsControlsApartInEveryShape) {
     Game g(false);
     int screens = 0;
     e2e::walk_every_screen(g, [&](const e2e::ScreenStep& s) {
         check_shapes(g.world(), s.part + ", " + s.state);
+        if (s.state == "resumed") check_hints(g.world());
         ++screens;
     });
     EXPECT_GE(screens, 20) << "the walk stopped short";

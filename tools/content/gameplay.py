@@ -76,6 +76,14 @@ def plane_controls(p, parent, name, active):
     return o
 
 
+def span_x(o):
+    """Stretches a UI object's box across its parent's width, its size's x an inset."""
+    rt = o["components"][0]
+    rt["anchor_min"] = [0, rt["anchor_min"][1]]
+    rt["anchor_max"] = [1, rt["anchor_max"][1]]
+    return o
+
+
 def hud():
     H = "hud"
     o = [obj(H, "HUD", comps=[
@@ -122,19 +130,19 @@ def hud():
                 comps=[text("", 24, "#ffb0a0")]))
     # Along the bottom between the driving buttons, as wide as the room they leave: in a
     # narrow window the line wraps upward instead of running under them.
-    o.append(ui("objective_hint", H, (-700, 90), (0, 15), anchor=(0.5, 0), pivot=(0.5, 0), name="Objective Hint",
-                active=False, comps=[text(LINE_WHEELS, 24, "#e8dca0", "LowerCenter")]))
-    o[-1]["components"][0]["anchor_min"], o[-1]["components"][0]["anchor_max"] = [0, 0], [1, 0]
+    o.append(span_x(ui("objective_hint", H, (-700, 90), (0, 15), anchor=(0.5, 0), pivot=(0.5, 0), name="Objective Hint",
+                       active=False, comps=[text(LINE_WHEELS, 24, "#e8dca0", "LowerCenter")])))
 
     # Over the objective hint, clear of the driving buttons in the corners.
-    o.append(ui("handbrake_hint", H, (600, 46), (0, 95), anchor=(0.5, 0), name="Handbrake Hint", active=False,
-                comps=[image("#000000a0"), text("On a slope: hold the handbrake (P, Space or A)", 24, "#ffd070")]))
+    o.append(span_x(ui("handbrake_hint", H, (-700, 64), (0, 140), anchor=(0.5, 0), name="Handbrake Hint", active=False,
+                       comps=[image("#000000a0"), text("On a slope: hold the handbrake (P, Space or A)", 24, "#ffd070")])))
     o.append(obj("handbrake_hint_watch", "Handbrake Hint Watch", H, comps=[
         {"type": "HandbrakeHint", "hint": ref("handbrake_hint")}]))
-    o.append(ui("fuel_panel", H, (420, 90), (0, 150), anchor=(0.5, 0), name="Fuel Panel", active=False,
-                comps=[image("#00000090")]))
-    o.append(ui("fuel_label", "fuel_panel", (400, 30), (0, 22), name="Fuel Label", comps=[text("FUELLING", 24)]))
-    o.append(ui("fuel_back", "fuel_panel", (380, 24), (0, -15), name="Fuel Back", comps=[image("#303030")]))
+    # As wide as the room between the driving buttons.
+    o.append(span_x(ui("fuel_panel", H, (-700, 90), (0, 150), anchor=(0.5, 0), name="Fuel Panel", active=False,
+                       comps=[image("#00000090")])))
+    o.append(span_x(ui("fuel_label", "fuel_panel", (-20, 30), (0, 22), name="Fuel Label", comps=[text("FUELLING", 24)])))
+    o.append(span_x(ui("fuel_back", "fuel_panel", (-40, 24), (0, -15), name="Fuel Back", comps=[image("#303030")])))
     o.append(ui("fuel_bar", "fuel_back", (-4, -4), stretch=True, name="Fuel Bar",
                 comps=[image("#f08020", fill=0.0, fill_method="Horizontal")]))
 
