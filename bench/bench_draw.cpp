@@ -5,6 +5,7 @@
 // mission is played 4 s in by the autopilot and the one that draws the most wins
 // (LEVEL=N in the environment draws that level's view instead, e.g. 3 for the plane's).
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -302,6 +303,55 @@ void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
     gl().renderer->set_render_scale(1);
 }
 
+// The lit program's vertex stage with its outputs packed 4, 3 or 2 to a draw (see
+// BM_CallCost); the pixels use every number, so none is left out by the compiler.
+// `dir` is "out" for the vertex stage and "in" for the pixels'.
+std::string packed_outputs(int outputs, const char* dir) {
+    const std::string d = dir;
+    std::string s = "#define OUTPUTS " + std::to_string(outputs) + "\nuniform mat4 u_shadow_vp;\n";
+    if (outputs == 4) return s + d + " vec3 v_world; " + d + " vec3 v_normal; " + d + " vec2 v_uv; " + d + " vec3 v_shadow;\n";
+    s += d + " vec4 v_world; " + d + " vec4 v_normal;\n";
+    return outputs == 3 ? s + d + " vec3 v_shadow;\n" : s;
+}
+
+std::string packed_vs(int outputs) {
+    // The game's inputs, as its own program declares them.
+    const std::string game = app::shaders::mesh_vs;
+    std::string s = game.substr(0, game.find("uniform")) + "uniform mat4 u_viewproj;\n" + packed_outputs(outputs, "out");
+    s += R"(
+void main() {
+    vec4 w = mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0);
+    vec3 n = mat3(i_n0, i_n1, i_n2) * a_normal;
+#if OUTPUTS == 4
+    v_world = w.xyz; v_normal = n; v_uv = a_uv; v_shadow = (u_shadow_vp * w).xyz;
+#elif OUTPUTS == 3
+    v_world = vec4(w.xyz, a_uv.x); v_normal = vec4(n, a_uv.y); v_shadow = (u_shadow_vp * w).xyz;
+#else
+    v_world = vec4(w.xyz, a_uv.x); v_normal = vec4(n, a_uv.y);
+#endif
+    gl_Position = u_viewproj * w;
+}
+)";
+    return s;
+}
+
+std::string packed_fs(int outputs) {
+    std::string s = "#version 330 core\n" + packed_outputs(outputs, "in");
+    s += R"(
+out vec4 frag;
+void main() {
+#if OUTPUTS == 4
+    vec3 w = v_world, n = v_normal, s = v_shadow; vec2 uv = v_uv;
+#elif OUTPUTS == 3
+    vec3 w = v_world.xyz, n = v_normal.xyz, s = v_shadow; vec2 uv = vec2(v_world.w, v_normal.w);
+#else
+    vec3 w = v_world.xyz, n = v_normal.xyz, s = (u_shadow_vp * vec4(w, 1.0)).xyz; vec2 uv = vec2(v_world.w, v_normal.w);
+#endif
+    frag = vec4(fract(w * 0.1) * 0.3 + normalize(n) * 0.3 + s * 0.2 + vec3(uv, 0.0) * 0.2, 1.0);
+}
+)";
+    return s;
+}
 
 // What a draw costs the calling thread of software GL, whatever the picture: the game's
 // lit program draws N small patches of M triangles each over the target, in one of
@@ -318,14 +368,24 @@ void BM_HeaviestViewAgainstFillLimit(benchmark::State& state) {
 //   8 as 0, by the shadow map's program (no outputs but the position)
 //   9 as 0, every patch past the view's edge (the vertex work and the clip test alone)
 //   10 as 0, every patch turned away (culled after the vertex work)
+//   11 as 1, the draws handed to the rasteriser threads (glFlush) after each call
+//   12 as 1, two meshes in turns, each in a vertex array of its own
+//   13 the same two meshes in one buffer and one vertex array, each call naming its
+//      first index, vertex and instance (GL 4.2), no attribute pointed anew
+//   14-16 as 0, by programs that hand the same numbers to the pixels in 4, 3 and 2
+//      outputs (world position, normal, texture place and shadow place as the game's
+//      program has them; the texture place packed into the first two's fourth number;
+//      and the shadow place left to the pixels as well)
 // The CPU column is the calling thread's time a frame, which is what the rasteriser
 // threads wait on before they can start.
 struct CallCost {
-    unsigned prog = 0, prog2 = 0, depth = 0, vao = 0, vbo = 0, ibo = 0, inst = 0, merged_vao = 0, merged_vbo = 0, merged_ibo = 0;
+    unsigned prog = 0, prog2 = 0, depth = 0, packed[3] = {0, 0, 0}, vao2 = 0, vbo2 = 0, ibo2 = 0, both_vao = 0, both_vbo = 0, both_ibo = 0, vao = 0, vbo = 0, ibo = 0, inst = 0, merged_vao = 0, merged_vbo = 0, merged_ibo = 0;
     unsigned tex[2] = {0, 0};
     int count = 0, merged_count = 0;
     std::vector<float> instances;
     std::string error;
+    using DrawBase = void (*)(GLenum, GLsizei, GLenum, const void*, GLsizei, GLint, GLuint);
+    DrawBase draw_base = nullptr;
 
     CallCost(int n, int m) {
         std::string fs = std::string("#version 330 core\n#define DIR_COUNT 1\n#define PT_COUNT 0\n#define SHADOW 0\n") +
@@ -335,6 +395,8 @@ struct CallCost {
                           app::shaders::mesh_fs;
         if (prog) prog2 = app::build_program(app::shaders::mesh_vs, fs2.c_str(), &error);
         if (prog2) depth = app::build_program(app::shaders::depth_vs, app::shaders::depth_fs, &error);
+        for (int i = 0; i < 3 && depth; ++i)
+            if (!(packed[i] = app::build_program(packed_vs(4 - i).c_str(), packed_fs(4 - i).c_str(), &error))) depth = 0;
         if (!depth) return;
         // A patch of about m triangles facing the eye, in a unit square.
         const int k = std::max(1, static_cast<int>(std::lround(std::sqrt(m / 2.0))));
@@ -373,6 +435,14 @@ struct CallCost {
         }
         merged_count = static_cast<int>(midx.size());
         make_vao(v, idx, &vao, &vbo, &ibo);
+        make_vao(v, idx, &vao2, &vbo2, &ibo2);
+        {
+            std::vector<float> vv = v;
+            vv.insert(vv.end(), v.begin(), v.end());
+            std::vector<uint32_t> ii = idx;
+            ii.insert(ii.end(), idx.begin(), idx.end());
+            make_vao(vv, ii, &both_vao, &both_vbo, &both_ibo);
+        }
         make_vao(mv, midx, &merged_vao, &merged_vbo, &merged_ibo);
         app::gl::GenBuffers(1, &inst);
         app::gl::BindBuffer(GL_ARRAY_BUFFER, inst);
@@ -384,16 +454,23 @@ struct CallCost {
         const unsigned char a[4] = {200, 180, 160, 255}, b[4] = {120, 140, 160, 255};
         tex[0] = app::make_texture(1, 1, a, true, false);
         tex[1] = app::make_texture(1, 1, b, true, false);
+        GLint major = 0, minor = 0;
+        app::gl::GetIntegerv(GL_MAJOR_VERSION, &major);
+        app::gl::GetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor >= 42)
+            draw_base = reinterpret_cast<DrawBase>(SDL_GL_GetProcAddress("glDrawElementsInstancedBaseVertexBaseInstance"));
     }
     ~CallCost() {
-        for (unsigned* b : {&vbo, &ibo, &inst, &merged_vbo, &merged_ibo})
+        for (unsigned* b : {&vbo, &ibo, &inst, &merged_vbo, &merged_ibo, &vbo2, &ibo2, &both_vbo, &both_ibo})
             if (*b) app::gl::DeleteBuffers(1, b);
-        for (unsigned* a : {&vao, &merged_vao})
+        for (unsigned* a : {&vao, &merged_vao, &vao2, &both_vao})
             if (*a) app::gl::DeleteVertexArrays(1, a);
         app::gl::DeleteTextures(2, tex);
         if (prog) app::gl::DeleteProgram(prog);
         if (prog2) app::gl::DeleteProgram(prog2);
         if (depth) app::gl::DeleteProgram(depth);
+        for (unsigned p : packed)
+            if (p) app::gl::DeleteProgram(p);
     }
     CallCost(const CallCost&) = delete;
     CallCost& operator=(const CallCost&) = delete;
@@ -449,7 +526,13 @@ struct CallCost {
         app::gl::FrontFace(GL_CW);
         if (way == 7) setup(prog2);
         setup(prog);
-        if (way == 8) {
+        if (way >= 14) {
+            const unsigned p = packed[way - 14];
+            app::gl::UseProgram(p);
+            const engine::Mat4 id(1);
+            app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(p, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(id));
+            app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(p, "u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(id));
+        } else if (way == 8) {
             app::gl::UseProgram(depth);
             const engine::Mat4 id(1);
             app::gl::UniformMatrix4fv(app::gl::GetUniformLocation(depth, "u_viewproj"), 1, GL_FALSE, glm::value_ptr(id));
@@ -466,7 +549,16 @@ struct CallCost {
             app::gl::BindVertexArray(merged_vao);
             point_instances(static_cast<size_t>(n));
             app::gl::DrawElementsInstanced(GL_TRIANGLES, merged_count, GL_UNSIGNED_INT, nullptr, 1);
-        } else if (way == 0 || way == 6 || way >= 8) {
+        } else if (way == 13) {
+            app::gl::BindVertexArray(both_vao);
+            point_instances(0);
+            // The second copy's indices name the first copy's vertices: the same mesh,
+            // reached through another range of the buffer.
+            for (int i = 0; i < n; ++i)
+                draw_base(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                          reinterpret_cast<void*>(static_cast<size_t>((i & 1) * count) * sizeof(uint32_t)), 1, 0,
+                          static_cast<unsigned>(i));
+        } else if (way == 0 || way == 6 || (way >= 8 && way <= 10) || way >= 14) {
             app::gl::BindVertexArray(vao);
             if (way == 6)
                 app::gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
@@ -476,12 +568,14 @@ struct CallCost {
         } else {
             app::gl::BindVertexArray(vao);
             for (int i = 0; i < n; ++i) {
+                if (way == 12) app::gl::BindVertexArray((i & 1) ? vao2 : vao);
                 if (way == 2) app::gl::Uniform4f(loc_color, 0.8f, 0.7f, (i & 1) ? 0.6f : 0.5f, 1);
                 if (way == 3) app::gl::BindTexture(GL_TEXTURE_2D, tex[i & 1]);
                 if (way == 4) app::gl::FrontFace((i & 1) ? GL_CCW : GL_CW);
                 if (way == 7) app::gl::UseProgram((i & 1) ? prog2 : prog);
                 point_instances(static_cast<size_t>(i));
                 app::gl::DrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1);
+                if (way == 11) app::gl::Flush();
             }
         }
         app::gl::Disable(GL_CULL_FACE);
@@ -502,11 +596,15 @@ void BM_CallCost(benchmark::State& state) {
         state.SkipWithError(c.error.c_str());
         return;
     }
+    if (way == 13 && !c.draw_base) {
+        state.SkipWithError("no GL 4.2 draw with a base instance");
+        return;
+    }
     c.frame(way, n);
     for (auto _ : state) c.frame(way, n);
     state.counters["tris"] = static_cast<double>(c.count / 3) * n;
     // The calling thread's time per call and per triangle, the whole frame's over them.
-    state.counters["calls"] = way == 0 || way == 5 || way == 6 || way >= 8 ? 1 : n;
+    state.counters["calls"] = way == 0 || way == 5 || way == 6 || (way >= 8 && way <= 10) || way >= 14 ? 1 : n;
 }
 
 }  // namespace
@@ -525,8 +623,9 @@ BENCHMARK(BM_HeaviestViewAgainstFillLimit)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(
 BENCHMARK(BM_CallCost)
     ->ArgNames({"way", "n", "m"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {64}, {12, 128, 1024}})
-    ->ArgsProduct({{0, 1, 5}, {16, 256}, {2}})
-    ->ArgsProduct({{8, 9, 10}, {64}, {1024}})
+    ->ArgsProduct({{0, 1, 5, 11}, {16, 256}, {2}})
+    ->ArgsProduct({{8, 9, 10, 14, 15, 16}, {64}, {1024}})
+    ->ArgsProduct({{1, 12, 13}, {256}, {12}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
