@@ -73,6 +73,7 @@ struct FrameStats {
     int point_lights = 0;  // point and spot lights the lit shader loops over
     long triangles = 0;         // of the solid and see-through meshes, in view
     long shadow_triangles = 0;  // drawn into the shadow maps this frame
+    int shadow_calls = 0;       // draw calls into them
     int see_through = 0;   // solid things drawn see-through, as they would hide the vehicle
     bool had_camera = false;
 };

@@ -16,15 +16,21 @@ using engine::Mat4;
 using engine::Vec3;
 
 void Renderer::add_caster(const DrawItem& item, uint64_t key, bool moves, const Frustum& light, const Frustum& still) {
+    // The depth program reads no material and draws both faces: casters are batched by
+    // their mesh alone, each change of state between calls being dearer than the call.
+    DrawItem c = item;
+    c.material = nullptr;
+    c.mirrored = c.floor = c.unshadowed = false;
+    // The cut that is drawn, so kinds with fewer cuts do not split by size.
+    while (c.detail != MeshDetail::Full && !has_detail(c.mesh, c.detail)) c.detail = static_cast<MeshDetail>(static_cast<int>(c.detail) - 1);
     if (still_shadows_ && !moves && still_tracker_.still(key, item.model)) {
         if (!still.sees(item.centre, item.radius)) return;
         // The full mesh: the map outlives the distance the detail was chosen at.
-        DrawItem s = item;
-        s.detail = MeshDetail::Full;
-        still_casters_.push_back(s);
+        c.detail = MeshDetail::Full;
+        still_casters_.push_back(c);
         still_now_.push_back({key, item.mesh, item.model});
     } else if (light.sees(item.centre, item.radius)) {
-        casters_.push_back(item);
+        casters_.push_back(c);
     }
 }
 
@@ -45,6 +51,7 @@ void Renderer::draw_casters(const std::vector<Batch>& batches, size_t base, cons
         bind_instances(m, base + static_cast<size_t>(b.first));
         gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, b.count);
         stats_.shadow_triangles += static_cast<long>(m.count / 3) * b.count;
+        ++stats_.shadow_calls;
     }
 }
 

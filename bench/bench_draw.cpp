@@ -89,6 +89,7 @@ void report(benchmark::State& state) {
     state.counters["points"] = st.point_lights;
     state.counters["tris"] = static_cast<double>(st.triangles);
     state.counters["shadow_tris"] = static_cast<double>(st.shadow_triangles);
+    state.counters["shadow_calls"] = st.shadow_calls;
 }
 
 // The heaviest view, or null (and the benchmark skipped) when it cannot be drawn.

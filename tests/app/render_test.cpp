@@ -493,6 +493,27 @@ TEST_F(RenderTest, AMovingCastersShadowFollowsItEveryFrame) {
     EXPECT_EQ(redraws, 1);
 }
 
+// The shadow map's program reads no material and draws both faces: casters of one mesh
+// share a call whatever their colours, and a mirrored one still throws its shadow.
+TEST_F(RenderTest, CastersOfOneMeshShareAShadowCallWhateverTheirMaterials) {
+    auto& cam = camera(Vec3(0, 20, -1), Vec3(0, 0, 0), 0, Color{0, 0, 1, 1});
+    grey_floor();
+    sun(Vec3(45, 90, 0));  // shadows fall a box's height east of it
+    const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+    const float zs[] = {-4.5f, -1.5f, 1.5f, 4.5f};
+    for (int i = 0; i < 4; ++i) {
+        auto& b = box(Vec3(-3, 1.2f, zs[i]), colours[i], 1);
+        b.scene_object().add_component<engine::RigidBody>();  // moving: drawn into the map each frame
+        if (i == 3) b.transform().set_local_scale(Vec3(-1, 1, 1));
+    }
+    renderer_->set_shadows(true, 512, 20);
+    auto px = draw();
+    EXPECT_EQ(renderer_->stats().moving_casters, 4);
+    EXPECT_EQ(renderer_->stats().shadow_calls - (renderer_->stats().still_redrawn ? 1 : 0), 1);
+    const float open = floor_at(px, cam, Vec3(-4.5f, 0, 0));
+    for (float z : zs) EXPECT_LT(floor_at(px, cam, Vec3(-1.8f, 0, z)), open * 0.7f) << "no shadow beside the box at z " << z;
+}
+
 // The kept map copied under the live box gives the picture drawing every caster into the
 // live box each frame gives, with the box off the still map's centre and a slanting sun.
 TEST_F(RenderTest, KeptStillShadowsLookAsIfEveryCasterWereDrawnEachFrame) {
