@@ -169,7 +169,9 @@ bool read_value(T& v, const JsonValue& j, CodecContext& ctx) {
             if (!json_number_fits<int>(j)) return fail("an enum number");
             v = static_cast<T>(j.get<int>());
         } else if (j.is_string()) {
-            for (auto& [e, n] : enum_names(T{}))
+            // Built once: the list is the same every call, and a load reads thousands.
+            static const auto names = enum_names(T{});
+            for (auto& [e, n] : names)
                 if (j.str() == n) {
                     v = e;
                     return true;

@@ -497,13 +497,13 @@ SceneData parse_document(std::string_view text, const std::string& file, const C
     if (!d.usable) return d;
     if (progress) progress->store(0.8f);
 
-    std::unordered_map<std::string_view, size_t> first;  // the ids stay put: the list is complete
+    FlatMap<std::string_view, size_t> first;  // the ids stay put: the list is complete
     first.reserve(d.objects.size());
     for (size_t i = 0; i < d.objects.size(); ++i) {
-        auto [it, fresh] = first.emplace(d.objects[i].id, i);
+        auto [at, fresh] = first.try_emplace(d.objects[i].id, i);
         if (!fresh)
             d.faults.push_back(fault_at(d.objects[i].file, "object", d.objects[i].id, "id",
-                                        "duplicate id (first in " + d.objects[it->second].file + ")"));
+                                        "duplicate id (first in " + d.objects[*at].file + ")"));
     }
     if (progress) progress->store(0.85f);
     return d;

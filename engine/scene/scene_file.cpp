@@ -86,7 +86,7 @@ class LoadContext final : public CodecContext {
 public:
     LoadContext(World& w, std::vector<SceneFault>& faults) : world_(w), faults_(faults) {}
     /// Entry index by full id, and the objects made from the entries (null: not made).
-    const std::unordered_map<std::string_view, size_t>* entry_index = nullptr;
+    const FlatMap<std::string_view, size_t>* entry_index = nullptr;
     const std::vector<SceneObject*>* made = nullptr;
     std::string file, id, field;
     const char* kind = "object";
@@ -96,8 +96,8 @@ public:
     std::string full_id(const std::string& written) const override { return engine::full_id(scope, written); }
     SceneObject* object_by_id(const std::string& i) override {
         if (!entry_index) return nullptr;
-        auto it = entry_index->find(i);
-        return it == entry_index->end() ? nullptr : (*made)[it->second];
+        const size_t* at = entry_index->find(i);
+        return at ? (*made)[*at] : nullptr;
     }
     Object* component_on(SceneObject& o, const std::string& key, const std::function<bool(Object*)>& want) override {
         if (key.empty()) {
@@ -321,25 +321,48 @@ void read_transform(SceneObject& o, const ObjectEntry& e, LoadContext& ctx) {
 
 // ---- ids -------------------------------------------------------------------------
 
-void SceneIds::set(SceneObject& o, const std::string& id) {
-    by_object_[&o] = {Ref<SceneObject>(o), id};
-    by_id_[id] = Ref<SceneObject>(o);
+void SceneIds::set(SceneObject& o, std::string_view id) {
+    const Ref<SceneObject> ref(o);
+    std::string_view kept;
+    if (Entry* named = by_id_.find(id)) {
+        named->object = ref;
+        kept = named->id;
+    } else {
+        kept = keep(id);
+        by_id_.try_emplace(kept, Entry{ref, kept});
+    }
+    by_object_.assign(&o, Entry{ref, kept});
+}
+
+std::string_view SceneIds::keep(std::string_view id) {
+    constexpr size_t kBlock = 16384;
+    if (text_.empty() || text_size_ - text_used_ < id.size()) {
+        text_size_ = std::max(kBlock, id.size());
+        text_.push_back(std::make_unique_for_overwrite<char[]>(text_size_));
+        text_used_ = 0;
+    }
+    char* at = text_.back().get() + text_used_;
+    std::copy(id.begin(), id.end(), at);
+    text_used_ += id.size();
+    return {at, id.size()};
 }
 
 std::string SceneIds::id_of(const SceneObject& o) const {
-    auto it = by_object_.find(&o);
-    if (it == by_object_.end() || it->second.first.get() != &o) return {};
-    return it->second.second;
+    const Entry* e = by_object_.find(&o);
+    if (!e || e->object.get() != &o) return {};
+    return std::string(e->id);
 }
 
-SceneObject* SceneIds::find(const std::string& id) const {
-    auto it = by_id_.find(id);
-    return it == by_id_.end() ? nullptr : it->second.get();
+SceneObject* SceneIds::find(std::string_view id) const {
+    const Entry* e = by_id_.find(id);
+    return e ? e->object.get() : nullptr;
 }
 
 void SceneIds::clear() {
     by_object_.clear();
     by_id_.clear();
+    text_.clear();
+    text_used_ = text_size_ = 0;
 }
 
 // ---- creating objects ----------------------------------------------------------------
@@ -349,9 +372,9 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     std::vector<std::shared_ptr<Asset>> assets = define_assets(w, d, faults);
     LoadContext ctx(w, faults);
     const size_t n = d.objects.size();
-    std::unordered_map<std::string_view, size_t> index;
+    FlatMap<std::string_view, size_t> index;  // the first entry of an id
     index.reserve(n);
-    for (size_t i = 0; i < n; ++i) index.emplace(d.objects[i].id, i);
+    for (size_t i = 0; i < n; ++i) index.try_emplace(d.objects[i].id, i);
 
     struct Pending {
         Component* component;
@@ -435,21 +458,21 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             ctx.kind = "object";
             ctx.file = s.file;
             ctx.id = s.id;
-            auto pi = index.find(pid);
-            if (pi == index.end()) {
+            const size_t* pi = index.find(pid);
+            if (!pi) {
                 ctx.fault("parent", "no object \"" + pid + "\"");
                 break;
             }
-            if (state[pi->second] == 2) {
-                top_parent = made[pi->second];
+            if (state[*pi] == 2) {
+                top_parent = made[*pi];
                 break;
             }
-            if (state[pi->second] == 1) {
+            if (state[*pi] == 1) {
                 ctx.fault("parent", "the parent chain loops back to this object");
                 break;
             }
-            state[pi->second] = 1;
-            chain.push_back(pi->second);
+            state[*pi] = 1;
+            chain.push_back(*pi);
         }
         for (size_t k = chain.size(); k-- > 0;) {
             size_t i = chain[k];
@@ -463,7 +486,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     ctx.made = &made;
     ids.reserve(ids.size() + n);
     for (size_t i = 0; i < n; ++i)
-        if (made[i] && index.find(d.objects[i].id)->second == i) ids.set(*made[i], d.objects[i].id);
+        if (made[i] && *index.find(d.objects[i].id) == i) ids.set(*made[i], d.objects[i].id);
     // Fields once every object exists, so references may point anywhere in the file.
     for (auto& p : pending) {
         ObjectEntry& s = d.objects[p.entry];

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/scene/flat_map.h"
 #include "engine/scene/json_doc.h"
 
 namespace engine {
@@ -188,20 +189,37 @@ SceneData parse_scene_text(std::string_view text, const std::string& file, const
 /// Scene ids of live objects, both ways.
 class SceneIds {
 public:
-    void set(SceneObject& o, const std::string& id);
+    SceneIds() = default;
+    SceneIds(SceneIds&&) = default;
+    SceneIds& operator=(SceneIds&&) = default;
+    /// The keys are views into text the table keeps; a copy would point into this one's.
+    SceneIds(const SceneIds&) = delete;
+    SceneIds& operator=(const SceneIds&) = delete;
+
+    void set(SceneObject& o, std::string_view id);
     void reserve(size_t n) {
         by_object_.reserve(n);
         by_id_.reserve(n);
     }
     /// "" when the object has none (or is gone).
     std::string id_of(const SceneObject& o) const;
-    SceneObject* find(const std::string& id) const;
+    SceneObject* find(std::string_view id) const;
     void clear();
     size_t size() const { return by_id_.size(); }
 
 private:
-    std::unordered_map<const SceneObject*, std::pair<Ref<SceneObject>, std::string>> by_object_;
-    std::unordered_map<std::string, Ref<SceneObject>> by_id_;
+    /// An object and an id, the id a view into `text_`.
+    struct Entry {
+        Ref<SceneObject> object;
+        std::string_view id;
+    };
+    FlatMap<const SceneObject*, Entry> by_object_;
+    FlatMap<std::string_view, Entry> by_id_;
+    /// The ids' text, in blocks that never move; the last one is filled to `text_used_`.
+    std::vector<std::unique_ptr<char[]>> text_;
+    size_t text_used_ = 0, text_size_ = 0;
+
+    std::string_view keep(std::string_view id);
 };
 
 struct CreateOptions {

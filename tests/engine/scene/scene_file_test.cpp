@@ -388,3 +388,86 @@ TEST(SceneFile, ContentNamesCannotReachOutsideTheirFolder) {
                           {"/etc/passwd", false}, {"x\ny", false}};
     for (const auto& k : cases) EXPECT_EQ(engine::is_plain_content_name(k.name), k.ok) << k.name;
 }
+
+// The table keeps its own copy of each id: the caller's text may go right after.
+TEST(SceneIds, IdsOutliveTheTextTheyWereSetFromAndFollowTheirObjects) {
+    auto w = quiet_world();
+    engine::SceneIds ids;
+    std::vector<SceneObject*> objs;
+    std::vector<std::string> written;
+    // Past one block of kept text, and one id longer than a block.
+    for (int i = 0; i < 2000; ++i) {
+        objs.push_back(&w->create_object("o" + std::to_string(i)));
+        written.push_back("level_" + std::to_string(i % 15) + "/convoy_truck_" + std::to_string(i) + "/wheel_rear_left");
+    }
+    written[1234] = std::string(40000, 'x');
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = written[i];
+        ids.set(*objs[i], text);
+        text.assign(text.size(), '?');
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(ids.find(written[i]), objs[i]) << i;
+        ASSERT_EQ(ids.id_of(*objs[i]), written[i]) << i;
+    }
+
+    // An id set again names the new object; the object given a new id answers with it.
+    ids.set(*objs[1], written[0]);
+    EXPECT_EQ(ids.find(written[0]), objs[1]);
+    EXPECT_EQ(ids.id_of(*objs[1]), written[0]);
+    EXPECT_EQ(ids.find(written[1]), objs[1]);  // its old id still leads to it, as before
+    EXPECT_EQ(ids.size(), 2000u);
+
+    // A destroyed object has no id and is not found.
+    w->destroy(*objs[5]);
+    w->flush_removals();
+    EXPECT_EQ(ids.find(written[5]), nullptr);
+    EXPECT_EQ(ids.find("never set"), nullptr);
+
+    // Moved, the ids still read; the table left behind starts again empty.
+    engine::SceneIds moved = std::move(ids);
+    EXPECT_EQ(moved.find(written[1999]), objs[1999]);
+    EXPECT_EQ(moved.id_of(*objs[1234]), written[1234]);
+    ids.clear();
+    ids.set(*objs[7], "seven");
+    EXPECT_EQ(ids.find("seven"), objs[7]);
+    EXPECT_EQ(moved.find(written[7]), objs[7]);
+    EXPECT_EQ(moved.id_of(*objs[7]), written[7]);
+}
+
+// As the scene manager does on a scene change: the world emptied, the ids cleared, the
+// same file made again. Every id leads to the new object, none to the old.
+TEST(SceneIds, ASceneLoadedTwiceFindsTheSecondLoadsObjects) {
+    auto w = quiet_world();
+    const std::string text = R"({"objects": [
+        {"id": "root", "name": "Root", "components": []},
+        {"id": "child", "name": "Child", "parent": "root", "components": []},
+        {"id": "late_parent_child", "name": "C2", "parent": "late", "components": []},
+        {"id": "late", "name": "Late", "components": []}]})";
+    engine::ContentPaths paths{"/nonexistent"};
+    engine::SceneIds ids;
+    std::vector<std::pair<std::string, SceneObject*>> first;
+    for (int load = 0; load < 2; ++load) {
+        if (load == 1) {
+            for (auto& [id, o] : first) w->destroy(*o);
+            w->flush_removals();
+            ids.clear();
+        }
+        engine::SceneData d = engine::parse_scene_text(text, "test.json", paths);
+        std::vector<engine::SceneFault> faults;
+        engine::create_scene_objects(*w, d, ids, faults);
+        ASSERT_TRUE(faults.empty()) << faults.front().text();
+        ASSERT_EQ(ids.size(), 4u);
+        for (const char* id : {"root", "child", "late_parent_child", "late"}) {
+            SceneObject* o = ids.find(id);
+            ASSERT_NE(o, nullptr) << id;
+            EXPECT_EQ(ids.id_of(*o), id);
+            if (load == 0) first.emplace_back(id, o);
+        }
+        EXPECT_EQ(ids.find("child")->parent(), ids.find("root"));
+        EXPECT_EQ(ids.find("late_parent_child")->parent(), ids.find("late"));
+        EXPECT_EQ(ids.find("child")->name, "Child");
+    }
+    EXPECT_EQ(w->object_count(), 4u);
+}
