@@ -30,8 +30,9 @@ const JsonValue* JsonValue::find(std::string_view key) const {
     const JsonValue* last = first + c_.count;
     // Members are in key order; most objects have a handful, where a walk beats halving.
     if (c_.count <= 8) {
+        // Keys of one length mostly differ in their first letter: no call to compare them.
         for (const JsonValue* it = first; it != last; ++it)
-            if (it->key() == key) return it;
+            if (it->key_len_ == key.size() && (key.empty() || (it->key_[0] == key[0] && it->key() == key))) return it;
         return nullptr;
     }
     const JsonValue* it = std::lower_bound(first, last, key, [](const JsonValue& v, std::string_view k) { return v.key() < k; });

@@ -17,9 +17,23 @@ using scene_detail::fault_at;
 using scene_detail::guarded;
 using scene_detail::split_type_key;
 
-std::string IdScope::map(const std::string& id) const { return id == root_id ? root_full : prefix + id; }
+namespace {
 
-std::string full_id(const IdScope* scope, const std::string& id) { return scope ? scope->map(id) : id; }
+// The full id of `id` as written under `scope`, made in one allocation at most.
+std::string mapped_id(const IdScope* scope, std::string_view id) {
+    if (!scope) return std::string(id);
+    if (id == scope->root_id) return scope->root_full;
+    std::string out;
+    out.reserve(scope->prefix.size() + id.size());
+    out.append(scope->prefix).append(id);
+    return out;
+}
+
+}  // namespace
+
+std::string IdScope::map(const std::string& id) const { return mapped_id(this, id); }
+
+std::string full_id(const IdScope* scope, const std::string& id) { return mapped_id(scope, id); }
 
 namespace {
 
@@ -206,7 +220,7 @@ public:
             const JsonValue* idv = o.find("id");
             const bool named = idv && idv->is_string() && !idv->str().empty();
             // Objects without an id cannot be referred to.
-            std::string full = full_id(s, named ? std::string(idv->str()) : "@" + std::to_string(i));
+            std::string full = named ? mapped_id(s, idv->str()) : mapped_id(s, "@" + std::to_string(i));
             if (idv && !named) fault(file, "object", full, "id", "expected a non-empty string, got " + json_kind(*idv));
             if (o.contains("prefab")) {
                 expand_instance(o, full, file, scope, depth);
@@ -218,7 +232,7 @@ public:
             entry.written = &o;
             entry.scope = scope;
             if (const JsonValue* p = o.find("parent")) {
-                if (p->is_string()) entry.parent = full_id(s, std::string(p->str()));
+                if (p->is_string()) entry.parent = mapped_id(s, p->str());
                 else if (!p->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*p));
             }
             if (const JsonValue* c = o.find("components")) {
@@ -353,7 +367,7 @@ private:
         }
         root->parent.reset();
         if (const JsonValue* par = o.find("parent")) {
-            if (par->is_string()) root->parent = full_id(outer.get(), std::string(par->str()));
+            if (par->is_string()) root->parent = mapped_id(outer.get(), par->str());
             else if (!par->is_null()) fault(file, "object", full, "parent", "expected an object id, got " + json_kind(*par));
         }
         const JsonValue* ovs = o.find("overrides");

@@ -88,7 +88,9 @@ public:
     /// Entry index by full id, and the objects made from the entries (null: not made).
     const FlatMap<std::string_view, size_t>* entry_index = nullptr;
     const std::vector<SceneObject*>* made = nullptr;
-    std::string file, id, field;
+    /// The file that wrote the value being read: a name the read scene keeps.
+    const std::string* file = &no_file_;
+    std::string id, field;
     const char* kind = "object";
     /// How the ids in the value being read map to full ids (null: they are full ids).
     const IdScope* scope = nullptr;
@@ -138,11 +140,12 @@ public:
             suppress_ = false;
             return;
         }
-        faults_.push_back(fault_at(file, kind, id, field, message));
+        faults_.push_back(fault_at(*file, kind, id, field, message));
     }
-    void fault(const std::string& f, const std::string& message) { faults_.push_back(fault_at(file, kind, id, f, message)); }
+    void fault(const std::string& f, const std::string& message) { faults_.push_back(fault_at(*file, kind, id, f, message)); }
 
 private:
+    static inline const std::string no_file_;
     World& world_;
     std::vector<SceneFault>& faults_;
     bool suppress_ = false;
@@ -239,7 +242,7 @@ std::vector<std::shared_ptr<Asset>> define_assets(World& w, SceneData& d, std::v
     std::vector<std::shared_ptr<Asset>> out;
     LoadContext ctx(w, faults);
     for (auto& [file, section] : d.assets) {
-        ctx.file = file;
+        ctx.file = &file;
         ctx.kind = "asset";
         ctx.id.clear();
         if (!section->is_object()) {
@@ -392,7 +395,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     auto make_one = [&](size_t i, SceneObject* parent) {
         ObjectEntry& s = d.objects[i];
         ctx.kind = "object";
-        ctx.file = s.file;
+        ctx.file = &s.file;
         ctx.id = s.id;
         const JsonValue* nm = s.value("name");
         if (nm && !nm->is_string()) ctx.fault("name", "expected a string, got " + json_kind(*nm));
@@ -414,7 +417,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             auto slot = [k] { return "components[" + std::to_string(k) + "]"; };
             if (!s.origin.empty()) {
                 auto origin = s.origin.find(std::to_string(k) + ".type");
-                ctx.file = origin == s.origin.end() ? s.file : origin->second;
+                ctx.file = origin == s.origin.end() ? &s.file : &origin->second;
             }
             if (!(written && written->is_object()) && !s.component_patch(k).present) {
                 ctx.fault(slot(), "expected an object, got " + json_kind(written ? *written : JsonValue()));
@@ -440,7 +443,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             Component& added = obj.add_component(std::move(c));
             pending.push_back({&added, info, i, k});
         }
-        ctx.file = s.file;
+        ctx.file = &s.file;
     };
     // Parents first, otherwise in file order. The chain of parents not yet made is
     // walked with a list, not by recursion: a file may declare a long chain of parents
@@ -456,7 +459,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             if (!s.parent) break;
             const std::string& pid = *s.parent;
             ctx.kind = "object";
-            ctx.file = s.file;
+            ctx.file = &s.file;
             ctx.id = s.id;
             const size_t* pi = index.find(pid);
             if (!pi) {
@@ -497,7 +500,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
                       [&](std::string_view key, const JsonValue& v, const PatchFields::Field* over) {
             if (key == "type") return;
             auto origin = over ? s.origin.find(std::to_string(p.slot) + "." + std::string(key)) : s.origin.end();
-            ctx.file = origin == s.origin.end() ? s.file : origin->second;
+            ctx.file = origin == s.origin.end() ? &s.file : &origin->second;
             ctx.field.assign(type).append(".").append(key);
             // References are ids of the file that wrote them: an override's its own file's.
             ctx.scope = over ? over->scope.get() : s.scope.get();
@@ -507,7 +510,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
                 ctx.fault(ctx.field, "unknown field");
                 return;
             }
-            guarded([&] { return fault_at(ctx.file, "object", s.id, ctx.field, ""); }, faults, [&] { f->codec->read(f->address(*p.component), v, ctx); });
+            guarded([&] { return fault_at(*ctx.file, "object", s.id, ctx.field, ""); }, faults, [&] { f->codec->read(f->address(*p.component), v, ctx); });
         });
         ctx.scope = nullptr;
         settle(*p.component);
