@@ -215,4 +215,19 @@ TEST(PhysicsDynamics, CentreOfMassOffsetKeepsTheObjectPose) {
     EXPECT_NEAR(glm::distance(b.transform().position(), Vec3(3, 10, 0)), 0, 1e-4);
 }
 
+// More resting contacts than the world keeps room for ahead (a level has about 40):
+// the rest are made as they come, and every box still stands on the ground.
+TEST(PhysicsDynamics, MoreContactsThanThePoolsHoldStillCollide) {
+    Fixture f;
+    f.ground();
+    std::vector<RigidBody*> boxes;
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 25; ++k) boxes.push_back(f.box("Box", {-45.0f + 3 * i, 1.5f, -36.0f + 3 * k}).get_component<RigidBody>());
+    f.h.step(128);
+    for (RigidBody* rb : boxes) {
+        ASSERT_NEAR(rb->scene_object().transform().position().y, 0.5f, 0.05f);
+        ASSERT_NEAR(rb->velocity.y, 0, 0.05f);
+    }
+}
+
 }  // namespace
