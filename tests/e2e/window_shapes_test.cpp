@@ -1,6 +1,6 @@
 // Every screen of the shipped game in the window shapes players use, tall and short
-// strips included: every word at a readable size, every control on screen, no two
-// controls on top of one another; and a window resized back lays out as before.
+// strips included: every word at a readable size, every control and panel on screen, no
+// two controls on top of one another; and a window resized back lays out as before.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,10 @@ void check_screen(const std::vector<app::UiNode>& nodes, const Screen& s) {
         if (shown_words(n)) {
             const float px = static_cast<float>(n.text->font_size) * n.scale;
             EXPECT_GE(px, app::kReadablePx - 0.05f) << "\"" << n.text->text << "\" of " << n.object->name << " is " << px << " px high";
+        }
+        // Panels, plates and bars are not cut off by the window's edge either.
+        if (n.image && !n.backdrop && n.depth > 0 && !n.button) {
+            EXPECT_TRUE(on_screen(n.rect, s)) << n.object->name << " " << describe(n.rect) << " is cut off";
         }
         if (!n.button && !n.slider) continue;
         EXPECT_TRUE(on_screen(n.rect, s)) << n.object->name << " " << describe(n.rect) << " leaves the screen";
