@@ -98,8 +98,10 @@ MeshDetail detail_for(float radius, float dist, float px_per_m) {
 }
 
 std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
-    auto key = [](const DrawItem& a) {
-        return std::make_tuple(a.floor, a.mesh, a.detail, reinterpret_cast<uintptr_t>(a.material), a.mirrored, a.unshadowed);
+    // Solids, then floors, then the terrain's hills.
+    auto layer = [](const DrawItem& a) { return a.floor ? 1 : a.terrain ? 2 : 0; };
+    auto key = [&](const DrawItem& a) {
+        return std::make_tuple(layer(a), a.mesh, a.detail, reinterpret_cast<uintptr_t>(a.material), a.mirrored, a.unshadowed);
     };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         auto ka = key(a), kb = key(b);
@@ -107,25 +109,27 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     });
     std::vector<Batch> out;
     std::vector<float> nearest, top;
-    std::vector<bool> floor;
+    std::vector<int> layers;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
             out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed, it.floor});
             nearest.push_back(it.dist);
             top.push_back(it.top);
-            floor.push_back(it.floor);
+            layers.push_back(layer(it));
         }
         ++out.back().count;
         top.back() = std::max(top.back(), it.top);
     }
     std::vector<size_t> order(out.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Floors last, the highest first (markings, roads, then the ground): what stands on
-    // them has filled the depth buffer, so their hidden pixels are never shaded.
+    // Floors after the solids, the highest first (markings, roads, then the ground):
+    // what stands on them has filled the depth buffer, so their hidden pixels are never
+    // shaded. The terrain's hills after the floors: an apron or a road over them hides
+    // far more of them than they hide of it.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (floor[a] != floor[b]) return !floor[a];
-        return floor[a] ? top[a] > top[b] : nearest[a] < nearest[b];
+        if (layers[a] != layers[b]) return layers[a] < layers[b];
+        return layers[a] == 1 ? top[a] > top[b] : nearest[a] < nearest[b];
     });
     std::vector<Batch> sorted;
     sorted.reserve(out.size());

@@ -3,8 +3,8 @@
 // bounds, culled against the view (or the shadow's light box), then grouped into
 // batches of one mesh and one material, each drawn as one instanced call.
 //   - opaque batches go nearest first, so hidden pixels fail the depth test early;
-//     inside a batch the instances run near to far too; floors go after the rest
-//     (see make_batches)
+//     inside a batch the instances run near to far too; floors go after the rest,
+//     and the terrain's hills after the floors (see make_batches)
 //   - mirrored objects (negative scale) get batches of their own: they wind the other way
 
 #include <vector>
@@ -28,6 +28,9 @@ struct DrawItem {
     MeshDetail detail = MeshDetail::Full;
     /// Flat and wide (ground, road, markings): drawn after what stands on it.
     bool floor = false;
+    /// A piece of the terrain that is not flat (hills): drawn after the floors, as
+    /// aprons and roads lie over it.
+    bool terrain = false;
     float top = 0;     // highest point of the bounds
     float bottom = 0;  // and lowest
     /// Wholly outside the sun's shadow box: drawn by the program without the lookup.

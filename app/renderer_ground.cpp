@@ -89,6 +89,7 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             item.radius = d.radius;
             item.dist = std::max(0.0f, glm::length(item.centre - eye) - item.radius);
             item.floor = d.floor;
+            item.terrain = std::is_same_v<C, engine::Terrain> && !d.floor;
             item.top = (model * Vec4(d.centre.x, d.top, d.centre.z, 1)).y;
             item.bottom = (model * Vec4(d.centre.x, 2 * d.centre.y - d.top, d.centre.z, 1)).y;
             // Pieces keep their mesh ids while built: the id names the piece.

@@ -100,9 +100,10 @@ TEST(MakeBatches, GroupsByMeshMaterialAndWindingNearestFirst) {
 }
 
 // Ground, roads and markings draw after what stands on them, the highest first, so
-// the pixels hidden under trucks and kerbs fail the depth test instead of being shaded.
-TEST(MakeBatches, FloorsGoLastHighestFirst) {
-    engine::Material ground, road, line, truck;
+// the pixels hidden under trucks and kerbs fail the depth test instead of being shaded;
+// the terrain's hills after them all, however near, as the floors lie over them.
+TEST(MakeBatches, FloorsGoAfterSolidsHighestFirstAndHillsLast) {
+    engine::Material ground, road, line, truck, hill;
     Vec3 eye(0, 3, 0);
     auto flat = [](Vec3 p, Vec3 size) { return glm::scale(glm::translate(Mat4(1), p), size); };
     std::vector<app::DrawItem> items = {
@@ -110,16 +111,19 @@ TEST(MakeBatches, FloorsGoLastHighestFirst) {
         app::make_item(MeshKind::Box, &road, flat({0, 0.01f, 20}, {8, 0.02f, 200}), eye),
         app::make_item(MeshKind::Box, &line, flat({0, 0.03f, 12}, {4, 0.02f, 0.1f}), eye),  // a bay line
         app::make_item(MeshKind::Box, &truck, at({0, 1.5f, 40}, 3), eye),
+        app::make_item(MeshKind::Box, &hill, at({0, -1, 5}, 10), eye),
     };
+    items[4].terrain = true;
     EXPECT_TRUE(items[0].floor);
     EXPECT_TRUE(items[1].floor);
     EXPECT_FALSE(items[3].floor);
     auto batches = app::make_batches(items);
-    ASSERT_EQ(batches.size(), 4u);
+    ASSERT_EQ(batches.size(), 5u);
     EXPECT_EQ(batches[0].material, &truck);  // the farthest, but it stands
     EXPECT_EQ(batches[1].material, &line);
     EXPECT_EQ(batches[2].material, &road);
     EXPECT_EQ(batches[3].material, &ground);
+    EXPECT_EQ(batches[4].material, &hill);  // the nearest, under the floors
 }
 
 TEST(FitShadow, TheBoxHoldsTheFocusAreaAndTallCastersTowardTheLight) {
