@@ -24,7 +24,7 @@ public:
     void object(const engine::ObjectEntry& e) {
         const json d = e.merged();
         if (auto t = d.find("transform"); t != d.end() && t->is_object())
-            if (auto s = t->find("scale"); s != t->end()) positive_each(e.file, e.id, "transform.scale", *s, kMaxScale);
+            if (auto s = t->find("scale"); s != t->end()) positive_each(*e.file, e.id, "transform.scale", *s, kMaxScale);
         auto cs = d.find("components");
         if (cs == d.end() || !cs->is_array()) return;
         for (size_t k = 0; k < cs->size(); ++k) {
@@ -33,7 +33,7 @@ public:
             const std::string& type = c["type"].get_ref<const std::string&>();
             auto file_of = [&](const char* field) {
                 auto o = e.origin.find(std::to_string(k) + "." + field);
-                return o == e.origin.end() ? e.file : o->second;
+                return o == e.origin.end() ? *e.file : o->second;
             };
             auto check = [&](const char* field) {
                 if (auto v = c.find(field); v != c.end())

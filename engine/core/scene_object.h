@@ -57,6 +57,8 @@ public:
     /// This object or its nearest ancestor.
     template <class T> T* get_component_in_parent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Room for `n` more components, for a loader that knows how many it will add.
+    void reserve_components(size_t n) { components_.reserve(components_.size() + n); }
 
     /// Build index of the scene this object belongs to; -1 once kept across scenes.
     int scene_index() const { return scene_index_; }

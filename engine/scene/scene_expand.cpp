@@ -205,7 +205,9 @@ public:
     AssetSections prefab_assets;
 
     /// Entries point into `objects`, which must outlive them (SceneData::documents).
-    void expand_list(const JsonValue& objects, const std::string& file, const std::shared_ptr<const IdScope>& scope, int depth) {
+    void expand_list(const JsonValue& objects, const std::shared_ptr<const std::string>& file_name,
+                     const std::shared_ptr<const IdScope>& scope, int depth) {
+        const std::string& file = *file_name;
         if (!objects.is_array()) {
             fault(file, "", "", "objects", "expected an array of objects, got " + json_kind(objects));
             return;
@@ -244,7 +246,7 @@ public:
                 return;
             }
             entry.id = std::move(full);
-            entry.file = file;
+            entry.file = file_name;
             out_.objects.push_back(std::move(entry));
         }
     }
@@ -259,6 +261,8 @@ public:
 private:
     struct Prefab {
         std::string path;
+        /// The path once for every entry made from the prefab.
+        std::shared_ptr<const std::string> file;
         std::shared_ptr<const JsonDoc> doc;  // null: missing or unreadable
         bool missing = false;
     };
@@ -277,6 +281,7 @@ private:
         if (it != cache_.end()) return it->second;
         Prefab p;
         p.path = paths_.prefab(name);
+        p.file = std::make_shared<const std::string>(p.path);
         std::string text, why;
         if (!read_text(p.path, text, why)) {
             p.missing = true;
@@ -351,10 +356,10 @@ private:
         const JsonValue* root_id = objs[0].find("id");
         std::string root_local = root_id && root_id->is_string() ? std::string(root_id->str()) : "@0";
         auto inner = std::make_shared<const IdScope>(IdScope{full + "/", root_local, full});
-        const std::string prefab_path = p.path;
+        const std::shared_ptr<const std::string> prefab_file = p.file;
         size_t start = out_.objects.size();
         chain_.push_back(name);
-        expand_list(objs, prefab_path, inner, depth + 1);
+        expand_list(objs, prefab_file, inner, depth + 1);
         chain_.pop_back();
         ObjectEntry* root = find_entry(start, full);
         if (!root) return;
@@ -481,7 +486,7 @@ void expand_document(const JsonValue& doc, SceneData& d, const ContentPaths& pat
     if (const JsonValue* o = doc.find("objects")) {
         // Instances make several entries each; growing the list a few times less is worth a guess.
         if (o->is_array()) d.objects.reserve(std::min(o->size() * 4, kMaxSceneObjects));
-        ex.expand_list(*o, d.file, nullptr, 0);
+        ex.expand_list(*o, std::make_shared<const std::string>(d.file), nullptr, 0);
     }
     ex.hand_over_documents();
     if (ex.stopped()) {
@@ -516,8 +521,8 @@ SceneData parse_document(std::string_view text, const std::string& file, const C
     for (size_t i = 0; i < d.objects.size(); ++i) {
         auto [at, fresh] = first.try_emplace(d.objects[i].id, i);
         if (!fresh)
-            d.faults.push_back(fault_at(d.objects[i].file, "object", d.objects[i].id, "id",
-                                        "duplicate id (first in " + d.objects[*at].file + ")"));
+            d.faults.push_back(fault_at(*d.objects[i].file, "object", d.objects[i].id, "id",
+                                        "duplicate id (first in " + *d.objects[*at].file + ")"));
     }
     if (progress) progress->store(0.85f);
     return d;

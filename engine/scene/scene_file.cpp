@@ -395,7 +395,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
     auto make_one = [&](size_t i, SceneObject* parent) {
         ObjectEntry& s = d.objects[i];
         ctx.kind = "object";
-        ctx.file = &s.file;
+        ctx.file = s.file.get();
         ctx.id = s.id;
         const JsonValue* nm = s.value("name");
         if (nm && !nm->is_string()) ctx.fault("name", "expected a string, got " + json_kind(*nm));
@@ -412,12 +412,13 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             else if (!a->get<bool>()) obj.set_active(false);
         }
         const size_t count = s.component_count();
+        obj.reserve_components(count);
         for (size_t k = 0; k < count; ++k) {
             const JsonValue* written = s.written_component(k);
             auto slot = [k] { return "components[" + std::to_string(k) + "]"; };
             if (!s.origin.empty()) {
                 auto origin = s.origin.find(std::to_string(k) + ".type");
-                ctx.file = origin == s.origin.end() ? &s.file : &origin->second;
+                ctx.file = origin == s.origin.end() ? s.file.get() : &origin->second;
             }
             if (!(written && written->is_object()) && !s.component_patch(k).present) {
                 ctx.fault(slot(), "expected an object, got " + json_kind(written ? *written : JsonValue()));
@@ -443,7 +444,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             Component& added = obj.add_component(std::move(c));
             pending.push_back({&added, info, i, k});
         }
-        ctx.file = &s.file;
+        ctx.file = s.file.get();
     };
     // Parents first, otherwise in file order. The chain of parents not yet made is
     // walked with a list, not by recursion: a file may declare a long chain of parents
@@ -459,7 +460,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
             if (!s.parent) break;
             const std::string& pid = *s.parent;
             ctx.kind = "object";
-            ctx.file = &s.file;
+            ctx.file = s.file.get();
             ctx.id = s.id;
             const size_t* pi = index.find(pid);
             if (!pi) {
@@ -480,7 +481,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
         for (size_t k = chain.size(); k-- > 0;) {
             size_t i = chain[k];
             SceneObject* parent = k + 1 == chain.size() ? top_parent : made[chain[k + 1]];
-            guarded([&] { return fault_at(d.objects[i].file, "object", d.objects[i].id, "", ""); }, faults, [&] { make_one(i, parent); });
+            guarded([&] { return fault_at(*d.objects[i].file, "object", d.objects[i].id, "", ""); }, faults, [&] { make_one(i, parent); });
             state[i] = 2;
         }
     }
@@ -500,7 +501,7 @@ std::vector<std::shared_ptr<Asset>> create_scene_objects(World& w, SceneData& d,
                       [&](std::string_view key, const JsonValue& v, const PatchFields::Field* over) {
             if (key == "type") return;
             auto origin = over ? s.origin.find(std::to_string(p.slot) + "." + std::string(key)) : s.origin.end();
-            ctx.file = origin == s.origin.end() ? &s.file : &origin->second;
+            ctx.file = origin == s.origin.end() ? s.file.get() : &origin->second;
             ctx.field.assign(type).append(".").append(key);
             // References are ids of the file that wrote them: an override's its own file's.
             ctx.scope = over ? over->scope.get() : s.scope.get();

@@ -129,8 +129,9 @@ struct ComponentPatch {
 /// entry points at the object as its file wrote it and holds what the instance changes.
 struct ObjectEntry {
     std::string id;
-    /// The file the object was written in (a prefab's for prefab contents).
-    std::string file;
+    /// The file the object was written in (a prefab's for prefab contents), shared by
+    /// every entry from that file; never null.
+    std::shared_ptr<const std::string> file;
     /// The object as written, inside one of `SceneData::documents`; never changed.
     const JsonValue* written = nullptr;
     /// Maps the ids its components refer to; null for a scene's own objects.
