@@ -289,7 +289,7 @@ void UiDraw::draw_text(const UiNode& n) {
     const engine::Text& t = *n.text;
     if (t.text.empty() || t.color.a <= 0) return;
     if (!font_) return;
-    float px = static_cast<float>(std::max(1, t.font_size)) * n.scale;
+    float px = static_cast<float>(std::max(1, t.font_size.get())) * n.scale;
     outlined(font_->layout(t.text, px, n.rect, t.alignment), px, t.color);
 }
 

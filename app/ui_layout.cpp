@@ -4,8 +4,6 @@
 #include <cassert>
 #include <span>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
 #include "app/ad_view.h"
 #include "engine/core/world.h"
@@ -14,12 +12,12 @@ namespace app {
 
 Rect place(const engine::RectTransform& rt, const Rect& parent, float scale) {
     engine::Vec2 psize = parent.size();
-    engine::Vec2 amin = parent.min + rt.anchor_min * psize;
-    engine::Vec2 amax = parent.min + rt.anchor_max * psize;
-    engine::Vec2 size = (amax - amin) + rt.size * scale;
-    engine::Vec2 pivot_at = amin + (amax - amin) * rt.pivot + rt.anchored_position * scale;
+    engine::Vec2 amin = parent.min + rt.anchor_min.get() * psize;
+    engine::Vec2 amax = parent.min + rt.anchor_max.get() * psize;
+    engine::Vec2 size = (amax - amin) + rt.size.get() * scale;
+    engine::Vec2 pivot_at = amin + (amax - amin) * rt.pivot.get() + rt.anchored_position.get() * scale;
     Rect r;
-    r.min = pivot_at - size * rt.pivot;
+    r.min = pivot_at - size * rt.pivot.get();
     r.max = r.min + size;
     // A negative size (a span narrower than its inset) collapses rather than flips.
     r.max = glm::max(r.max, r.min);
@@ -66,66 +64,30 @@ Rect safe_area(const std::vector<Rect>& keep_clear, float sw, float sh, engine::
 namespace {
 
 bool stretched_over_parent(const engine::RectTransform& rt) {
-    return rt.anchor_min == engine::Vec2(0) && rt.anchor_max == engine::Vec2(1) && rt.size == engine::Vec2(0) &&
-           rt.anchored_position == engine::Vec2(0);
+    return rt.anchor_min.get() == engine::Vec2(0) && rt.anchor_max.get() == engine::Vec2(1) &&
+           rt.size.get() == engine::Vec2(0) && rt.anchored_position.get() == engine::Vec2(0);
 }
 
-// Everything a layout reads, kept with the nodes it made. Callers lay out several times a
-// frame (keys, pointers, drawing) and the canvas mostly stands still from one frame to the
-// next: looking over these costs a fraction of placing every rectangle again.
-// Bytewise: a handful of vector compares where field by field would branch on each float.
-// (Stricter than ==: -0 and 0 differ, which only lays out once more.)
-template <class T>
-bool same_bytes(const T& a, const T& b) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-struct Identity {
-    const void* at = nullptr;
-    uint32_t index = 0, generation = 0;
-    static Identity of(const engine::Object& o) { return {&o, o.handle_index(), o.handle_generation()}; }
-    bool operator==(const Identity&) const = default;
-};
-
-struct RectFields {
-    engine::Vec2 anchor_min{0}, anchor_max{0}, pivot{0}, size{0}, anchored_position{0};
-    static RectFields of(const engine::RectTransform& rt) {
-        return {rt.anchor_min, rt.anchor_max, rt.pivot, rt.size, rt.anchored_position};
+// What a layout reads, by the counts the engine keeps of its changes: any object's
+// activity, the scene's shape (parents, children, components), the layout fields of
+// canvases and RectTransforms, and the turns of the objects laid out. Callers lay out
+// several times a frame (keys, pointers, drawing) and the canvas mostly stands still:
+// while these stand still the kept layout is good, with no look at any node.
+struct Changes {
+    uint64_t activity = 0, shape = 0, fields = 0, turns = 0;
+    static Changes now() {
+        return {engine::SceneObject::ActivityChanges::now(), engine::SceneObject::ShapeChanges::now(),
+                engine::LayoutFieldChanges::now(), engine::Transform::watched_turns()};
     }
-};
-
-static_assert(sizeof(Identity) == sizeof(void*) + 2 * sizeof(uint32_t), "compared bytewise: no padding");
-static_assert(sizeof(RectFields) == 5 * sizeof(engine::Vec2), "compared bytewise: no padding");
-
-// One object as the layout walked it (parents before children); an inactive one ends its branch.
-struct Seen {
-    Identity object;
-    bool active = false;
-    engine::Quat rotation{1, 0, 0, 0};
-    uint32_t components = 0, children = 0;
-    const engine::RectTransform* rt = nullptr;
-    RectFields fields;
-};
-
-struct CanvasSeen {
-    Identity canvas;
-    int sort_order = 0;
-    bool scaled = false;
-    engine::Vec2 reference{0};
-    engine::ScreenMatchMode mode{};
-    float match = 0;
-    bool operator==(const CanvasSeen&) const = default;
+    bool operator==(const Changes&) const = default;
 };
 
 struct LayoutCache {
     bool valid = false;
     uint64_t made = 0;
+    Changes seen;
     float sw = 0, sh = 0;
     std::vector<Rect> keep_clear;
-    std::vector<CanvasSeen> canvases;
-    std::vector<Seen> seen;
-    std::vector<Identity> parts;  // every walked active object's components, in order
     std::vector<UiNode> nodes;
 };
 
@@ -136,7 +98,6 @@ bool same_rects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
 
 struct Walk {
     std::vector<UiNode>& out;
-    LayoutCache* cache;  // null for a trial layout, which records nothing
     Rect screen;
     float scale;
     int canvas;
@@ -144,18 +105,11 @@ struct Walk {
 
 // `whole` while the parent covers the canvas's area exactly.
 void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole, int depth, float angle) {
-    Seen scratch;
-    Seen& seen = wk.cache ? wk.cache->seen.emplace_back() : scratch;
-    seen.object = Identity::of(o);
-    seen.active = o.active_in_hierarchy();
-    if (!seen.active) return;
-    seen.rotation = o.transform().local_rotation();
-    seen.components = static_cast<uint32_t>(o.components().size());
-    seen.children = static_cast<uint32_t>(o.children().size());
-    if (wk.cache)
-        for (const auto& c : o.components()) wk.cache->parts.push_back(Identity::of(*c));
+    if (!o.active_in_hierarchy()) return;
     UiNode n;
     if (depth > 0) {
+        // A turn of it from now on is a change of the layout.
+        o.transform().watch_turn();
         float z = o.transform().local_euler_angles().z;
         angle += z > 180 ? z - 360 : z;
     }
@@ -166,7 +120,6 @@ void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole
     n.depth = depth;
     // The canvas root covers the screen whatever its own RectTransform says.
     auto* rt = depth > 0 ? o.get_component<engine::RectTransform>() : nullptr;
-    if (rt) seen.rt = rt, seen.fields = RectFields::of(*rt);
     n.rect = rt ? place(*rt, parent, wk.scale) : parent;
     whole = whole && (!rt || stretched_over_parent(*rt));
     n.image = o.get_component<engine::Image>();
@@ -178,32 +131,8 @@ void walk(const Walk& wk, engine::SceneObject& o, const Rect& parent, bool whole
     n.cover = n.backdrop ? wk.screen : n.rect;
     wk.out.push_back(n);
     Rect mine = n.rect;
-    // `seen` may move as the walk below grows the list.
     for (engine::SceneObject* c : o.children()) walk(wk, *c, mine, whole, depth + 1, angle);
 }
-
-// Walks the canvas as `walk` does and says whether it still reads what the cache saw.
-struct Check {
-    const LayoutCache& cache;
-    size_t seen = 0, part = 0;
-
-    bool same(const engine::SceneObject& o, int depth) {
-        if (seen >= cache.seen.size()) return false;
-        const Seen& s = cache.seen[seen++];
-        if (!same_bytes(s.object, Identity::of(o)) || s.active != o.active_in_hierarchy()) return false;
-        if (!s.active) return true;
-        if (depth > 0 && !same_bytes(s.rotation, o.transform().local_rotation())) return false;
-        const auto& comps = o.components();
-        if (comps.size() != s.components || o.children().size() != s.children) return false;
-        for (const auto& c : comps)
-            if (!same_bytes(cache.parts[part++], Identity::of(*c))) return false;
-        // The same components as before, so `rt` is still the one the layout placed by.
-        if (s.rt && !same_bytes(RectFields::of(*s.rt), s.fields)) return false;
-        for (const engine::SceneObject* c : o.children())
-            if (!same(*c, depth + 1)) return false;
-        return true;
-    }
-};
 
 bool under_canvas(const engine::SceneObject& o) {
     for (const engine::SceneObject* p = o.parent(); p; p = p->parent())
@@ -211,19 +140,12 @@ bool under_canvas(const engine::SceneObject& o) {
     return false;
 }
 
-std::vector<CanvasSeen> canvas_roots(engine::World& world, std::vector<engine::Canvas*>& roots) {
+std::vector<engine::Canvas*> canvas_roots(engine::World& world) {
+    std::vector<engine::Canvas*> roots;
     for (engine::Canvas* c : world.live<engine::Canvas>())
         if (!under_canvas(c->scene_object())) roots.push_back(c);
     std::stable_sort(roots.begin(), roots.end(), [](engine::Canvas* a, engine::Canvas* b) { return a->sort_order < b->sort_order; });
-    std::vector<CanvasSeen> out;
-    out.reserve(roots.size());
-    for (engine::Canvas* c : roots) {
-        CanvasSeen s{Identity::of(*c), c->sort_order};
-        if (auto* sc = c->scene_object().get_component<engine::CanvasScaler>())
-            s.scaled = true, s.reference = sc->reference_resolution, s.mode = sc->screen_match_mode, s.match = sc->match_width_or_height;
-        out.push_back(s);
-    }
-    return out;
+    return roots;
 }
 
 const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear);
@@ -283,7 +205,7 @@ void raise_to_readable(std::vector<UiNode>& out, size_t from, Walk trial, engine
     std::vector<UiNode> best, attempt;
     auto try_scale = [&](float s) {
         attempt.clear();
-        walk(Walk{attempt, nullptr, trial.screen, s, trial.canvas}, root, area, true, 0, 0);
+        walk(Walk{attempt, trial.screen, s, trial.canvas}, root, area, true, 0, 0);
         assert(attempt.size() == mine.size() && "a trial layout walks the same objects");
         if (!still_fits(mine, attempt, area)) return false;
         best.swap(attempt);
@@ -321,31 +243,24 @@ namespace {
 
 const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, const std::vector<Rect>& keep_clear) {
     LayoutCache& cache = world.statics<LayoutCache>();
-    std::vector<engine::Canvas*> roots;
-    std::vector<CanvasSeen> canvases = canvas_roots(world, roots);
-    if (cache.valid && cache.sw == sw && cache.sh == sh && same_rects(cache.keep_clear, keep_clear) && cache.canvases == canvases) {
-        Check check{cache};
-        bool same = true;
-        for (engine::Canvas* c : roots)
-            if (!(same = check.same(c->scene_object(), 0))) break;
-        if (same && check.seen == cache.seen.size()) return cache.nodes;
-    }
+    const Changes now = Changes::now();
+    if (cache.valid && cache.seen == now && cache.sw == sw && cache.sh == sh && same_rects(cache.keep_clear, keep_clear))
+        return cache.nodes;
 
     cache.valid = true;
     ++cache.made;
+    cache.seen = now;
     cache.sw = sw, cache.sh = sh;
     cache.keep_clear = keep_clear;
-    cache.canvases = std::move(canvases);
-    cache.seen.clear();
-    cache.parts.clear();
     std::vector<UiNode>& out = cache.nodes;
     out.clear();
+    std::vector<engine::Canvas*> roots = canvas_roots(world);
     Rect screen{{0, 0}, {sw, sh}};
     for (size_t i = 0; i < roots.size(); ++i) {
         engine::SceneObject& o = roots[i]->scene_object();
         float scale = 1;
         engine::Vec2 reference = kUiReference;
-        if (auto* sc = o.get_component<engine::CanvasScaler>()) reference = glm::max(sc->reference_resolution, engine::Vec2(1));
+        if (auto* sc = o.get_component<engine::CanvasScaler>()) reference = glm::max(sc->reference_resolution.get(), engine::Vec2(1));
         Rect area = safe_area(keep_clear, sw, sh, reference);
         if (auto* sc = o.get_component<engine::CanvasScaler>()) {
             // Never so big that the reference layout runs off the area.
@@ -353,8 +268,8 @@ const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, con
             scale = std::min(sc->scale_factor(a.x, a.y), std::min(a.x / reference.x, a.y / reference.y));
         }
         const size_t from = out.size();
-        walk(Walk{out, &cache, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
-        raise_to_readable(out, from, Walk{out, nullptr, screen, scale, static_cast<int>(i)}, o, area);
+        walk(Walk{out, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
+        raise_to_readable(out, from, Walk{out, screen, scale, static_cast<int>(i)}, o, area);
     }
     return out;
 }

@@ -90,6 +90,7 @@ private:
     bool destroyed_notified_ = false;
     bool live_ = false;  // started and enabled on an active object: gets update()
     bool removed_ = false;
+    bool has_update_ = false, has_late_update_ = false;  // from its type, at registration
     // Creation order, for a stable start order. 32 bits keep the flags and this in the
     // first cache line with room for a small derived field in the tail.
     uint32_t order_ = 0;

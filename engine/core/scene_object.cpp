@@ -77,6 +77,7 @@ void SceneObject::set_parent(SceneObject* p, bool keep_world_pose) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = p;
+    ShapeChanges::bump();
     if (p) {
         p->children_.push_back(this);
         if (p->kept_) kept_ = true;

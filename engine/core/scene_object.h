@@ -32,6 +32,10 @@ public:
     void set_active(bool active);
     /// Counts every change of any object's activity in hierarchy.
     using ActivityChanges = ChangeCount<SceneObject>;
+    /// Counts every change of the scene's shape: an object made under a parent, moved to
+    /// another or removed, a component added or removed.
+    struct Shape;
+    using ShapeChanges = ChangeCount<Shape>;
     bool compare_tag(const std::string& t) const { return tag == t; }
 
     SceneObject* parent() const { return parent_; }

@@ -10,6 +10,7 @@ void Transform::set_local_position(Vec3 p) {
 }
 void Transform::set_local_rotation(Quat q) {
     local_rotation_ = glm::normalize(q);
+    if (turn_watched_) watched_turns_.fetch_add(1, std::memory_order_relaxed);
     changed();
 }
 void Transform::set_local_scale(Vec3 s) {

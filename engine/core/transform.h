@@ -60,6 +60,10 @@ public:
     /// still, no watched transform has moved.
     void watch() { watched_ = true; }
     static uint64_t watched_changes() { return watched_changes_.load(std::memory_order_relaxed); }
+    /// The UI layout reads the turn of the objects it places: it marks them, and a turn of
+    /// a marked transform counts here (a mark is never taken back either).
+    void watch_turn() { turn_watched_ = true; }
+    static uint64_t watched_turns() { return watched_turns_.load(std::memory_order_relaxed); }
     /// A change of parent is a change of world pose for this transform and those below,
     /// and may change which body a collider below belongs to: counted as a watched move
     /// even where nothing watches yet.
@@ -76,7 +80,9 @@ private:
     Vec3 local_scale_{1};
     uint64_t version_ = 0;
     bool watched_ = false;
+    bool turn_watched_ = false;
     static inline std::atomic<uint64_t> watched_changes_{0};
+    static inline std::atomic<uint64_t> watched_turns_{0};
 
     void changed() {
         ++version_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <functional>
 #include <unordered_map>
 
@@ -45,6 +46,7 @@ SceneObject& World::create_object(std::string name, SceneObject* parent) {
     ref.scene_index_ = scene_index_;
     objects_.push_back(std::move(o));
     if (parent) {
+        SceneObject::ShapeChanges::bump();
         ref.parent_ = parent;
         parent->children_.push_back(&ref);
         ref.kept_ = parent->kept_;
@@ -78,18 +80,15 @@ void World::end_batch() {
 void World::register_component(SceneObject& o, Component& c) {
     handles_.add(c, this);
     c.owner_ = &o;
+    SceneObject::ShapeChanges::bump();
     live_.added(c, uint64_t{o.order_} << 32 | next_component_order_++);
     if (physics_) physics_->on_component_added(c);
     if (auto* b = component_cast<Behaviour>(&c)) {
         behaviours_.push_back(b);
         b->order_ = next_behaviour_order_++;
         const TypeInfo* info = c.type_info();
-        // While a hook loop runs, newcomers wait beside the list (its storage must not
-        // move under the loop); they join it when the loop ends.
-        std::vector<Behaviour*>& up = iterating_ ? added_updaters_ : updaters_;
-        std::vector<Behaviour*>& late = iterating_ ? added_late_updaters_ : late_updaters_;
-        if (!info || info->has_update) up.push_back(b);
-        if (!info || info->has_late_update) late.push_back(b);
+        b->has_update_ = !info || info->has_update;
+        b->has_late_update_ = !info || info->has_late_update;
         if (o.active_in_hierarchy_ && !o.in_batch_) {
             // Added to a live object: wakes at once.
             b->awoken_ = true;
@@ -117,7 +116,7 @@ void World::wake(SceneObject& o) {
 void World::enable_behaviour(Behaviour& b) {
     if (b.enable_notified_) return;
     b.enable_notified_ = true;
-    b.live_ = b.started_;
+    set_live(b, b.started_);
     if (!b.started_) pending_start_.emplace_back(b);
     b.on_enable();
 }
@@ -126,7 +125,7 @@ void World::disable_behaviour(Behaviour& b, bool stop_sequences) {
     if (stop_sequences) scheduler_.stop(b, {});
     if (!b.enable_notified_) return;
     b.enable_notified_ = false;
-    b.live_ = false;
+    set_live(b, false);
     b.on_disable();
 }
 
@@ -255,6 +254,7 @@ void World::unregister_component(Component& c) {
         forget_behaviour(b);
     }
     if (physics_) physics_->forget(c);
+    SceneObject::ShapeChanges::bump();
     live_.removed(c);
     handles_.remove(c);
     needs_compact_ = true;
@@ -295,6 +295,7 @@ void World::remove_now(SceneObject& o) {
         handles_.remove(x);
     };
     unregister(o);
+    SceneObject::ShapeChanges::bump();
     if (o.parent_) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
@@ -330,7 +331,7 @@ void World::remove_scene_objects_now() {
 void World::forget_behaviour(Behaviour* b) {
     // Removal is rare next to updates: mark, and sweep the lists in compact().
     b->enable_notified_ = false;
-    b->live_ = false;
+    set_live(*b, false);
     b->removed_ = true;
 }
 
@@ -338,12 +339,7 @@ void World::compact() {
     needs_compact_ = false;
     live_.sweep();
     auto gone = [](Behaviour* b) { return b->removed_; };
-    added_updaters_.erase(std::remove_if(added_updaters_.begin(), added_updaters_.end(), gone), added_updaters_.end());
-    added_late_updaters_.erase(std::remove_if(added_late_updaters_.begin(), added_late_updaters_.end(), gone),
-                               added_late_updaters_.end());
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone), behaviours_.end());
-    updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), gone), updaters_.end());
-    late_updaters_.erase(std::remove_if(late_updaters_.begin(), late_updaters_.end(), gone), late_updaters_.end());
     // Objects own their components; an object whose handle is gone is freed here.
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::unique_ptr<SceneObject>& o) { return !o || !o->registered(); }),
@@ -401,25 +397,49 @@ void World::run_starts() {
         Behaviour* b = r.get();
         if (!b || b->started_ || !b->enable_notified_) continue;
         b->started_ = true;
-        b->live_ = true;  // enable_notified_ holds here; a start() that disables clears it
+        set_live(*b, true);  // enable_notified_ holds here; a start() that disables clears it
         b->start();
     }
 }
 
-void World::run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)()) {
-    // Behaviours added during the loop wait for the next frame.
-    iterating_ = true;
-    Behaviour* const* items = list.data();
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = items[i];
-        if (b->live_) (b->*hook)();
+std::vector<Behaviour*>::iterator World::place_in(RunList& l, const Behaviour& b) {
+    return std::lower_bound(l.items.begin(), l.items.end(), b.order_,
+                            [](const Behaviour* x, uint32_t order) { return x->order_ < order; });
+}
+
+void World::list_in(RunList& l, Behaviour& b) {
+    auto at = place_in(l, b);
+    assert((at == l.items.end() || *at != &b) && "a behaviour listed twice for a hook");
+    // Before the loop's place: its turn this frame has gone by.
+    if (l.walking && static_cast<size_t>(at - l.items.begin()) < l.next) ++l.next;
+    l.items.insert(at, &b);
+}
+
+void World::list_out(RunList& l, Behaviour& b) {
+    auto at = place_in(l, b);
+    assert(at != l.items.end() && *at == &b && "a live behaviour missing from its hook's list");
+    if (l.walking && static_cast<size_t>(at - l.items.begin()) < l.next) --l.next;
+    l.items.erase(at);
+}
+
+void World::set_live(Behaviour& b, bool live) {
+    if (b.live_ == live) return;
+    b.live_ = live;
+    auto keep = live ? &World::list_in : &World::list_out;
+    if (b.has_update_) keep(updaters_, b);
+    if (b.has_late_update_) keep(late_updaters_, b);
+}
+
+void World::run_hook(RunList& list, void (Behaviour::*hook)()) {
+    // Everything listed is live; a hook that switches one off takes it out at once, one
+    // switched on later in the order joins ahead of the loop's place. Newcomers are not
+    // started yet, so they wait for the next frame.
+    list.walking = true;
+    for (list.next = 0; list.next < list.items.size();) {
+        Behaviour* b = list.items[list.next++];
+        (b->*hook)();
     }
-    iterating_ = false;
-    updaters_.insert(updaters_.end(), added_updaters_.begin(), added_updaters_.end());
-    late_updaters_.insert(late_updaters_.end(), added_late_updaters_.begin(), added_late_updaters_.end());
-    added_updaters_.clear();
-    added_late_updaters_.clear();
+    list.walking = false;
 }
 
 void World::step(std::optional<double> frame_seconds) {

@@ -159,7 +159,10 @@ private:
     void run_starts();
     void compact();
     void forget_behaviour(Behaviour* b);
-    void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
+    /// The one place a behaviour's `live_` changes: keeps the hooks' run lists.
+    void set_live(Behaviour& b, bool live);
+    struct RunList;
+    void run_hook(RunList& list, void (Behaviour::*hook)());
     LiveLists::List& live_list(int id, LiveLists::Match match) const;
 
     HandleTable handles_;
@@ -177,9 +180,19 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order; null = removed
     std::vector<Behaviour*> behaviours_;                 // creation order; null = removed
-    std::vector<Behaviour*> updaters_, late_updaters_;   // the subsets with those hooks
-    std::vector<Behaviour*> added_updaters_, added_late_updaters_;  // made during a hook loop
-    bool iterating_ = false;
+    // What each hook runs: the live behaviours that have it, in creation order, packed so
+    // the loop reads one array instead of looking into every behaviour. `next` is the
+    // walking loop's place: one that goes live during the loop runs this frame if it
+    // comes later in the order, as it would have in a walk over every behaviour.
+    struct RunList {
+        std::vector<Behaviour*> items;
+        size_t next = 0;
+        bool walking = false;
+    };
+    static std::vector<Behaviour*>::iterator place_in(RunList& list, const Behaviour& b);
+    static void list_in(RunList& list, Behaviour& b);
+    static void list_out(RunList& list, Behaviour& b);
+    RunList updaters_, late_updaters_;
     std::vector<Ref<Behaviour>> pending_start_;
     uint32_t next_behaviour_order_ = 0;
     uint32_t next_object_order_ = 0, next_component_order_ = 0;

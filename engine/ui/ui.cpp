@@ -34,15 +34,15 @@ void run_bindings(World& w, const std::vector<Binding>& bindings, const MethodAr
 }
 
 float CanvasScaler::scale_factor(float sw, float sh) const {
-    float rw = std::max(1.0f, reference_resolution.x), rh = std::max(1.0f, reference_resolution.y);
+    float rw = std::max(1.0f, reference_resolution.get().x), rh = std::max(1.0f, reference_resolution.get().y);
     float fw = sw / rw, fh = sh / rh;
-    switch (screen_match_mode) {
+    switch (screen_match_mode.get()) {
         case ScreenMatchMode::Expand: return std::min(fw, fh);
         case ScreenMatchMode::Shrink: return std::max(fw, fh);
         case ScreenMatchMode::MatchWidthOrHeight:
         default: {
             // Blend in log space so halving and doubling weigh the same.
-            float m = std::clamp(match_width_or_height, 0.0f, 1.0f);
+            float m = std::clamp(match_width_or_height.get(), 0.0f, 1.0f);
             return std::pow(2.0f, std::log2(fw) * (1 - m) + std::log2(fh) * m);
         }
     }

@@ -27,9 +27,16 @@ struct Binding {
 /// Runs each binding; a missing target is logged and skipped.
 void run_bindings(World& w, const std::vector<Binding>& bindings, const MethodArg* override_arg = nullptr);
 
+/// Every field the UI layout places by (a canvas's order and scaling, each RectTransform,
+/// the size of words) counts its changes here: while the count stands still, a kept layout is still good.
+struct LayoutFields;
+using LayoutFieldChanges = ChangeCount<LayoutFields>;
+template <class V>
+using LayoutField = Noticed<V, LayoutFieldChanges>;
+
 class Canvas final : public Component {
 public:
-    int sort_order = 0;
+    LayoutField<int> sort_order = 0;
     static void describe(Schema<Canvas>& s) { s.field("sort_order", &Canvas::sort_order); }
 };
 
@@ -38,10 +45,10 @@ std::vector<std::pair<ScreenMatchMode, const char*>> enum_names(ScreenMatchMode)
 
 class CanvasScaler final : public Component {
 public:
-    Vec2 reference_resolution{1280, 720};
-    ScreenMatchMode screen_match_mode = ScreenMatchMode::MatchWidthOrHeight;
+    LayoutField<Vec2> reference_resolution{Vec2(1280, 720)};
+    LayoutField<ScreenMatchMode> screen_match_mode = ScreenMatchMode::MatchWidthOrHeight;
     /// 0 matches width, 1 height (MatchWidthOrHeight only).
-    float match_width_or_height = 0.5f;
+    LayoutField<float> match_width_or_height = 0.5f;
     /// UI units to pixels for a screen of that size.
     float scale_factor(float screen_w, float screen_h) const;
     static void describe(Schema<CanvasScaler>& s) {
@@ -54,9 +61,9 @@ public:
 /// Layout box in the parent's rectangle: anchors (0..1), pivot, size and offset in UI units.
 class RectTransform final : public Component {
 public:
-    Vec2 anchor_min{0.5f}, anchor_max{0.5f}, pivot{0.5f};
-    Vec2 size{100, 30};
-    Vec2 anchored_position{0};
+    LayoutField<Vec2> anchor_min{Vec2(0.5f)}, anchor_max{Vec2(0.5f)}, pivot{Vec2(0.5f)};
+    LayoutField<Vec2> size{Vec2(100, 30)};
+    LayoutField<Vec2> anchored_position{Vec2(0)};
     static void describe(Schema<RectTransform>& s) {
         s.field("anchor_min", &RectTransform::anchor_min).field("anchor_max", &RectTransform::anchor_max)
             .field("pivot", &RectTransform::pivot).field("size", &RectTransform::size)
@@ -70,7 +77,7 @@ std::vector<std::pair<TextAlign, const char*>> enum_names(TextAlign);
 class Text final : public Component {
 public:
     std::string text;
-    int font_size = 24;
+    LayoutField<int> font_size = 24;  // the layout scales small words up
     Color color{1, 1, 1, 1};
     TextAlign alignment = TextAlign::MiddleCenter;
     static void describe(Schema<Text>& s) {

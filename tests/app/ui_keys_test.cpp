@@ -251,6 +251,55 @@ TEST(UiKeys, LeftAndRightStepAFocusedSlider) {
     EXPECT_EQ(r.focused(), &below);
 }
 
+// The controls the keys move between follow every change of the layout made while it
+// stood still: Top has the focus, and Down goes to Mid, or past it to Low once Mid is
+// out of reach.
+TEST(UiKeys, TheFocusListFollowsEveryChangeOfTheLayout) {
+    struct Case {
+        const char* what;
+        std::function<void(Rig&, engine::Button& mid)> change;
+        const char* down_goes_to;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Rig&, engine::Button&) {}, "Mid"},
+        {"the one below deactivated", [](Rig&, engine::Button& mid) { mid.scene_object().set_active(false); }, "Low"},
+        {"the one below moved above", [](Rig&, engine::Button& mid) {
+             mid.scene_object().get_component<engine::RectTransform>()->anchored_position = Vec2(0, 200);
+         }, "Low"},
+        {"the one below loses its button", [](Rig& r, engine::Button& mid) {
+             r.h->destroy(mid);
+             r.h.step();
+         }, "Low"},
+        {"a farther one moved nearer", [](Rig& r, engine::Button&) {
+             r.h->find_object("Low")->get_component<engine::RectTransform>()->anchored_position = Vec2(0, 45);
+         }, "Low"},
+        {"the one below moved under a hidden parent", [](Rig& r, engine::Button& mid) {
+             auto& hidden = r.h.object("Hidden", r.panel);
+             hidden.set_active(false);
+             mid.scene_object().set_parent(&hidden, false);
+         }, "Low"},
+        {"the one below covered", [](Rig& r, engine::Button&) {
+             auto& cover = r.h.object("Cover", r.panel);
+             auto& rt = cover.add_component<engine::RectTransform>();
+             rt.size = Vec2(400, 100);
+             cover.add_component<engine::Image>();
+         }, "Low"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        auto& top = r.button("Top", {0, 100}, "Ok");
+        auto& mid = r.button("Mid", {0, 0}, "Other");
+        r.button("Low", {0, -200}, "Other", false, Vec2(200, 20));
+        r.settle();
+        ASSERT_EQ(r.focused(), &top);
+        c.change(r, mid);
+        r.key(Key::Down);
+        ASSERT_NE(r.focused(), nullptr);
+        EXPECT_EQ(r.focused()->scene_object().name, c.down_goes_to);
+    }
+}
+
 }  // namespace
 
 TEST(UiKeys, AControlThatBecomesUsableWithTheLayoutStandingStillIsReached) {

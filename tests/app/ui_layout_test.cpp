@@ -256,6 +256,7 @@ TEST(UiLayout, EveryChangeShowsInTheNextLayout) {
         engine::SceneObject* panel;
         engine::SceneObject* label;
         engine::SceneObject* wheel;
+        engine::SceneObject* hint;
         Scene() {
             panel = &r.box("Panel", *r.canvas, {0.5f, 0.5f}, {400, 200});
             panel->add_component<engine::Image>();
@@ -263,6 +264,8 @@ TEST(UiLayout, EveryChangeShowsInTheNextLayout) {
             label->add_component<engine::Text>().text = "GO";
             wheel = &r.box("Wheel", *r.canvas, {0, 0}, {100, 100});
             wheel->add_component<engine::Image>();
+            hint = &r.box("Hint", *panel, {0.5f, 0}, {100, 20});
+            hint->set_active(false);
         }
         const app::UiNode* find(const Nodes& nodes, const std::string& name) const {
             for (const app::UiNode& n : nodes)
@@ -315,6 +318,40 @@ TEST(UiLayout, EveryChangeShowsInTheNextLayout) {
              front.get_component<engine::Canvas>()->sort_order = 3;
          },
          [](Scene&, const Nodes& n) { EXPECT_EQ(n.back().object->name, "Front Canvas"); }},
+        {"a hidden child comes up", [](Scene& s) { s.hint->set_active(true); },
+         [](Scene& s, const Nodes& n) { EXPECT_NE(s.find(n, "Hint"), nullptr); }},
+        {"an image is removed", [](Scene& s) {
+             s.r.h->destroy(*s.panel->get_component<engine::Image>());
+             s.r.h.step();
+         },
+         [](Scene& s, const Nodes& n) { EXPECT_EQ(s.find(n, "Panel")->image, nullptr); }},
+        {"an object is removed", [](Scene& s) {
+             s.r.h->destroy(*s.label);
+             s.r.h.step();
+         },
+         [](Scene& s, const Nodes& n) { EXPECT_EQ(s.find(n, "Label"), nullptr); }},
+        {"a pivot moves", [](Scene& s) { s.panel->get_component<engine::RectTransform>()->pivot = Vec2(0); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Panel")->rect.min.x, 640, 1e-3f); }},
+        {"anchors spread over the parent", [](Scene& s) {
+             auto* rt = s.label->get_component<engine::RectTransform>();
+             rt->anchor_min = Vec2(0);
+             rt->anchor_max = Vec2(1);
+             rt->size = Vec2(0);
+         },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Label")->rect.size().x, 400, 1e-3f); }},
+        {"a parent is turned", [](Scene& s) { s.panel->transform().set_local_euler_angles({0, 0, 20}); },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Label")->angle, 20, 1e-3f); }},
+        {"a field written as scene files write it", [](Scene& s) {
+             engine::Component& rt = *s.panel->get_component<engine::RectTransform>();
+             for (auto& f : rt.type_info()->fields)
+                 if (f.name == "size") *static_cast<Vec2*>(f.address(rt)) = Vec2(100, 200);
+         },
+         [](Scene& s, const Nodes& n) { EXPECT_NEAR(s.find(n, "Panel")->rect.size().x, 100, 1e-3f); }},
+        {"the words are made small: the canvas grows to keep them readable",
+         [](Scene& s) { s.label->get_component<engine::Text>()->font_size = 10; },
+         [](Scene& s, const Nodes& n) { EXPECT_GT(s.find(n, "Panel")->scale, 1.01f); }},
+        {"a copy is made under the canvas", [](Scene& s) { s.r.h->instantiate(*s.wheel, {}, {}, s.r.canvas)->name = "Copy"; },
+         [](Scene& s, const Nodes& n) { EXPECT_NE(s.find(n, "Copy"), nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,10 +366,32 @@ TEST(UiLayout, EveryChangeShowsInTheNextLayout) {
             EXPECT_EQ(again[i].rect.min, before[i].rect.min);
             EXPECT_EQ(again[i].rect.max, before[i].rect.max);
         }
+        EXPECT_EQ(app::layouts_made(w), 1u) << "laid out again with nothing changed";
         if (c.change) c.change(s);
         const Nodes after = app::layout_ui(w, c.w, c.h, c.keep_clear);
         c.check(s, after);
     }
+}
+
+// What the layout does not read leaves it standing: a pose, a same value written again,
+// a change outside any canvas.
+TEST(UiLayout, ChangesTheLayoutDoesNotReadKeepIt) {
+    UiRig r(0, Vec2(1280, 720));
+    engine::World& w = r.h.world();
+    auto& button = r.box("Button", *r.canvas, {0.5f, 0.5f}, {100, 40});
+    auto& truck = r.h.object("Truck");
+    app::layout_ui(w, 1280, 720, {});
+    const uint64_t made = app::layouts_made(w);
+    button.get_component<engine::RectTransform>()->size = Vec2(100, 40);
+    r.canvas->get_component<engine::Canvas>()->sort_order = 0;
+    button.transform().set_local_position({5, 5, 0});
+    truck.transform().set_local_euler_angles({0, 0, 45});
+    app::layout_ui(w, 1280, 720, {});
+    EXPECT_EQ(app::layouts_made(w), made);
+    // The truck's turn is no business of the layout; the button's is.
+    button.transform().set_local_euler_angles({0, 0, 45});
+    EXPECT_NEAR(app::layout_ui(w, 1280, 720, {}).back().angle, 45, 1e-3f);
+    EXPECT_EQ(app::layouts_made(w), made + 1);
 }
 
 // Objects removed and others made in their place (a scene loaded again, often at the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/testing/harness.h"
 #include "probe.h"
 
@@ -211,6 +213,101 @@ TEST_F(LifecycleTest, FindingComponents) {
     EXPECT_EQ(root.get_component_in_children<Probe>(true), &p2);
     EXPECT_EQ(h->find_first<Probe>(), nullptr);
     EXPECT_EQ(h->find_first<Probe>(true), &p2);
+}
+
+// Behaviours switched on, off, destroyed or added by another's hook in the middle of the
+// frame's loop: one whose turn comes later follows the change this frame, one whose turn
+// has gone by runs (or stops) from the next frame. Objects a..d in creation order; the
+// change is made by c's update (or late_update), after a and b have had theirs.
+struct HookChange {
+    const char* name;
+    const char* hook;  // c's hook that makes the change
+    std::function<void(Harness&, std::vector<engine::SceneObject*>&)> change;
+    Events frame, next;
+};
+
+TEST_F(LifecycleTest, ChangesMadeDuringAHookLoopKeepTheOrder) {
+    using Objects = std::vector<engine::SceneObject*>;
+    auto probe_of = [](engine::SceneObject* o) { return o->get_component<Probe>(); };
+    const std::vector<HookChange> cases = {
+        {"a later one disabled", "update", [&](Harness&, Objects& o) { probe_of(o[3])->set_enabled(false); },
+         {"a.update", "b.update", "c.update", "d.on_disable", "a.late_update", "b.late_update", "c.late_update"},
+         {"a.update", "b.update", "c.update", "a.late_update", "b.late_update", "c.late_update"}},
+        {"an earlier one disabled", "update", [&](Harness&, Objects& o) { probe_of(o[0])->set_enabled(false); },
+         {"a.update", "b.update", "c.update", "a.on_disable", "d.update", "b.late_update", "c.late_update",
+          "d.late_update"},
+         {"b.update", "c.update", "d.update", "b.late_update", "c.late_update", "d.late_update"}},
+        {"an earlier one off and on again: its turn has gone by", "update",
+         [&](Harness&, Objects& o) {
+             probe_of(o[0])->set_enabled(false);
+             probe_of(o[0])->set_enabled(true);
+         },
+         {"a.update", "b.update", "c.update", "a.on_disable", "a.on_enable", "d.update", "a.late_update", "b.late_update",
+          "c.late_update", "d.late_update"},
+         {"a.update", "b.update", "c.update", "d.update", "a.late_update", "b.late_update", "c.late_update",
+          "d.late_update"}},
+        {"itself deactivated", "update", [&](Harness&, Objects& o) { o[2]->set_active(false); },
+         {"a.update", "b.update", "c.update", "c.on_disable", "d.update", "a.late_update", "b.late_update",
+          "d.late_update"},
+         {"a.update", "b.update", "d.update", "a.late_update", "b.late_update", "d.late_update"}},
+        {"a later one destroyed: runs until the frame ends", "update", [&](Harness& h, Objects& o) { h->destroy(*o[3]); },
+         {"a.update", "b.update", "c.update", "d.update", "a.late_update", "b.late_update", "c.late_update",
+          "d.late_update", "d.on_disable", "d.on_destroy"},
+         {"a.update", "b.update", "c.update", "a.late_update", "b.late_update", "c.late_update"}},
+        {"a new one added: starts next frame", "update",
+         [&](Harness& h, Objects&) { h.object("e").add_component<Probe>(); },
+         {"a.update", "b.update", "c.update", "e.awake", "e.on_enable", "d.update", "a.late_update", "b.late_update",
+          "c.late_update", "d.late_update"},
+         {"e.start", "a.update", "b.update", "c.update", "d.update", "e.update", "a.late_update", "b.late_update",
+          "c.late_update", "d.late_update", "e.late_update"}},
+        {"a later one disabled in late_update", "late_update",
+         [&](Harness&, Objects& o) { probe_of(o[3])->set_enabled(false); },
+         {"a.update", "b.update", "c.update", "d.update", "a.late_update", "b.late_update", "c.late_update",
+          "d.on_disable"},
+         {"a.update", "b.update", "c.update", "a.late_update", "b.late_update", "c.late_update"}},
+    };
+    for (const HookChange& k : cases) {
+        SCOPED_TRACE(k.name);
+        Harness hk;
+        Objects o;
+        for (const char* n : {"a", "b", "c", "d"}) o.push_back(&hk.object(n));
+        for (auto* x : o) x->add_component<Probe>();
+        hk.step();
+        bool done = false;
+        probe_of(o[2])->on = [&](Probe&, const std::string& hook) {
+            if (hook == k.hook && !done) done = true, k.change(hk, o);
+        };
+        take();
+        hk.step();
+        EXPECT_EQ(take(), k.frame);
+        hk.step();
+        EXPECT_EQ(take(), k.next);
+    }
+}
+
+// Switched off and on again within one loop, before its turn: it runs once, in its place.
+TEST_F(LifecycleTest, OffAndOnAgainBeforeItsTurnRunsOnceInPlace) {
+    auto& a = h.object("a");
+    auto& b = h.object("b");
+    auto& c = h.object("c");
+    auto& pa = a.add_component<Probe>();
+    b.add_component<Probe>();
+    auto& pc = c.add_component<Probe>();
+    // Disabled before the run: it starts, then waits switched off.
+    auto& d = h.object("d");
+    auto& pd = d.add_component<Probe>();
+    h.step();
+    pd.set_enabled(false);
+    pa.on = [&](Probe&, const std::string& hook) {
+        if (hook != "update") return;
+        pc.set_enabled(false);
+        pc.set_enabled(true);
+        pd.set_enabled(true);
+    };
+    take();
+    h.step();
+    EXPECT_EQ(take(), (Events{"a.update", "c.on_disable", "c.on_enable", "d.on_enable", "b.update", "c.update", "d.update",
+                              "a.late_update", "b.late_update", "c.late_update", "d.late_update"}));
 }
 
 }  // namespace
