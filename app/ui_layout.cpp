@@ -197,15 +197,15 @@ float readable_scale(std::span<const UiNode> nodes) {
 // The scaler's match mode sets the scale; on a small or narrow screen it can leave the
 // words a few pixels high. Scale the canvas up towards readable words, as far as
 // every control and label still fits where it did, so the layout never breaks for it.
-void raise_to_readable(std::vector<UiNode>& out, size_t from, Walk trial, engine::SceneObject& root, const Rect& area) {
-    const float base = trial.scale;
+void raise_to_readable(std::vector<UiNode>& out, size_t from, const Rect& screen, float base, int canvas, engine::SceneObject& root,
+                       const Rect& area) {
     std::span<const UiNode> mine(out.data() + from, out.size() - from);
     const float want = readable_scale(mine);
     if (want <= base * 1.001f) return;
     std::vector<UiNode> best, attempt;
     auto try_scale = [&](float s) {
         attempt.clear();
-        walk(Walk{attempt, trial.screen, s, trial.canvas}, root, area, true, 0, 0);
+        walk(Walk{attempt, screen, s, canvas}, root, area, true, 0, 0);
         assert(attempt.size() == mine.size() && "a trial layout walks the same objects");
         if (!still_fits(mine, attempt, area)) return false;
         best.swap(attempt);
@@ -269,7 +269,7 @@ const std::vector<UiNode>& lay_out(engine::World& world, float sw, float sh, con
         }
         const size_t from = out.size();
         walk(Walk{out, screen, scale, static_cast<int>(i)}, o, area, true, 0, 0);
-        raise_to_readable(out, from, Walk{out, screen, scale, static_cast<int>(i)}, o, area);
+        raise_to_readable(out, from, screen, scale, static_cast<int>(i), o, area);
     }
     return out;
 }

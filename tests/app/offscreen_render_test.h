@@ -1,6 +1,6 @@
 #pragma once
-// A test suite that draws small scenes offscreen: one GL context for the suite (SDL's
-// offscreen driver over EGL needs no X server), a renderer and a target of W x H a test.
+// A test suite that draws small scenes offscreen: the suite's GL context, and a renderer
+// and a target of W x H a test.
 
 #include <gtest/gtest.h>
 
@@ -8,29 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "app/gl_context.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
 #include "engine/media/media.h"
 #include "engine/testing/harness.h"
+#include "tests/app/offscreen_surface_test.h"
 
 template <int W, int H>
-class OffscreenRenderTest : public ::testing::Test {
+class OffscreenRenderTest : public OffscreenSurfaceTest<W, H> {
 protected:
-    static constexpr int kW = W, kH = H;
-    static void SetUpTestSuite() {
-        app::SurfaceOptions o;
-        o.width = W;
-        o.height = H;
-        surface_ = app::GlSurface::open(o, &why_).release();
-    }
-    static void TearDownTestSuite() {
-        delete surface_;
-        surface_ = nullptr;
-    }
     void SetUp() override {
-        // Software GL (Mesa, offscreen) is a declared dependency: no context is a fault.
-        ASSERT_NE(surface_, nullptr) << "no GL context: " << why_;
+        OffscreenSurfaceTest<W, H>::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         renderer_ = std::make_unique<app::Renderer>(h_.log());
         std::string e;
         ASSERT_TRUE(renderer_->init(&e)) << e;

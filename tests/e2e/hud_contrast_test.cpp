@@ -19,6 +19,7 @@
 #include "engine/store/store.h"
 #include "game/level/Game_Controller.h"
 #include "game/shell/Keys.h"
+#include "tests/app/offscreen_surface_test.h"
 #include "tests/e2e/shipped_game.h"
 
 namespace {
@@ -83,24 +84,7 @@ Measure measure(const Image& img, const app::Rect& box, engine::Color c) {
     return {true, ratio(letters[letters.size() / 2], bg)};
 }
 
-class HudContrast : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        app::SurfaceOptions o;
-        o.width = kW;
-        o.height = kH;
-        surface_ = app::GlSurface::open(o, &why_).release();
-    }
-    static void TearDownTestSuite() {
-        delete surface_;
-        surface_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(surface_, nullptr) << "no GL context: " << why_; }
-    static app::GlSurface* surface_;
-    static std::string why_;
-};
-app::GlSurface* HudContrast::surface_ = nullptr;
-std::string HudContrast::why_;
+class HudContrast : public OffscreenSurfaceTest<kW, kH> {};
 
 TEST_F(HudContrast, EveryLabelReadsOnEveryLevelThemeAndWeather) {
     struct Case {
