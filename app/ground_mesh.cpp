@@ -338,21 +338,58 @@ int ground_cut(const TerrainTile& tile, float dist, float px_per_m, float error_
     return best;
 }
 
+ClipCount count_outside(const MeshData& d, const engine::Mat4& clip) {
+    ClipCount out;
+    std::vector<uint8_t> beyond(d.vertex_count());
+    for (size_t i = 0; i < beyond.size(); ++i) {
+        const float* v = &d.vertices[i * MeshData::kStride];
+        const engine::Vec4 c = clip * engine::Vec4(v[0], v[1], v[2], 1);
+        // One bit a plane of the view's six that the vertex lies beyond.
+        beyond[i] = uint8_t((c.x < -c.w) | (c.x > c.w) << 1 | (c.y < -c.w) << 2 | (c.y > c.w) << 3 | (c.z < -c.w) << 4 |
+                            (c.z > c.w) << 5);
+    }
+    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+        ++out.triangles;
+        if (beyond[d.indices[t]] & beyond[d.indices[t + 1]] & beyond[d.indices[t + 2]]) ++out.outside;
+    }
+    return out;
+}
+
+float world_radius(float radius, const engine::Mat4& model) {
+    return radius * std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+}
+
+std::vector<int> tile_cuts(const std::vector<TerrainTile>& tiles, const engine::Mat4& model, Vec3 eye, float px_per_m) {
+    const Vec3 local_eye(glm::inverse(model) * engine::Vec4(eye, 1));
+    const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
+    std::vector<int> out(tiles.size(), 0);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const float dist = glm::length(local_eye - glm::clamp(local_eye, tiles[i].lo, tiles[i].hi)) * std::min({sx, sy, sz});
+        out[i] = ground_cut(tiles[i], dist, px_per_m, std::max({sx, sy, sz}));
+    }
+    return out;
+}
+
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
     std::vector<GroundPiece> out;
     engine::RoadGeometry g = engine::road_geometry(r);
-    const std::pair<const engine::RoadPart*, engine::MaterialRef> parts[] = {
-        {&g.deck, r.material}, {&g.kerbs, r.kerb_material ? r.kerb_material : r.material},
-        {&g.barriers, r.barrier_material ? r.barrier_material : r.material}};
-    for (const auto& [part, material] : parts) {
+    const struct {
+        const engine::RoadPart* part;
+        engine::MaterialRef material;
+        GroundKind kind;
+    } parts[] = {{&g.deck, r.material, GroundKind::Deck},
+                 {&g.kerbs, r.kerb_material ? r.kerb_material : r.material, GroundKind::Kerbs},
+                 {&g.barriers, r.barrier_material ? r.barrier_material : r.material, GroundKind::Barriers}};
+    for (const auto& [part, material, kind] : parts) {
         if (part->empty()) continue;
         GroundPiece p;
         p.material = material;
+        p.kind = kind;
         for (size_t i = 0; i < part->positions.size(); ++i) push_vertex(p.data, part->positions[i], part->normals[i], part->uvs[i]);
         p.data.indices = part->indices;
         bound(p);
         // A deck lying on the ground throws no shadow worth its cost.
-        if (part == &g.deck && r.thickness <= 0) p.casts = false;
+        if (kind == GroundKind::Deck && r.thickness <= 0) p.casts = false;
         out.push_back(std::move(p));
     }
     return out;

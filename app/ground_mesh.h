@@ -5,6 +5,7 @@
 // view are culled; each tile gives one piece per material (gentle and steep ground).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "engine/ground/terrain.h"
 
 namespace app {
+
+/// What a piece is part of: the ground, or a road's deck, kerbs or barriers.
+enum class GroundKind : uint8_t { Ground, Deck, Kerbs, Barriers };
 
 struct GroundPiece {
     MeshData data;
@@ -28,13 +32,23 @@ struct GroundPiece {
     /// the tile's cut it is part of (0: the fine one).
     int tile = -1;
     int cut = 0;
+    GroundKind kind = GroundKind::Ground;
 };
 
 /// Cells along each side of a ground tile.
 inline constexpr int kTerrainTileCells = 32;
 
 std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t);
+/// A piece's bounding radius once `model` places it (grown by its largest scale).
+float world_radius(float radius, const engine::Mat4& model);
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r);
+
+/// Triangles of `d`, and how many of them lie wholly beyond one plane of the clip
+/// space `clip` takes them to (never drawn, though their vertices are still shaded).
+struct ClipCount {
+    long triangles = 0, outside = 0;
+};
+ClipCount count_outside(const MeshData& d, const engine::Mat4& clip);
 
 /// The ground tiles again from every second sample where that moves no sample more than
 /// a tolerance, for when they are far: the rim keeps every sample (the cells along it
@@ -66,6 +80,10 @@ bool ground_coarse(float error, float dist, float px_per_m);
 /// The cut to draw a tile with: 0 for its fine pieces, k for its cuts[k - 1]; the
 /// coarsest whose error (times error_scale) passes ground_coarse.
 int ground_cut(const TerrainTile& tile, float dist, float px_per_m, float error_scale = 1);
+/// Each tile's cut seen from `eye` (world) with the ground at `model`: measured in the
+/// ground's frame to the nearest point of the tile's box; under a scale the error grows
+/// by the largest and the distance by the smallest.
+std::vector<int> tile_cuts(const std::vector<TerrainTile>& tiles, const engine::Mat4& model, engine::Vec3 eye, float px_per_m);
 
 /// A rectangle of cols x rows cells from sample (c, r) where the ground is level: one
 /// height, no slope at any of its samples, one material. Drawn as one quad a cell in from

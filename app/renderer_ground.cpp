@@ -67,16 +67,8 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
         }
         // A far tile is drawn from the coarsest of its cuts that stands off the ground
         // by no more than a pixel or two; the choice is the whole tile's, so its pieces
-        // agree. Measured in the terrain's frame to the nearest point of the tile's box;
-        // under a scale the error grows by the largest and the distance by the smallest.
-        const Vec3 local_eye(glm::inverse(model) * Vec4(eye, 1));
-        const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
-        g.tile_cut.assign(g.tiles.size(), 0);
-        for (size_t i = 0; i < g.tiles.size(); ++i) {
-            const TerrainTile& tile = g.tiles[i];
-            const float dist = glm::length(local_eye - glm::clamp(local_eye, tile.lo, tile.hi)) * std::min({sx, sy, sz});
-            g.tile_cut[i] = ground_cut(tile, dist, px_per_m, std::max({sx, sy, sz}));
-        }
+        // (one a block) agree.
+        g.tile_cut = tile_cuts(g.tiles, model, eye, px_per_m);
         static const engine::Material kDefault;
         for (const GroundDraw& d : g.pieces) {
             if (d.tile >= 0 && g.tile_cut[size_t(d.tile)] != d.cut) continue;
@@ -86,7 +78,7 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             item.material = m;
             item.model = model;
             item.centre = Vec3(model * Vec4(d.centre, 1));
-            item.radius = d.radius;
+            item.radius = world_radius(d.radius, model);
             item.dist = std::max(0.0f, glm::length(item.centre - eye) - item.radius);
             item.floor = d.floor;
             item.terrain = std::is_same_v<C, engine::Terrain> && !d.floor;

@@ -19,6 +19,8 @@
 
 #include "app/gl.h"
 #include "app/gl_util.h"
+#include "app/ground_mesh.h"
+#include "app/render_queue.h"
 #include "app/render_shaders.h"
 #include "app/runner.h"
 #include "bench/offscreen_gl.h"
@@ -608,6 +610,72 @@ void BM_CallCost(benchmark::State& state) {
     state.counters["calls"] = way == 0 || way == 5 || way == 6 || (way >= 8 && way <= 10) || way >= 14 ? 1 : n;
 }
 
+// The ground and road triangles of the heaviest view by kind, as the renderer picks its
+// pieces (each tile's cut, each piece's bounds against the view), and how many of the
+// drawn ones lie wholly outside the view: they cost the calling thread their vertex
+// work and clipping for nothing. The table goes to stderr once; the figures are the
+// counters.
+void BM_GroundInView(benchmark::State& state) {
+    Heaviest* found = heaviest_or_skip(state);
+    if (!found) return;
+    engine::World& world = found->runner->world();
+    const engine::Camera* cam = app::Renderer::pick_camera(world);
+    if (!cam) {
+        state.SkipWithError("no camera");
+        return;
+    }
+    const engine::Mat4 proj = app::Renderer::projection_matrix(*cam, float(bench::kW) / float(bench::kH));
+    const engine::Mat4 vp = proj * app::Renderer::view_matrix(*cam);
+    const engine::Vec3 eye = cam->transform().position();
+    const float px_per_m = proj[1][1] * 0.5f * float(bench::kH);
+    const app::Frustum view(vp);
+    struct Drawn {
+        engine::Mat4 model;
+        std::vector<app::GroundPiece> pieces;
+        std::vector<int> cuts;  // by tile
+    };
+    std::vector<Drawn> all;
+    for (engine::Terrain* t : world.live<engine::Terrain>()) {
+        app::TerrainDetail d = app::terrain_detail(*t);
+        Drawn one{t->transform().world_matrix(), std::move(d.fine), {}};
+        one.cuts = app::tile_cuts(d.tiles, one.model, eye, px_per_m);
+        for (app::GroundPiece& p : d.coarse) one.pieces.push_back(std::move(p));
+        all.push_back(std::move(one));
+    }
+    for (engine::RoadSpline* r : world.live<engine::RoadSpline>())
+        all.push_back({r->transform().world_matrix(), app::road_pieces(*r), {}});
+    const char* kinds[] = {"ground_fine", "ground_coarse", "deck", "kerbs", "barriers"};
+    struct Row {
+        long pieces = 0, drawn = 0, outside = 0, culled = 0;
+    };
+    Row rows[std::size(kinds)];
+    for (auto _ : state) {
+        for (Row& r : rows) r = {};
+        for (const Drawn& d : all)
+            for (const app::GroundPiece& p : d.pieces) {
+                if (p.tile >= 0 && d.cuts[size_t(p.tile)] != p.cut) continue;
+                Row& row = rows[p.kind == app::GroundKind::Ground ? (p.cut > 0) : size_t(p.kind) + 1];
+                const app::ClipCount c = app::count_outside(p.data, vp * d.model);
+                ++row.pieces;
+                if (!view.sees(engine::Vec3(d.model * engine::Vec4(p.centre, 1)), app::world_radius(p.radius, d.model))) {
+                    row.culled += c.triangles;
+                    continue;
+                }
+                row.drawn += c.triangles;
+                row.outside += c.outside;
+            }
+        benchmark::DoNotOptimize(rows);
+    }
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "level %d: pieces, triangles drawn, of them wholly outside the view, culled\n", found->level);
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        if (!told) std::fprintf(stderr, "  %-14s %5ld %7ld %7ld %7ld\n", kinds[i], rows[i].pieces, rows[i].drawn, rows[i].outside, rows[i].culled);
+        state.counters[std::string(kinds[i])] = static_cast<double>(rows[i].drawn);
+        state.counters[std::string(kinds[i]) + "_out"] = static_cast<double>(rows[i].outside);
+    }
+    told = true;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -629,5 +697,7 @@ BENCHMARK(BM_CallCost)
     ->ArgsProduct({{1, 12, 13}, {256}, {12}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+BENCHMARK(BM_GroundInView)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -9,10 +9,12 @@
 #include <tuple>
 
 #include "app/ground_mesh.h"
+#include "glm/gtc/matrix_transform.hpp"
 #include "engine/physics/physics_world.h"
 #include "engine/testing/harness.h"
 
 using namespace engine;
+using app::MeshData;
 using engine::testing::Harness;
 
 namespace {
@@ -343,6 +345,31 @@ TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
         ASSERT_TRUE(drawn && hit) << i;
         EXPECT_NEAR(*drawn, *hit, 0.02f) << i;
         EXPECT_NEAR(*drawn, p.y, 0.02f) << i;
+    }
+}
+
+TEST(GroundMesh, TrianglesCountedOutsideTheViewOnlyWhenWhollyBeyondOnePlane) {
+    const Mat4 vp = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f) * glm::lookAt(Vec3(0), Vec3(0, 0, -1), Vec3(0, 1, 0));
+    struct Case {
+        const char* name;
+        Vec3 a, b, c;
+        bool outside;
+    } cases[] = {
+        {"in front", {-1, 0, -10}, {1, 0, -10}, {0, 1, -10}, false},
+        {"left of the view", {-30, 0, -10}, {-20, 0, -10}, {-25, 1, -10}, true},
+        {"behind the eye", {-1, 0, 5}, {1, 0, 5}, {0, 1, 5}, true},
+        {"past the far plane", {-1, 0, -200}, {1, 0, -200}, {0, 1, -200}, true},
+        {"across the view, no corner inside", {-30, 0, -10}, {30, 0, -10}, {0, 1, -10}, false},
+        {"from ahead on the left to behind on the right, beyond no one plane", {-30, 0, -10}, {10, 0, 5}, {10, 1, 5}, false},
+        {"from ahead on the left to behind the eye, all left of the left plane", {-30, 0, -10}, {-1, 0, 5}, {-30, 1, 5}, true},
+    };
+    for (const Case& k : cases) {
+        MeshData d;
+        for (Vec3 p : {k.a, k.b, k.c}) d.vertices.insert(d.vertices.end(), {p.x, p.y, p.z, 0, 1, 0, 0, 0});
+        d.indices = {0, 1, 2};
+        const app::ClipCount c = app::count_outside(d, vp);
+        EXPECT_EQ(c.triangles, 1);
+        EXPECT_EQ(c.outside, k.outside ? 1 : 0) << k.name;
     }
 }
 
