@@ -39,6 +39,7 @@
 #include "engine/ground/terrain.h"
 #include "engine/physics/bullet_backend.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/entry_pool.h"
 #include "engine/physics/ground_shape.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/physics/rigid_body.h"
@@ -79,27 +80,33 @@ struct ShapeKey {
 };
 
 struct ColliderEntry {
-    Backend* owner = nullptr;
-    Ref<Collider> ref;
+    // What every step reads (the pair and contact looks, the body's write-back), at the
+    // front; what only a rebuild reads, behind.
     uint32_t id = 0;  // first-sight order: the stable order of events
+    uint32_t build = 0;  // bumped when its shape or object is replaced
+    BodyEntry* body = nullptr;
+    uint64_t moved_step = 0;  // last step its own object moved or changed
+    // The component, for as long as the entry is not dead: the world tells the backend
+    // (forget) before it lets a collider go.
+    Collider* comp = nullptr;
     Kind kind = Kind::Box;
     bool dead = false;
     bool asleep = false;   // on an inactive object: not visited until it wakes
-
     bool live = false;     // built and taking part
     bool rebuild = true;   // shape, object or membership must be built again
     bool trigger = false;  // as built
     bool pose_dirty = false;  // a body trigger whose offset changed
-    BodyEntry* body = nullptr;
+    bool in_world = false;
     bool attach_known = false;
+    std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+    btTransform local = btTransform::getIdentity();  // in the body's mass frame
+    Backend* owner = nullptr;
     SceneObject* parent_seen = nullptr;
     uint64_t chain_version = ~0ull;
-
     ShapeKey key;
+
+    Ref<Collider> ref;  // for events, which outlive the entry
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;  // static solid or trigger
-    bool in_world = false;
-    btTransform local = btTransform::getIdentity();  // in the body's mass frame
     // Heightfield samples and road triangles: Bullet reads them in place.
     std::vector<float> samples;
     std::vector<Vec3> mesh_vertices;
@@ -107,45 +114,46 @@ struct ColliderEntry {
     std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
     Vec3 shape_offset{0};  // from the object's origin to the shape's own centre, object frame
     std::string fault_logged;
-    int child_index = -1;                            // in the body's compound
-    uint64_t moved_step = 0;                         // last step its own object moved or changed
-    uint32_t build = 0;                              // bumped when its shape or object is replaced
+    int child_index = -1;  // in the body's compound
 };
 
 struct BodyEntry {
-    Ref<RigidBody> ref;
+    // What every step reads, at the front (the mirror, the write-back, the contacts'
+    // impact speeds); what only a rebuild or a teleport reads, behind.
+    // The component, for as long as the entry is not dead (see ColliderEntry::comp).
+    RigidBody* rb = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    uint64_t written_version = ~0ull;
+    uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
     uint32_t id = 0;
+    uint32_t build = 0;       // bumped when its compound is replaced
     bool dead = false;
     bool asleep = false;  // on an inactive object, out of the world: passed over until it wakes
+    bool in_world = false;
+    bool kinematic = false;
+    bool active_before = false;
+    bool parts_dirty = true;
+    bool parts_moved = false;  // teleported: its parts' shapes and offsets to be looked at again
+    int gravity = -1;  // -1 unknown, 0 off, 1 on
+    int freeze = -1;
+    float mass = -1;
+    float drag = -1, angular_drag = -1, damping_dt = -1;
+    Vec3 com{0};
+    Vec3 written_velocity{0}, written_angular{0};
+    btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
     std::vector<ColliderEntry*> solids;    // live solid parts, compound child order
     std::vector<ColliderEntry*> triggers;  // live trigger parts
-    bool parts_dirty = true;
 
+    Ref<RigidBody> ref;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;  // a body with no solid part
     std::unique_ptr<btDefaultMotionState> motion;
-    std::unique_ptr<btRigidBody> body;
-    bool in_world = false;
     int group = 0, mask = 0;
-
-    bool kinematic = false;
-    float mass = -1;
     btVector3 inertia{0, 0, 0};
-    float drag = -1, angular_drag = -1, damping_dt = -1;
-    int gravity = -1;  // -1 unknown, 0 off, 1 on
-    int freeze = -1;
-    Vec3 com{0};
-    uint64_t written_version = ~0ull;
     // What the parts' offsets were worked out under: a body moved by script keeps them
     // while its own scale and its ancestors stand as they were.
     uint64_t ancestors_version = ~0ull;
     Vec3 scale_seen{1};
-    Vec3 written_velocity{0}, written_angular{0};
-    bool active_before = false;
-    uint64_t moved_step = 0;  // last step it moved (awake, posed or rebuilt)
-    uint32_t build = 0;       // bumped when its compound is replaced
-    bool parts_moved = false;  // teleported: its parts' shapes and offsets to be looked at again
-    btVector3 lin_before{0, 0, 0}, ang_before{0, 0, 0};  // for the contacts' impact speed
 };
 
 inline uint64_t pair_key(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
@@ -282,13 +290,16 @@ private:
     std::unique_ptr<OverlapTests> overlaps_;
 
     std::vector<Slot> slots_;
-    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // first-sight order
+    // The entries' own room; the lists below point into it.
+    EntryPool<ColliderEntry> collider_pool_;
+    EntryPool<BodyEntry> body_pool_;
+    std::vector<ColliderEntry*> colliders_;  // first-sight order
     // Those visited each step, first-sight order: colliders on inactive objects sleep
     // here until the world says their object woke, so a level that is not being played
     // costs nothing.
     std::vector<ColliderEntry*> awake_;
     bool awake_sorted_ = true;
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    std::vector<BodyEntry*> bodies_;
     // Bodies not asleep, first-sight order (the order they join Bullet's world in).
     std::vector<BodyEntry*> awake_bodies_;
     bool awake_bodies_sorted_ = true;
@@ -306,6 +317,9 @@ private:
     uint64_t fields_seen_ = ~0ull;    // Collider::Changes
     uint64_t activity_seen_ = ~0ull;  // SceneObject::ActivityChanges
     bool look_again_ = true;
+    // A body's trigger may wait to be posed into the world (new, rebuilt, taken out or
+    // given a new offset): only then does a sync look over the bodies' triggers.
+    bool triggers_waiting_ = false;
     bool garbage_ = false;
     int dispatch_depth_ = 0;
     Vec3 last_gravity_{0};

@@ -18,8 +18,7 @@ void Backend::write_back() {
         if (b.dead || !b.in_world || b.kinematic) continue;
         btRigidBody& body = *b.body;
         if (!b.active_before && !body.isActive()) continue;
-        RigidBody* rb = b.ref.get();
-        if (!rb) continue;
+        RigidBody* rb = b.rb;
         b.moved_step = step_no_;
         const btTransform& pose = body.getWorldTransform();
         Quat q = to_quat(pose.getRotation());

@@ -41,9 +41,7 @@ Vec3 shape_dims(Kind kind, const Collider& c) {
 
 // A part's pose is kept relative to its body, so the body's own moves do not count.
 const SceneObject* chain_stop(const ColliderEntry& e) {
-    if (!e.body) return nullptr;
-    const RigidBody* rb = e.body->ref.get();
-    return rb ? &rb->scene_object() : nullptr;
+    return e.body ? &e.body->rb->scene_object() : nullptr;
 }
 
 // Most colliders stand still with the same fields from one step to the next; this answers
@@ -64,15 +62,7 @@ bool unchanged(const ColliderEntry& e, const Collider& c, bool poses_quiet) {
 }  // namespace
 
 void Backend::sync_collider(ColliderEntry& e) {
-    Collider* c = e.ref.get();
-    if (!c) {  // removed without forget (should not happen): drop it quietly
-        end_pairs_of(&e);
-        take_object_out(e);
-        set_attachment(e, nullptr);
-        e.dead = true;
-        garbage_ = true;
-        return;
-    }
+    Collider* c = e.comp;
     SceneObject& so = c->scene_object();
     if (!e.attach_known || so.parent() != e.parent_seen) {
         RigidBody* rb = always_static(e.kind) ? nullptr : c->attached_rigidbody();
@@ -166,7 +156,8 @@ void Backend::sync_collider(ColliderEntry& e) {
                 list.push_back(&e);
                 std::sort(list.begin(), list.end(), [](auto* x, auto* y) { return x->id < y->id; });
             }
-            if (!e.trigger) e.body->parts_dirty = true;
+            if (e.trigger) triggers_waiting_ = true;
+            else e.body->parts_dirty = true;
         }
         e.live = true;
         e.rebuild = false;
@@ -181,7 +172,7 @@ void Backend::sync_collider(ColliderEntry& e) {
         Quat rot = t.rotation();
         Vec3 centre = always_static(e.kind) ? t.position() + rot * (c->center.get() + e.shape_offset) : t.transform_point(c->center);
         if (e.body) {
-            RigidBody* rb = e.body->ref.get();
+            RigidBody* rb = e.body->rb;
             Transform& bt = rb->scene_object().transform();
             Quat inv = glm::inverse(bt.rotation());
             Vec3 lp = inv * (centre - bt.position()) - rb->center_of_mass;
@@ -189,7 +180,7 @@ void Backend::sync_collider(ColliderEntry& e) {
             if (!(local == e.local)) {
                 e.local = local;
                 e.body->moved_step = step_no_;
-                if (e.trigger) e.pose_dirty = true;
+                if (e.trigger) e.pose_dirty = triggers_waiting_ = true;
                 else e.body->parts_dirty = true;
             }
         } else {
@@ -259,8 +250,8 @@ void Backend::build_road_shape(ColliderEntry& e, const RoadSpline& r, Vec3 scale
 // A query sees this body as Bullet has it: nothing moved it, switched it off or changed
 // its parts since the last sync.
 bool pose_current(const BodyEntry& b) {
-    const RigidBody* rb = b.ref.get();
-    if (!rb || !b.body || !b.in_world || b.parts_dirty || b.parts_moved) return false;
+    const RigidBody* rb = b.rb;
+    if (!b.body || !b.in_world || b.parts_dirty || b.parts_moved) return false;
     const SceneObject& so = rb->scene_object();
     return so.active_in_hierarchy() && chain_version(&so, nullptr) == b.written_version;
 }
@@ -296,7 +287,7 @@ void Backend::sync(World& w, float dt, bool for_query) {
         for (size_t i = 0; i < awake_.size(); ++i) {
             ColliderEntry& e = *awake_[i];
             if (e.dead) continue;
-            if (Collider* c = e.ref.get(); c && unchanged(e, *c, poses_quiet)) continue;
+            if (unchanged(e, *e.comp, poses_quiet)) continue;
             sync_collider(e);
         }
         std::erase_if(awake_, [](const ColliderEntry* e) { return e->dead || e->asleep; });
@@ -323,14 +314,22 @@ void Backend::sync(World& w, float dt, bool for_query) {
             if (!e->dead) sync_collider(*e);
         sync_body(b, dt);  // a new compound and its inertia
     }
-    // Body triggers not yet in the world (new parts of an existing body).
-    for (BodyEntry* b : awake_bodies_)
-        if (!b->dead && b->in_world)
-            for (ColliderEntry* e : b->triggers)
-                if (e->object && (!e->in_world || e->pose_dirty)) {
-                    pose_body_triggers(*b);
-                    break;
-                }
+    // Body triggers not yet in the world (new parts of an existing body). One on a body
+    // out of the world goes in with its body; it is looked for again until then.
+    if (triggers_waiting_) {
+        triggers_waiting_ = false;
+        for (BodyEntry* b : awake_bodies_)
+            if (!b->dead)
+                for (ColliderEntry* e : b->triggers)
+                    if (e->object && (!e->in_world || e->pose_dirty)) {
+                        if (!b->in_world) {
+                            triggers_waiting_ = true;
+                            break;
+                        }
+                        pose_body_triggers(*b);
+                        break;
+                    }
+    }
     collect_garbage();
 }
 

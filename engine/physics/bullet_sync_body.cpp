@@ -62,13 +62,7 @@ void Backend::add_body_to_world(BodyEntry& b) {
 }
 
 void Backend::sync_body(BodyEntry& b, float dt) {
-    RigidBody* rb = b.ref.get();
-    if (!rb) {
-        take_body_out(b);
-        b.dead = true;
-        garbage_ = true;
-        return;
-    }
+    RigidBody* rb = b.rb;
     SceneObject& so = rb->scene_object();
     if (!so.active_in_hierarchy()) {
         take_body_out(b);

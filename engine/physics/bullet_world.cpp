@@ -50,10 +50,12 @@ Backend::Backend() {
 Backend::~Backend() {
     for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_)) h->backend_destroyed();
     hooks_.clear();
-    for (auto& b : bodies_) take_body_out(*b);
-    for (auto& c : colliders_) take_object_out(*c);
+    for (BodyEntry* b : bodies_) take_body_out(*b);
+    for (ColliderEntry* c : colliders_) take_object_out(*c);
     overlaps_.reset();
     world_.reset();
+    for (BodyEntry* b : bodies_) body_pool_.destroy(b);
+    for (ColliderEntry* c : colliders_) collider_pool_.destroy(c);
 }
 
 ColliderEntry* Backend::lookup_collider(const Collider& c) const {
@@ -75,34 +77,36 @@ BodyEntry* Backend::lookup_body(const RigidBody& rb) const {
 ColliderEntry* Backend::ensure_collider(Collider& c) {
     if (ColliderEntry* e = lookup_collider(c)) return e;
     if (!c.registered()) return nullptr;
-    auto e = std::make_unique<ColliderEntry>();
+    ColliderEntry* e = collider_pool_.make();
     e->owner = this;
+    e->comp = &c;
     e->ref = Ref<Collider>(&c);
     e->id = next_id_++;
     const std::type_info& t = typeid(c);
     e->kind = kind_of(t);
     uint32_t i = c.handle_index();
     if (slots_.size() <= i) slots_.resize(i + 1);
-    slots_[i] = {c.handle_generation(), e.get(), false};
-    colliders_.push_back(std::move(e));
-    awake_.push_back(colliders_.back().get());
+    slots_[i] = {c.handle_generation(), e, false};
+    colliders_.push_back(e);
+    awake_.push_back(e);
     look_again_ = true;
-    return colliders_.back().get();
+    return e;
 }
 
 BodyEntry* Backend::ensure_body(RigidBody& rb) {
     if (BodyEntry* b = lookup_body(rb)) return b;
     if (!rb.registered()) return nullptr;
-    auto b = std::make_unique<BodyEntry>();
+    BodyEntry* b = body_pool_.make();
+    b->rb = &rb;
     b->ref = Ref<RigidBody>(&rb);
     b->id = next_id_++;
     uint32_t i = rb.handle_index();
     if (slots_.size() <= i) slots_.resize(i + 1);
-    slots_[i] = {rb.handle_generation(), b.get(), true};
-    bodies_.push_back(std::move(b));
-    awake_bodies_.push_back(bodies_.back().get());
+    slots_[i] = {rb.handle_generation(), b, true};
+    bodies_.push_back(b);
+    awake_bodies_.push_back(b);
     attach_dirty_ = true;  // colliders below it now belong to it
-    return bodies_.back().get();
+    return b;
 }
 
 void Backend::discover(World& w) {
@@ -148,10 +152,8 @@ ColliderEntry* Backend::entry_of(const btCollisionObject* obj, int child) const 
 }
 
 SceneObject& Backend::contact_object(ColliderEntry& e) const {
-    Collider* c = e.ref.get();
-    if (e.body)
-        if (RigidBody* rb = e.body->ref.get()) return rb->scene_object();
-    return c->scene_object();
+    if (e.body && !e.body->dead) return e.body->rb->scene_object();
+    return e.comp->scene_object();
 }
 
 void Backend::end_pairs_of(const ColliderEntry* e) {
@@ -164,6 +166,7 @@ void Backend::end_pairs_of(const ColliderEntry* e) {
 void Backend::take_object_out(ColliderEntry& e) {
     if (e.object && e.in_world) world_->removeCollisionObject(e.object.get());
     e.in_world = false;
+    if (e.body) triggers_waiting_ = true;
 }
 
 void Backend::take_body_out(BodyEntry& b) {
@@ -205,7 +208,7 @@ void Backend::forget(const Object& o) {
         for (BulletStepHook* h : std::vector<BulletStepHook*>(hooks_))
             if (b->body) h->body_destroyed(b->body.get());
         take_body_out(*b);
-        for (auto& c : colliders_)
+        for (ColliderEntry* c : colliders_)
             if (c->body == b) {
                 set_attachment(*c, nullptr);
                 c->attach_known = false;
@@ -229,11 +232,19 @@ void Backend::collect_garbage() {
     if (!garbage_ || dispatch_depth_ > 0) return;
     garbage_ = false;
     // Bodies first: a dead collider's shape may still sit in a compound until rebuilt.
-    for (auto& b : bodies_)
+    for (BodyEntry* b : bodies_)
         if (!b->dead && b->parts_dirty && b->body) build_compound(*b);
     std::erase_if(awake_bodies_, [](const BodyEntry* b) { return b->dead; });
-    std::erase_if(bodies_, [](const std::unique_ptr<BodyEntry>& b) { return b->dead; });
-    std::erase_if(colliders_, [](const std::unique_ptr<ColliderEntry>& c) { return c->dead; });
+    std::erase_if(bodies_, [this](BodyEntry* b) {
+        bool dead = b->dead;
+        if (dead) body_pool_.destroy(b);
+        return dead;
+    });
+    std::erase_if(colliders_, [this](ColliderEntry* c) {
+        bool dead = c->dead;
+        if (dead) collider_pool_.destroy(c);
+        return dead;
+    });
 }
 
 }  // namespace engine::bullet_detail
