@@ -99,8 +99,8 @@ struct ColliderEntry {
     bool in_world = false;
     bool attach_known = false;
     std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+    Backend* owner = nullptr;  // asked by the compound pair filter
     btTransform local = btTransform::getIdentity();  // in the body's mass frame
-    Backend* owner = nullptr;
     SceneObject* parent_seen = nullptr;
     uint64_t chain_version = ~0ull;
     ShapeKey key;
@@ -177,7 +177,12 @@ struct ContactRecord {
     uint64_t key;
     ColliderEntry* a;
     ColliderEntry* b;
-    Vec3 point, normal_on_b, vel_a, vel_b;
+    // The point that speaks for the pair, read only for a contact that begins: valid
+    // until the next step.
+    const btManifoldPoint* pt;
+    const btCollisionObject* obj_a;  // a's side of the manifold (body or object)
+    const btCollisionObject* obj_b;
+    bool swapped;    // a is the manifold's second side
     uint32_t order;  // as found: the first point of a pair speaks for it
     bool operator<(const ContactRecord& o) const { return key != o.key ? key < o.key : order < o.order; }
 };

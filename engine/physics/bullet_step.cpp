@@ -120,23 +120,10 @@ void Backend::find_contacts(std::vector<ContactRecord>& out) {
             if (!a->body && !b->body) continue;
             if (a->body && a->body == b->body) continue;
             if (ignored(a, b)) continue;
-            Vec3 point = to_vec(pt.getPositionWorldOnB());
-            Vec3 normal = to_vec(pt.m_normalWorldOnB);
-            // Velocities from before the step: the speed of the impact, not what the
-            // solver left of it.
-            auto vel = [&](const btCollisionObject* o) {
-                if (o->getUserIndex() != kBodyTag) return Vec3(0);
-                auto* be = static_cast<const BodyEntry*>(o->getUserPointer());
-                btVector3 r = pt.getPositionWorldOnB() - be->body->getCenterOfMassPosition();
-                return to_vec(be->lin_before + be->ang_before.cross(r));
-            };
-            Vec3 va = vel(o0), vb = vel(o1);
-            if (b->id < a->id) {
-                std::swap(a, b);
-                std::swap(va, vb);
-                normal = -normal;
-            }
-            out.push_back({pair_key(a->id, b->id), a, b, point, normal, va, vb, uint32_t(out.size())});
+            const bool swapped = b->id < a->id;
+            if (swapped) std::swap(a, b);
+            out.push_back({pair_key(a->id, b->id), a, b, &pt, swapped ? o1 : o0, swapped ? o0 : o1, swapped,
+                           uint32_t(out.size())});
         }
     }
     std::sort(out.begin(), out.end());
@@ -183,17 +170,29 @@ void Backend::step(World& w, float dt) {
     for (const ContactRecord& c : cur_contacts_) {
         while (i < prev_contacts_.size() && prev_contacts_[i].key < c.key) ++i;
         if (i < prev_contacts_.size() && prev_contacts_[i].key == c.key) continue;
+        const btManifoldPoint& pt = *c.pt;
+        // Velocities from before the step: the speed of the impact, not what the solver
+        // left of it.
+        auto vel = [&](const btCollisionObject* o) {
+            if (o->getUserIndex() != kBodyTag) return Vec3(0);
+            auto* be = static_cast<const BodyEntry*>(o->getUserPointer());
+            btVector3 r = pt.getPositionWorldOnB() - be->body->getCenterOfMassPosition();
+            return to_vec(be->lin_before + be->ang_before.cross(r));
+        };
+        const Vec3 point = to_vec(pt.getPositionWorldOnB());
+        const Vec3 normal_on_b = c.swapped ? -to_vec(pt.m_normalWorldOnB) : to_vec(pt.m_normalWorldOnB);
+        const Vec3 vel_a = vel(c.obj_a), vel_b = vel(c.obj_b);
         PendingEvent ev{3, c.a->ref, c.b->ref, {}, {}};
         ev.a_sees.object = Ref<SceneObject>(&contact_object(*c.b));
         ev.a_sees.collider = c.b->ref;
-        ev.a_sees.point = c.point;
-        ev.a_sees.normal = c.normal_on_b;
-        ev.a_sees.relative_velocity = c.vel_a - c.vel_b;
+        ev.a_sees.point = point;
+        ev.a_sees.normal = normal_on_b;
+        ev.a_sees.relative_velocity = vel_a - vel_b;
         ev.b_sees.object = Ref<SceneObject>(&contact_object(*c.a));
         ev.b_sees.collider = c.a->ref;
-        ev.b_sees.point = c.point;
-        ev.b_sees.normal = -c.normal_on_b;
-        ev.b_sees.relative_velocity = c.vel_b - c.vel_a;
+        ev.b_sees.point = point;
+        ev.b_sees.normal = -normal_on_b;
+        ev.b_sees.relative_velocity = vel_b - vel_a;
         events_.push_back(std::move(ev));
     }
     std::swap(prev_triggers_, cur_triggers_);
