@@ -22,6 +22,7 @@ struct FocusPanel {
     engine::Ref<engine::SceneObject> panel;
     /// Last frame's controls, to tell the ones that just came up.
     std::vector<engine::Ref<engine::SceneObject>> seen;
+    uint64_t seen_from = 0;  // the kept list they were taken from (KeptFocusable::made_lists)
 };
 
 // The pad has no edges of its own: the last frame's buttons.
@@ -136,26 +137,41 @@ bool control(const UiNode& n) {
 }
 
 // The controls the keys move between, kept while the layout stands still and no
-// control's state changed: working them out hit-tests every control each frame.
+// control's state changed: working them out hit-tests every control each frame. The
+// nodes that are controls and the front backdrop are the layout's alone, so a frame
+// reads the controls' states without a walk over every node.
 struct KeptFocusable {
     bool valid = false;
     uint64_t made = 0;
+    uint64_t made_lists = 0;  // counts each new `list`
+    std::vector<const UiNode*> controls;
+    const UiNode* front = nullptr;  // the front-most backdrop, or null
     std::vector<bool> states, now;  // `now`: this frame's, its storage reused
     std::vector<const UiNode*> list;
 };
 
-const std::vector<const UiNode*>& kept_focusable(engine::World& w, const std::vector<UiNode>& nodes) {
+const KeptFocusable& kept_focusable(engine::World& w, const std::vector<UiNode>& nodes) {
     KeptFocusable& k = w.statics<KeptFocusable>();
+    const uint64_t made = layouts_made(w);
+    const bool same_layout = k.valid && k.made == made;
+    if (!same_layout) {
+        k.controls.clear();
+        k.front = nullptr;
+        for (const UiNode& n : nodes) {
+            if (n.button || n.slider) k.controls.push_back(&n);
+            if (n.backdrop) k.front = &n;
+        }
+    }
     std::vector<bool>& states = k.now;
     states.clear();
-    for (const UiNode& n : nodes)
-        if (n.button || n.slider) states.push_back(control(n));
-    if (k.valid && k.made == layouts_made(w) && states == k.states) return k.list;
+    for (const UiNode* n : k.controls) states.push_back(control(*n));
+    if (same_layout && states == k.states) return k;
     k.valid = true;
-    k.made = layouts_made(w);
+    k.made = made;
     k.states.swap(states);
     k.list = focusable(nodes);
-    return k.list;
+    ++k.made_lists;
+    return k;
 }
 
 }  // namespace
@@ -191,10 +207,9 @@ bool handle_ui_keys(engine::World& w) {
         }
         return false;
     }
-    const std::vector<const UiNode*>& list = kept_focusable(w, nodes);
-    const UiNode* front = nullptr;
-    for (const UiNode& n : nodes)
-        if (n.backdrop) front = &n;
+    const KeptFocusable& kept = kept_focusable(w, nodes);
+    const std::vector<const UiNode*>& list = kept.list;
+    const UiNode* front = kept.front;
     bool panel_up = front != nullptr;
     engine::SceneObject* panel = front ? front->object : nullptr;
     FocusPanel& was = w.statics<FocusPanel>();
@@ -222,14 +237,19 @@ bool handle_ui_keys(engine::World& w) {
     // Controls that came up in front of the focused one since the last frame are a
     // panel opened over it without a backdrop of its own (a list beside the menu): the
     // focus goes onto its first control.
-    if (at && panel_up && same_panel) {
+    // Last frame's controls taken from this same list: none is new.
+    const bool seen_current = was.seen_from == kept.made_lists;
+    if (at && panel_up && same_panel && !seen_current) {
         auto fresh = std::find_if(list.begin(), list.end(), [&](const UiNode* n) {
             return n > at && std::none_of(was.seen.begin(), was.seen.end(), [&](const auto& r) { return r.get() == n->object; });
         });
         if (fresh != list.end() && !was.seen.empty()) focus_on(focus, at = *fresh);
     }
-    was.seen.clear();
-    for (const UiNode* n : list) was.seen.emplace_back(n->object);
+    if (!seen_current) {
+        was.seen.clear();
+        for (const UiNode* n : list) was.seen.emplace_back(n->object);
+        was.seen_from = kept.made_lists;
+    }
     if (!at) return false;
 
     Vec2 move = k.pad_move;
