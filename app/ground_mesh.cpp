@@ -4,31 +4,16 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/ground_mesh_build.h"
+
 namespace app {
 
 using engine::Vec2;
 using engine::Vec3;
+using ground_build::bound;
+using ground_build::push_vertex;
 
 namespace {
-
-void bound(GroundPiece& p) {
-    if (p.data.vertices.empty()) return;
-    Vec3 lo(1e30f), hi(-1e30f);
-    for (size_t i = 0; i < p.data.vertices.size(); i += MeshData::kStride) {
-        Vec3 v(p.data.vertices[i], p.data.vertices[i + 1], p.data.vertices[i + 2]);
-        lo = glm::min(lo, v);
-        hi = glm::max(hi, v);
-    }
-    p.centre = (lo + hi) * 0.5f;
-    p.radius = glm::length(hi - lo) * 0.5f + 0.01f;
-    p.casts = hi.y - lo.y > 0.3f;
-    p.floor = hi.y - lo.y < 0.2f;
-    p.top = hi.y;
-}
-
-void push_vertex(MeshData& d, Vec3 p, Vec3 n, Vec2 uv) {
-    d.vertices.insert(d.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
-}
 
 // A triangle of samples wound as the cells are, (c, r) -> (c, r+1) -> (c+1, r) facing
 // up; a degenerate one is left out.
@@ -209,14 +194,28 @@ TerrainDetail terrain_detail(const engine::Terrain& t) {
     auto build = [&](int c0, int r0, int c1, int r1, int cut, int tile, std::vector<GroundPiece>& into) {
         const bool coarse = cut > 0;
         size_t made = 0;
-        GroundPiece gentle, steep;
-        gentle.material = t.material;
-        steep.material = t.steep_material ? t.steep_material : t.material;
+        // A piece per block of cells and material (gentle, then steep), each culled on
+        // its own; a triangle goes with the block of its first sample (the lowest
+        // column and row it touches).
+        const int bw = (c1 - c0 + kTerrainBlockCells - 1) / kTerrainBlockCells;
+        const int bh = (r1 - r0 + kTerrainBlockCells - 1) / kTerrainBlockCells;
+        std::vector<GroundPiece> pieces(size_t(bw) * size_t(bh) * 2);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            pieces[i].material = i % 2 && t.steep_material ? t.steep_material : t.material;
+        auto piece_of = [&](const auto& k, bool steep_side) -> size_t {
+            const int c = std::min({k[0], k[2], k[4]}) - c0, r = std::min({k[1], k[3], k[5]}) - r0;
+            return (size_t(r / kTerrainBlockCells) * size_t(bw) + size_t(c / kTerrainBlockCells)) * 2 + steep_side;
+        };
         // Each piece keeps its own vertices (so each can carry its own texture
-        // scale), shared between its whole triangles: a tile's sample is shaded once.
+        // scale), shared between its whole triangles: a block's sample is shaded once.
         const int tw = c1 - c0 + 1;
-        std::vector<uint32_t> slot_gentle(size_t(tw) * size_t(r1 - r0 + 1), ~0u), slot_steep(slot_gentle);
-        auto add = [&](GroundPiece& p, std::vector<uint32_t>& slots, float uv, const auto& k) {
+        std::vector<std::vector<uint32_t>> slot_sets(pieces.size());
+        auto add = [&](bool steep_side, const auto& k) {
+            const size_t at_piece = piece_of(k, steep_side);
+            GroundPiece& p = pieces[at_piece];
+            std::vector<uint32_t>& slots = slot_sets[at_piece];
+            if (slots.empty()) slots.assign(size_t(tw) * size_t(r1 - r0 + 1), ~0u);
+            const float uv = steep_side ? steep_uv : gentle_uv;
             for (int i = 0; i < 3; ++i) {
                 const int c = k[2 * i], r = k[2 * i + 1];
                 uint32_t& at = slots[size_t(r - r0) * size_t(tw) + size_t(c - c0)];
@@ -230,7 +229,9 @@ TerrainDetail terrain_detail(const engine::Terrain& t) {
         };
         // The part of a triangle on one side of the edge, as a fan of new vertices
         // on the triangle's own plane.
-        auto add_part = [&](GroundPiece& p, float uv, const Corner (&tri)[3], bool steep_side) {
+        auto add_part = [&](const auto& k, const Corner (&tri)[3], bool steep_side) {
+            GroundPiece& p = pieces[piece_of(k, steep_side)];
+            const float uv = steep_side ? steep_uv : gentle_uv;
             Corner poly[4];
             int n = 0;
             for (int i = 0; i < 3; ++i) {
@@ -254,10 +255,8 @@ TerrainDetail terrain_detail(const engine::Terrain& t) {
         // rim kept so the cells beside them meet them without a crack.
         std::vector<char> merged(size_t(tw) * size_t(r1 - r0), 0);
         for (const FlatBlock& fb : coarse ? std::vector<FlatBlock>{} : flat_blocks(c0, r0, c1, r1, level_at)) {
-            GroundPiece& p = steepness(fb.c, fb.r) >= 1 ? steep : gentle;
-            auto& slots = &p == &steep ? slot_steep : slot_gentle;
-            const float uv = &p == &steep ? steep_uv : gentle_uv;
-            for (const auto& k : level_block_triangles(fb)) add(p, slots, uv, k);
+            const bool steep_block = steepness(fb.c, fb.r) >= 1;
+            for (const auto& k : level_block_triangles(fb)) add(steep_block, k);
             for (int r = fb.r; r < fb.r + fb.rows; ++r)
                 for (int c = fb.c; c < fb.c + fb.cols; ++c) merged[size_t(r - r0) * size_t(tw) + size_t(c - c0)] = 1;
         }
@@ -280,26 +279,27 @@ TerrainDetail terrain_detail(const engine::Terrain& t) {
                 tri[i] = {Vec3(float(cc) * s, h(cc, rr), float(rr) * s), normal(cc, rr), steepness(cc, rr)};
                 steep_corners += tri[i].f >= 1;
             }
-            if (steep_corners == 3) {
-                add(steep, slot_steep, steep_uv, k);
-            } else if (steep_corners == 0) {
-                add(gentle, slot_gentle, gentle_uv, k);
+            if (steep_corners == 3 || steep_corners == 0) {
+                add(steep_corners == 3, k);
             } else {
-                add_part(gentle, gentle_uv, tri, false);
-                add_part(steep, steep_uv, tri, true);
+                add_part(k, tri, false);
+                add_part(k, tri, true);
             }
         }
-        for (GroundPiece* p : {&gentle, &steep})
-            if (!p->data.indices.empty()) {
-                bound(*p);
-                // The sun's shadow box covers the few metres round the driver; a
-                // hill tile in it would only darken its own slopes.
-                p->casts = false;
-                p->tile = tile;
-                p->cut = cut;
-                made += p->data.indices.size() / 3;
-                into.push_back(std::move(*p));
-            }
+        for (int steep_side = 0; steep_side < 2; ++steep_side) {
+            std::vector<GroundPiece> blocks;
+            for (size_t i = size_t(steep_side); i < pieces.size(); i += 2)
+                if (!pieces[i].data.indices.empty()) blocks.push_back(std::move(pieces[i]));
+            if (blocks.empty()) continue;
+            GroundPiece p = join_blocks(std::move(blocks));
+            // The sun's shadow box covers the few metres round the driver; a hill tile
+            // in it would only darken its own slopes.
+            p.casts = false;
+            p.tile = tile;
+            p.cut = cut;
+            made += p.data.indices.size() / 3;
+            into.push_back(std::move(p));
+        }
         return made;
     };
     for (int r0 = 0; r0 < R - 1; r0 += kTerrainTileCells)
@@ -338,7 +338,7 @@ int ground_cut(const TerrainTile& tile, float dist, float px_per_m, float error_
     return best;
 }
 
-ClipCount count_outside(const MeshData& d, const engine::Mat4& clip) {
+ClipCount count_outside(const MeshData& d, const engine::Mat4& clip, const PieceBlock* only) {
     ClipCount out;
     std::vector<uint8_t> beyond(d.vertex_count());
     for (size_t i = 0; i < beyond.size(); ++i) {
@@ -348,10 +348,28 @@ ClipCount count_outside(const MeshData& d, const engine::Mat4& clip) {
         beyond[i] = uint8_t((c.x < -c.w) | (c.x > c.w) << 1 | (c.y < -c.w) << 2 | (c.y > c.w) << 3 | (c.z < -c.w) << 4 |
                             (c.z > c.w) << 5);
     }
-    for (size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+    const size_t first = only ? only->first : 0, end = only ? size_t(only->first) + only->count : d.indices.size();
+    for (size_t t = first; t + 2 < end; t += 3) {
         ++out.triangles;
         if (beyond[d.indices[t]] & beyond[d.indices[t + 1]] & beyond[d.indices[t + 2]]) ++out.outside;
     }
+    return out;
+}
+
+GroundPiece join_blocks(std::vector<GroundPiece>&& parts) {
+    GroundPiece out;
+    if (parts.empty()) return out;
+    for (GroundPiece& p : parts) {
+        bound(p);
+        const uint32_t base = uint32_t(out.data.vertex_count()), first = uint32_t(out.data.indices.size());
+        out.data.vertices.insert(out.data.vertices.end(), p.data.vertices.begin(), p.data.vertices.end());
+        for (uint32_t i : p.data.indices) out.data.indices.push_back(base + i);
+        out.blocks.push_back({first, uint32_t(p.data.indices.size()), p.centre, p.radius});
+    }
+    out.material = parts.front().material;
+    out.kind = parts.front().kind;
+    bound(out);
+    if (out.blocks.size() == 1) out.blocks.clear();
     return out;
 }
 
@@ -366,31 +384,6 @@ std::vector<int> tile_cuts(const std::vector<TerrainTile>& tiles, const engine::
     for (size_t i = 0; i < tiles.size(); ++i) {
         const float dist = glm::length(local_eye - glm::clamp(local_eye, tiles[i].lo, tiles[i].hi)) * std::min({sx, sy, sz});
         out[i] = ground_cut(tiles[i], dist, px_per_m, std::max({sx, sy, sz}));
-    }
-    return out;
-}
-
-std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
-    std::vector<GroundPiece> out;
-    engine::RoadGeometry g = engine::road_geometry(r);
-    const struct {
-        const engine::RoadPart* part;
-        engine::MaterialRef material;
-        GroundKind kind;
-    } parts[] = {{&g.deck, r.material, GroundKind::Deck},
-                 {&g.kerbs, r.kerb_material ? r.kerb_material : r.material, GroundKind::Kerbs},
-                 {&g.barriers, r.barrier_material ? r.barrier_material : r.material, GroundKind::Barriers}};
-    for (const auto& [part, material, kind] : parts) {
-        if (part->empty()) continue;
-        GroundPiece p;
-        p.material = material;
-        p.kind = kind;
-        for (size_t i = 0; i < part->positions.size(); ++i) push_vertex(p.data, part->positions[i], part->normals[i], part->uvs[i]);
-        p.data.indices = part->indices;
-        bound(p);
-        // A deck lying on the ground throws no shadow worth its cost.
-        if (kind == GroundKind::Deck && r.thickness <= 0) p.casts = false;
-        out.push_back(std::move(p));
     }
     return out;
 }

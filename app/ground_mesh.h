@@ -2,7 +2,9 @@
 // Drawable pieces of the height-field ground and the spline roads, built from the same
 // samples and triangles their colliders use (engine/ground). Coordinates are in the
 // component's object frame. The ground is cut into square tiles so that tiles out of
-// view are culled; each tile gives one piece per material (gentle and steep ground).
+// view are culled; each tile gives one piece per material (gentle and steep ground) with
+// its blocks of cells culled apart. A road gives a piece per part, with its stretches
+// along the road culled apart.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +19,14 @@ namespace app {
 
 /// What a piece is part of: the ground, or a road's deck, kerbs or barriers.
 enum class GroundKind : uint8_t { Ground, Deck, Kerbs, Barriers };
+
+/// A part of a piece culled on its own: the piece's triangles from index `first`, `count`
+/// indices, bounded by a sphere (object frame).
+struct PieceBlock {
+    uint32_t first = 0, count = 0;
+    engine::Vec3 centre{0};
+    float radius = 0;
+};
 
 struct GroundPiece {
     MeshData data;
@@ -33,22 +43,42 @@ struct GroundPiece {
     int tile = -1;
     int cut = 0;
     GroundKind kind = GroundKind::Ground;
+    /// Its blocks of cells (a ground tile's) or stretches (a road part's) in order,
+    /// covering its indices; empty when it is drawn whole.
+    std::vector<PieceBlock> blocks;
 };
+
+/// The pieces joined into one, each a block of it (their materials and flags are the
+/// first's; the bounds are all of them).
+GroundPiece join_blocks(std::vector<GroundPiece>&& parts);
 
 /// Cells along each side of a ground tile.
 inline constexpr int kTerrainTileCells = 32;
+/// Cells along each side of a block of a tile, culled on its own bounds (the cut drawn
+/// stays the tile's, so neighbours still meet edge to edge).
+inline constexpr int kTerrainBlockCells = 8;
+/// About how many metres of road each drawn stretch covers.
+inline constexpr float kRoadStretchMetres = 24.0f;
 
 std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t);
 /// A piece's bounding radius once `model` places it (grown by its largest scale).
 float world_radius(float radius, const engine::Mat4& model);
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r);
 
-/// Triangles of `d`, and how many of them lie wholly beyond one plane of the clip
-/// space `clip` takes them to (never drawn, though their vertices are still shaded).
+/// A road part's quads (four vertices each, wound 0 1 2 and 0 2 3, as road_geometry lays
+/// them) with every run of them along which the picture cannot change, one plane and
+/// one normal, straight sides and texture coordinates linear over it, drawn as one
+/// quad. A run ends where its neighbour turns, tilts or its texture breaks; the quads at
+/// its ends keep their vertices, so the joins stay watertight.
+engine::RoadPart merge_runs(const engine::RoadPart& part);
+
+/// Triangles of `d` (of one block of it when `only`), and how many of them lie wholly
+/// beyond one plane of the clip space `clip` takes them to (never drawn, though their
+/// vertices are still shaded).
 struct ClipCount {
     long triangles = 0, outside = 0;
 };
-ClipCount count_outside(const MeshData& d, const engine::Mat4& clip);
+ClipCount count_outside(const MeshData& d, const engine::Mat4& clip, const PieceBlock* only = nullptr);
 
 /// The ground tiles again from every second sample where that moves no sample more than
 /// a tolerance, for when they are far: the rim keeps every sample (the cells along it

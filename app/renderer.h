@@ -141,6 +141,10 @@ private:
         float top = 0;
         int tile = -1;  // of the terrain's tiles, or -1
         int cut = 0;    // of the tile's cuts, 0 the fine one
+        /// Culled apart: what of `indices` is in the buffer follows `shown` (by block).
+        std::vector<PieceBlock> blocks;
+        std::vector<uint32_t> indices;
+        std::vector<uint8_t> shown;
     };
     /// The drawn pieces of one Terrain or RoadSpline, with the road's centre line for
     /// the dust test.
@@ -156,6 +160,9 @@ private:
         float road_half_width = 0;
     };
     void free_ground(GroundMeshes& g);
+    /// Leaves in a piece's index buffer only its blocks in view (or in the shadow maps'
+    /// boxes, when given); false when none is in view.
+    bool show_blocks(GroundDraw& d, const engine::Mat4& model, const Frustum& view, const Frustum* light, const Frustum* still);
     /// `still` is the still map's box; `lowest` goes down to the lowest piece in view.
     void collect_ground(engine::World& world, engine::Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,
                         float px_per_m, float* lowest);
@@ -271,6 +278,7 @@ private:
     std::unique_ptr<UiDraw> ui_;
     /// By the component's handle (index and generation).
     std::unordered_map<uint64_t, GroundMeshes> ground_;
+    std::vector<uint32_t> shown_indices_;  // scratch of show_blocks
     int next_ground_mesh_ = 1000;
 };
 

@@ -47,7 +47,9 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
                 for (GroundPiece& p : *set) {
                     auto id = static_cast<engine::MeshKind>(next_ground_mesh_++);
                     meshes_[id] = upload_mesh(p.data);
-                    g.pieces.push_back({id, p.material, p.centre, p.radius, p.casts, p.floor, p.top, p.tile, p.cut});
+                    g.pieces.push_back({id, p.material, p.centre, p.radius, p.casts, p.floor, p.top, p.tile, p.cut,
+                                        p.blocks, p.blocks.empty() ? std::vector<uint32_t>{} : std::move(p.data.indices), {}});
+                    g.pieces.back().shown.assign(g.pieces.back().blocks.size(), 1);
                 }
             g.tiles = std::move(built.tiles);
             g.revision = c->revision();
@@ -70,7 +72,7 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
         // (one a block) agree.
         g.tile_cut = tile_cuts(g.tiles, model, eye, px_per_m);
         static const engine::Material kDefault;
-        for (const GroundDraw& d : g.pieces) {
+        for (GroundDraw& d : g.pieces) {
             if (d.tile >= 0 && g.tile_cut[size_t(d.tile)] != d.cut) continue;
             const engine::Material* m = d.material ? d.material.get() : &kDefault;
             DrawItem item;
@@ -85,9 +87,12 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             item.top = (model * Vec4(d.centre.x, d.top, d.centre.z, 1)).y;
             item.bottom = (model * Vec4(d.centre.x, 2 * d.centre.y - d.top, d.centre.z, 1)).y;
             // Pieces keep their mesh ids while built: the id names the piece.
-            if (d.casts && shadow_view_.radius > 0)
-                add_caster(item, (uint64_t(1) << 63) | static_cast<uint64_t>(d.mesh), false, light, still);
-            if (!view.sees(item.centre, item.radius)) {
+            const bool shadowed = d.casts && shadow_view_.radius > 0;
+            if (shadowed) add_caster(item, (uint64_t(1) << 63) | static_cast<uint64_t>(d.mesh), false, light, still);
+            // A piece that throws a shadow keeps the blocks the shadow maps see as well.
+            bool seen = view.sees(item.centre, item.radius);
+            if (seen || shadowed) seen = show_blocks(d, model, view, shadowed ? &light : nullptr, shadowed ? &still : nullptr) && seen;
+            if (!seen) {
                 ++stats_.culled;
                 continue;
             }
@@ -95,6 +100,35 @@ void Renderer::collect_ground_of(engine::World& world, Vec3 eye, const Frustum& 
             opaque_.push_back(item);
         }
     }
+}
+
+bool Renderer::show_blocks(GroundDraw& d, const Mat4& model, const Frustum& view, const Frustum* light, const Frustum* still) {
+    if (d.blocks.empty()) return true;
+    bool in_view = false, changed = false;
+    for (size_t i = 0; i < d.blocks.size(); ++i) {
+        const PieceBlock& b = d.blocks[i];
+        const Vec3 c(model * Vec4(b.centre, 1));
+        const float r = world_radius(b.radius, model);
+        const bool seen = view.sees(c, r);
+        const uint8_t shown = seen || (light && light->sees(c, r)) || (still && still->sees(c, r));
+        changed = changed || shown != d.shown[i];
+        d.shown[i] = shown;
+        in_view = in_view || seen;
+    }
+    if (!changed) return in_view;
+    // The blocks in view to the front of the index buffer, and only those drawn.
+    shown_indices_.clear();
+    for (size_t i = 0; i < d.blocks.size(); ++i)
+        if (d.shown[i]) {
+            const auto from = d.indices.begin() + d.blocks[i].first;
+            shown_indices_.insert(shown_indices_.end(), from, from + d.blocks[i].count);
+        }
+    Mesh& m = meshes_[d.mesh];
+    gl::BindBuffer(GL_COPY_WRITE_BUFFER, m.ibo);
+    gl::BufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(shown_indices_.size() * sizeof(uint32_t)),
+                      shown_indices_.data());
+    m.count = static_cast<int>(shown_indices_.size());
+    return in_view;
 }
 
 void Renderer::collect_ground(engine::World& world, Vec3 eye, const Frustum& view, const Frustum& light, const Frustum& still,

@@ -655,19 +655,27 @@ void BM_GroundInView(benchmark::State& state) {
             for (const app::GroundPiece& p : d.pieces) {
                 if (p.tile >= 0 && d.cuts[size_t(p.tile)] != p.cut) continue;
                 Row& row = rows[p.kind == app::GroundKind::Ground ? (p.cut > 0) : size_t(p.kind) + 1];
-                const app::ClipCount c = app::count_outside(p.data, vp * d.model);
-                ++row.pieces;
-                if (!view.sees(engine::Vec3(d.model * engine::Vec4(p.centre, 1)), app::world_radius(p.radius, d.model))) {
-                    row.culled += c.triangles;
-                    continue;
+                auto sees = [&](engine::Vec3 centre, float radius) {
+                    return view.sees(engine::Vec3(d.model * engine::Vec4(centre, 1)), app::world_radius(radius, d.model));
+                };
+                const bool whole = sees(p.centre, p.radius);
+                const app::PieceBlock all_of{0, static_cast<uint32_t>(p.data.indices.size()), p.centre, p.radius};
+                const std::vector<app::PieceBlock> blocks = p.blocks.empty() || p.casts ? std::vector{all_of} : p.blocks;
+                for (const app::PieceBlock& b : blocks) {
+                    const app::ClipCount c = app::count_outside(p.data, vp * d.model, &b);
+                    if (!whole || !sees(b.centre, b.radius)) {
+                        row.culled += c.triangles;
+                        continue;
+                    }
+                    ++row.pieces;
+                    row.drawn += c.triangles;
+                    row.outside += c.outside;
                 }
-                row.drawn += c.triangles;
-                row.outside += c.outside;
             }
         benchmark::DoNotOptimize(rows);
     }
     static bool told = false;
-    if (!told) std::fprintf(stderr, "level %d: pieces, triangles drawn, of them wholly outside the view, culled\n", found->level);
+    if (!told) std::fprintf(stderr, "level %d: pieces or blocks drawn, their triangles, of them wholly outside the view, culled\n", found->level);
     for (size_t i = 0; i < std::size(kinds); ++i) {
         if (!told) std::fprintf(stderr, "  %-14s %5ld %7ld %7ld %7ld\n", kinds[i], rows[i].pieces, rows[i].drawn, rows[i].outside, rows[i].culled);
         state.counters[std::string(kinds[i])] = static_cast<double>(rows[i].drawn);

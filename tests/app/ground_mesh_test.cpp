@@ -334,9 +334,10 @@ TEST(GroundMesh, RoadDeckDrawnWhereTheColliderIs) {
     r.kerbs = {{-1, 0, 100}};
     h.step();
     auto pieces = app::road_pieces(r);
-    ASSERT_EQ(pieces.size(), 2u);  // deck and kerbs
     std::vector<app::GroundPiece> deck;
-    deck.push_back(std::move(pieces[0]));
+    for (auto& p : pieces)
+        if (p.kind == app::GroundKind::Deck) deck.push_back(std::move(p));
+    ASSERT_FALSE(deck.empty());
     RoadGeometry g = road_geometry(r);
     for (size_t i = 1; i + 1 < g.centre.size(); i += 3) {
         Vec3 p = g.centre[i];
@@ -371,6 +372,66 @@ TEST(GroundMesh, TrianglesCountedOutsideTheViewOnlyWhenWhollyBeyondOnePlane) {
         EXPECT_EQ(c.triangles, 1);
         EXPECT_EQ(c.outside, k.outside ? 1 : 0) << k.name;
     }
+}
+
+// Each tile's pieces come in blocks of its cells, culled on their own: for every cut,
+// the blocks of a tile's pieces cover the tile once (their area is the tile's; the
+// ground closing over them is tested above), follow one another through the piece's
+// triangles, and each bounds its own triangles with a block's sphere, not the tile's.
+TEST(GroundMesh, TerrainBlocksCoverTheirTileExactly) {
+    Terrain t;
+    t.columns = 2 * app::kTerrainTileCells + 5;  // the last tiles narrower than a tile
+    t.rows = app::kTerrainTileCells + 1;
+    t.spacing = 4;
+    t.high_height = 4.5f;
+    t.material = std::make_shared<Material>();
+    t.steep_material = std::make_shared<Material>();
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c)
+            t.heights.push_back(c < 12 && r < 10 ? 0 : int(300 * std::sin(c * 0.3) * std::cos(r * 0.2)) + 300);
+    const app::TerrainDetail d = app::terrain_detail(t);
+    ASSERT_EQ(d.tiles.size(), 3u);
+    int with_cuts = 0;
+    // The sphere round a block of cells, with room for a level block reaching past it.
+    const float block_radius = std::sqrt(2.0f) * 0.5f * float(app::kTerrainBlockCells + 4) * t.spacing + 5;
+    for (size_t i = 0; i < d.tiles.size(); ++i) {
+        const app::TerrainTile& tile = d.tiles[i];
+        with_cuts += !tile.cuts.empty();
+        for (int cut = 0; cut <= int(tile.cuts.size()); ++cut) {
+            SCOPED_TRACE(::testing::Message() << "tile " << i << " cut " << cut);
+            double area = 0;
+            size_t blocks = 0;
+            for (const auto* set : {&d.fine, &d.coarse})
+                for (const app::GroundPiece& p : *set) {
+                    if (p.tile != int(i) || p.cut != cut) continue;
+                    const auto& v = p.data.vertices;
+                    auto at = [&](size_t k) { return Vec3(v[p.data.indices[k] * 8], v[p.data.indices[k] * 8 + 1], v[p.data.indices[k] * 8 + 2]); };
+                    uint32_t next = 0;
+                    for (const app::PieceBlock& b : p.blocks) {
+                        EXPECT_EQ(b.first, next);
+                        next = b.first + b.count;
+                        EXPECT_LE(b.radius, block_radius);
+                        for (size_t k = b.first; k < next; ++k)
+                            EXPECT_LE(glm::length(at(k) - b.centre), b.radius + 1e-3f) << "outside its block's bounds";
+                    }
+                    EXPECT_EQ(size_t(next), p.data.indices.size()) << "blocks cover the piece";
+                    blocks += p.blocks.size();
+                    for (size_t t3 = 0; t3 + 2 < p.data.indices.size(); t3 += 3) {
+                        const Vec3 a = at(t3), b = at(t3 + 1), c = at(t3 + 2);
+                        area += 0.5 * std::abs(double(b.x - a.x) * double(c.z - a.z) - double(b.z - a.z) * double(c.x - a.x));
+                        for (Vec3 q : {a, b, c}) {
+                            EXPECT_TRUE(q.x >= tile.lo.x - 1e-3f && q.x <= tile.hi.x + 1e-3f && q.z >= tile.lo.z - 1e-3f &&
+                                        q.z <= tile.hi.z + 1e-3f)
+                                << "outside its tile";
+                        }
+                    }
+                }
+            const double want = double(tile.hi.x - tile.lo.x) * double(tile.hi.z - tile.lo.z);
+            EXPECT_NEAR(area, want, 1e-4 * want);
+            EXPECT_GE(blocks, 4u);
+        }
+    }
+    EXPECT_GE(with_cuts, 1);
 }
 
 }  // namespace

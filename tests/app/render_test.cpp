@@ -9,6 +9,7 @@
 #include "app/gl.h"
 #include "app/gl_context.h"
 #include "app/gl_util.h"
+#include "app/ground_mesh.h"
 #include "app/render_target.h"
 #include "app/renderer.h"
 #include "app/ui_draw.h"
@@ -65,6 +66,10 @@ protected:
         return Vec2((c.x / c.w * 0.5f + 0.5f) * kW, (c.y / c.w * 0.5f + 0.5f) * kH);
     }
     static float brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+    static bool at_is(const std::vector<uint8_t>& px, int x, int y, Color c) {
+        Color p = at(px, x, y);
+        return std::abs(p.r - c.r) < 0.02f && std::abs(p.g - c.g) < 0.02f && std::abs(p.b - c.b) < 0.02f;
+    }
     static float floor_at(const std::vector<uint8_t>& px, const engine::Camera& cam, Vec3 p) {
         Vec2 s = project(cam, p);
         if (!(s.x >= 0 && s.x < kW && s.y >= 0 && s.y < kH)) {
@@ -576,6 +581,42 @@ TEST_F(RenderTest, ShadowsEndAtTheLiveBoxEvenWhereTheMapReachesFurther) {
     EXPECT_LT(floor_at(px, cam, Vec3(focus.x + 4, 0, focus.z)), open * 0.7f) << "no shadow inside the box";
     EXPECT_NEAR(floor_at(px, cam, Vec3(focus.x - 9.5f, 0, focus.z)), floor_at(px, cam, Vec3(focus.x - 9.5f, 0, focus.z + 1)), 0.02f)
         << "a shadow past the box's rim";
+}
+
+// The ground's blocks out of view are left out of its draws, those in view all drawn
+// (no hole where the background would show through), and a block that comes back into
+// view is drawn again as it was.
+TEST_F(RenderTest, GroundBlocksOutOfViewLeftOutAndDrawnAgainWhenBack) {
+    const Color bg{1, 0, 1, 1};
+    auto& cam = camera(Vec3(64, 6, 64), Vec3(120, 0, 120), 0, bg);
+    sun(Vec3(50, 30, 0));
+    auto& ground = h_.object("Ground");
+    auto& t = ground.add_component<engine::Terrain>();
+    t.columns = t.rows = 2 * app::kTerrainTileCells + 1;
+    t.spacing = 2;
+    t.material = std::make_shared<engine::Material>();
+    t.material->color = Color{0.3f, 0.6f, 0.3f, 1};
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c) t.heights.push_back(int(40 * std::sin(c * 0.7) * std::cos(r * 0.5)));
+    size_t all = 0;
+    for (const auto& p : app::terrain_detail(t).fine) all += p.data.indices.size() / 3;
+    auto look = [&](Vec3 at) {
+        cam.transform().look_at(at);
+        auto px = draw();
+        // Every pixel under the horizon is ground.
+        int holes = 0;
+        for (int y = 0; y < kH / 3; ++y)
+            for (int x = 0; x < kW; ++x) holes += at_is(px, x, y, bg);
+        EXPECT_EQ(holes, 0) << "background through the ground";
+        return std::pair{px, renderer_->stats().triangles};
+    };
+    const auto [ahead, ahead_tris] = look(Vec3(120, 0, 120));
+    EXPECT_LT(ahead_tris, long(all) * 3 / 4) << "blocks behind the eye drawn";
+    const auto [aside, aside_tris] = look(Vec3(120, 0, 40));
+    EXPECT_NE(aside_tris, ahead_tris);
+    const auto [again, again_tris] = look(Vec3(120, 0, 120));
+    EXPECT_EQ(again_tris, ahead_tris);
+    EXPECT_EQ(again, ahead) << "the same view drawn differently on coming back";
 }
 
 }  // namespace
