@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/media/media.h"
 
 namespace app {
@@ -43,17 +44,21 @@ struct MeshData {
 
 MeshData make_mesh(engine::MeshKind kind);
 
-/// How finely a shape's curves are cut, by how large it is on screen: the simple curved
-/// kinds (cylinder, sphere, capsule, cone) have all four; the tyre and the vehicle parts
-/// only Full and Coarse; the rest only Full.
-enum class MeshDetail : uint8_t { Full, Medium, Coarse, Tiny };
-/// The shape at a detail; a level the kind does not have comes out as the next finer one.
+/// A cut of a shape: Full (0) is the mesh above; the curved kinds have more, each with
+/// its own number of segments round the curve (and rings from pole to pole), so a thing
+/// small on screen, or thin across its curve, is drawn with fewer triangles.
+enum class MeshDetail : uint8_t { Full = 0 };
+/// The cuts a kind has (1 for the flat kinds); cuts 0 .. count - 1.
+int detail_count(engine::MeshKind kind);
+inline bool has_detail(engine::MeshKind kind, MeshDetail detail) { return static_cast<int>(detail) < detail_count(kind); }
+/// The shape at a cut; a cut the kind lacks comes out as its full mesh.
 MeshData make_mesh(engine::MeshKind kind, MeshDetail detail);
-/// Whether the kind has a mesh of its own at that detail, with fewer triangles than the
-/// finer levels.
-bool has_detail(engine::MeshKind kind, MeshDetail detail);
-/// The Coarse level, for things drawn a few pixels wide.
-inline MeshData make_coarse_mesh(engine::MeshKind kind) { return make_mesh(kind, MeshDetail::Coarse); }
-inline bool has_coarse_mesh(engine::MeshKind kind) { return has_detail(kind, MeshDetail::Coarse); }
+
+/// The cut with the fewest triangles whose outline stays within about a pixel of the
+/// true shape, for the kind at world matrix `model` (its scale on each axis counts: a
+/// thin post is cut by its thickness, not its height) whose nearest point is `dist`
+/// metres from the eye; `px_per_m` is the pixels a metre spans one metre from the eye.
+/// The eye inside the bounds (dist 0) takes the full mesh.
+MeshDetail detail_for(engine::MeshKind kind, const engine::Mat4& model, float dist, float px_per_m);
 
 }  // namespace app

@@ -89,14 +89,6 @@ DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, cons
     return it;
 }
 
-MeshDetail detail_for(float radius, float dist, float px_per_m) {
-    const float px = radius * px_per_m;
-    if (px < kTinyBelowPixels * dist) return MeshDetail::Tiny;
-    if (px < kCoarseBelowPixels * dist) return MeshDetail::Coarse;
-    if (px < kMediumBelowPixels * dist) return MeshDetail::Medium;
-    return MeshDetail::Full;
-}
-
 std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     // Solids, then floors, then the terrain's hills.
     auto layer = [](const DrawItem& a) { return a.floor ? 1 : a.terrain ? 2 : 0; };

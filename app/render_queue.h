@@ -74,15 +74,6 @@ float mesh_bound_radius(engine::MeshKind kind);
 /// An item for a mesh at a world matrix, seen from `eye`.
 DrawItem make_item(engine::MeshKind mesh, const engine::Material* material, const engine::Mat4& model, engine::Vec3 eye);
 
-/// Bounds whose radius on screen is under these many pixels take the Medium, Coarse and
-/// Tiny meshes: at each, the cut curve stays within about a pixel of the true one.
-inline constexpr float kMediumBelowPixels = 48.0f;
-inline constexpr float kCoarseBelowPixels = 24.0f;
-inline constexpr float kTinyBelowPixels = 8.0f;
-/// The detail for bounds of `radius` metres, `dist` metres from the eye; `px_per_m` is
-/// the pixels a metre spans one metre from the eye.
-MeshDetail detail_for(float radius, float dist, float px_per_m);
-
 /// Sorts `items` into batches (see above) and returns them in drawing order.
 std::vector<Batch> make_batches(std::vector<DrawItem>& items);
 

@@ -165,8 +165,7 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     gl::GenBuffers(1, &instance_vbo_);
     for (engine::MeshKind k : kMeshKinds) {
         meshes_[k] = upload_mesh(make_mesh(k));
-        for (MeshDetail d : {MeshDetail::Medium, MeshDetail::Coarse, MeshDetail::Tiny})
-            if (has_detail(k, d)) detailed_meshes_[{k, d}] = upload_mesh(make_mesh(k, d));
+        for (int d = 1; d < detail_count(k); ++d) detailed_meshes_[{k, MeshDetail(d)}] = upload_mesh(make_mesh(k, MeshDetail(d)));
     }
     gl::BindVertexArray(0);
     gl::GenVertexArrays(1, &sky_vao_);
@@ -353,7 +352,7 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         Mat4 model = r->transform().world_matrix();
         if (r->mesh == engine::MeshKind::Propeller) model = propellers_.turned(*r, model);
         DrawItem item = make_item(r->mesh, m, model, eye);
-        item.detail = detail_for(item.radius, item.dist, px_per_m);
+        item.detail = detail_for(r->mesh, model, item.dist, px_per_m);
         if (m->name.rfind("Road", 0) == 0) roads_.push_back(glm::inverse(item.model));
         bool solid = m->color.a >= 0.999f;
         // A flat plane never throws a shadow onto anything but what lies under it.

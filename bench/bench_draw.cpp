@@ -9,10 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "app/gl.h"
 #include "app/gl_util.h"
 #include "app/ground_mesh.h"
+#include "app/meshes.h"
 #include "app/render_queue.h"
 #include "app/render_shaders.h"
 #include "app/runner.h"
@@ -684,6 +687,78 @@ void BM_GroundInView(benchmark::State& state) {
     told = true;
 }
 
+
+// The things standing in the heaviest view (every mesh renderer, not the ground or the
+// roads) counted as the renderer picks them: culled by the view, each cut chosen by its
+// size on screen. The table by mesh kind and cut, and by the object each hangs under
+// one below the scene's roots, goes to stderr once; the timed part is the count itself.
+struct ThingsCount {
+    std::map<std::pair<int, int>, std::pair<int, long>> by_kind;  // (kind, detail) -> things, triangles
+    std::map<std::string, std::pair<int, long>> by_owner;
+    long triangles = 0;
+    int things = 0;
+};
+
+ThingsCount count_things(engine::World& world) {
+    ThingsCount out;
+    engine::Camera* cam = app::Renderer::pick_camera(world);
+    if (!cam) return out;
+    const engine::Mat4 proj = app::Renderer::projection_matrix(*cam, static_cast<float>(bench::kW) / bench::kH);
+    const engine::Mat4 vp = proj * app::Renderer::view_matrix(*cam);
+    const app::Frustum view(vp);
+    const engine::Vec3 eye = cam->transform().position();
+    const float px_per_m = proj[1][1] * 0.5f * static_cast<float>(bench::kH);
+    static std::map<std::pair<int, int>, long> tris_of;
+    for (engine::MeshRenderer* r : world.live<engine::MeshRenderer>()) {
+        if (!r->enabled || r->mesh == engine::MeshKind::None) continue;
+        const engine::Material* m = r->current_material();
+        if (m && m->color.a <= 0.001f) continue;
+        app::DrawItem item = app::make_item(r->mesh, m, r->transform().world_matrix(), eye);
+        if (!view.sees(item.centre, item.radius)) continue;
+        item.detail = app::detail_for(r->mesh, item.model, item.dist, px_per_m);
+        const std::pair<int, int> key{static_cast<int>(r->mesh), static_cast<int>(item.detail)};
+        auto [it, fresh] = tris_of.try_emplace(key, 0);
+        if (fresh) it->second = static_cast<long>(app::make_mesh(r->mesh, item.detail).indices.size() / 3);
+        const engine::SceneObject* top = &r->scene_object();
+        while (top->parent() && top->parent()->parent()) top = top->parent();
+        std::string owner = top->name;
+        while (!owner.empty() && (std::isdigit(static_cast<unsigned char>(owner.back())) || owner.back() == '_')) owner.pop_back();
+        auto& k = out.by_kind[key];
+        ++k.first;
+        k.second += it->second;
+        auto& o = out.by_owner[owner];
+        ++o.first;
+        o.second += it->second;
+        out.triangles += it->second;
+        ++out.things;
+    }
+    return out;
+}
+
+void BM_ThingsInView(benchmark::State& state) {
+    Heaviest* found = heaviest_or_skip(state);
+    if (!found) return;
+    engine::World& w = found->runner->world();
+    ThingsCount c = count_things(w);
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "things in view: %d, %ld triangles\n  kind        cut  each  things  triangles\n", c.things, c.triangles);
+        for (const auto& [key, v] : c.by_kind) {
+            const char* name = "?";
+            for (const auto& [kind, n] : engine::enum_names(engine::MeshKind{}))
+                if (static_cast<int>(kind) == key.first) name = n;
+            std::fprintf(stderr, "  %-11s %3d %5ld %7d %10ld\n", name, key.second, v.second / v.first, v.first, v.second);
+        }
+        std::vector<std::pair<std::string, std::pair<int, long>>> owners(c.by_owner.begin(), c.by_owner.end());
+        std::sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
+        std::fprintf(stderr, "  under             things  triangles\n");
+        for (const auto& [name, v] : owners) std::fprintf(stderr, "  %-17s %6d %10ld\n", name.c_str(), v.first, v.second);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(count_things(w).triangles);
+    state.counters["things"] = c.things;
+    state.counters["tris"] = static_cast<double>(c.triangles);
+}
 }  // namespace
 
 BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -707,5 +782,6 @@ BENCHMARK(BM_CallCost)
     ->UseRealTime();
 
 BENCHMARK(BM_GroundInView)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThingsInView)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

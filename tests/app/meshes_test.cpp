@@ -9,6 +9,7 @@
 #include "app/meshes.h"
 #include "app/render_queue.h"
 #include "app/textures.h"
+#include "glm/gtc/matrix_transform.hpp"
 
 namespace {
 
@@ -24,15 +25,34 @@ Vec3 normal(const app::MeshData& m, uint32_t i) {
     return Vec3(v[3], v[4], v[5]);
 }
 
-// A detail the kind has cuts fewer triangles than every finer one; one it lacks is the
-// next finer one's mesh.
-void expect_fewer_than_finer(MeshKind kind, int detail, const app::MeshData& m) {
-    if (detail == 0) return;
-    const size_t finer = app::make_mesh(kind, static_cast<app::MeshDetail>(detail - 1)).indices.size();
-    if (app::has_detail(kind, static_cast<app::MeshDetail>(detail)))
-        EXPECT_LT(m.indices.size(), finer);
-    else
-        EXPECT_EQ(m.indices.size(), finer);
+// Every cut but the full mesh has fewer triangles than it.
+void expect_fewer_than_full(MeshKind kind, int cut, const app::MeshData& m) {
+    if (cut > 0) {
+        EXPECT_LT(m.indices.size(), app::make_mesh(kind).indices.size());
+    }
+}
+
+// Positions to integer keys, so edges of coincident vertices match.
+using Key = std::tuple<long, long, long>;
+Key key_of(const app::MeshData& m, uint32_t i) {
+    Vec3 p = pos(m, i) * 1e5f;
+    return {std::lround(p.x), std::lround(p.y), std::lround(p.z)};
+}
+
+// Edges between two positions not crossed exactly once each way: 0 for a closed solid.
+int open_edges(const app::MeshData& m) {
+    std::map<std::pair<Key, Key>, int> edges;
+    for (size_t t = 0; t < m.indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            Key a = key_of(m, m.indices[t + size_t(e)]), b = key_of(m, m.indices[t + size_t(e + 1) % 3]);
+            if (a != b) ++edges[{a, b}];
+        }
+    int open = 0;
+    for (const auto& [edge, count] : edges) {
+        auto back = edges.find({edge.second, edge.first});
+        open += count != 1 || back == edges.end() || back->second != 1;
+    }
+    return open;
 }
 
 TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
@@ -45,12 +65,16 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
         {MeshKind::Wedge, {0.5f, 0.5f, 0.5f}},  {MeshKind::Plane, {0.5f, 0, 0.5f}},      {MeshKind::Capsule, {0.5f, 1, 0.5f}},
         {MeshKind::Cone, {0.5f, 0.5f, 0.5f}},
     };
-    // Each detail keeps the shape's bounds and faces, with fewer triangles the coarser.
-    for (int d = 0; d < 4; ++d)
-    for (const Case& c : cases) {
-        SCOPED_TRACE("detail " + std::to_string(d));
+    // Each cut keeps the shape's bounds and faces, closed but for the plane, with fewer
+    // triangles than the full mesh.
+    for (const Case& c : cases)
+    for (int d = 0; d < app::detail_count(c.kind); ++d) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + " cut " + std::to_string(d));
         app::MeshData m = app::make_mesh(c.kind, static_cast<app::MeshDetail>(d));
-        expect_fewer_than_finer(c.kind, d, m);
+        expect_fewer_than_full(c.kind, d, m);
+        if (c.kind != MeshKind::Plane) {
+            EXPECT_EQ(open_edges(m), 0);
+        }
         ASSERT_FALSE(m.indices.empty()) << static_cast<int>(c.kind);
         ASSERT_EQ(m.indices.size() % 3, 0u);
         Vec3 lo(1e9f), hi(-1e9f);
@@ -59,9 +83,13 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
             hi = glm::max(hi, pos(m, i));
             EXPECT_NEAR(glm::length(normal(m, i)), 1.0f, 1e-3f);
         }
+        // A cut of six segments round reaches cos 30 degrees of the way across.
+        const float short_by = d == 0 ? 1e-4f : 0.07f;
         for (int a = 0; a < 3; ++a) {
-            EXPECT_NEAR(hi[a], c.half[a], 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
-            EXPECT_NEAR(lo[a], -c.half[a], 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
+            EXPECT_LE(hi[a], c.half[a] + 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
+            EXPECT_GE(hi[a], c.half[a] - short_by) << static_cast<int>(c.kind) << " axis " << a;
+            EXPECT_GE(lo[a], -c.half[a] - 1e-4f) << static_cast<int>(c.kind) << " axis " << a;
+            EXPECT_LE(lo[a], -c.half[a] + short_by) << static_cast<int>(c.kind) << " axis " << a;
         }
         // Every shape is convex: a triangle's winding normal points away from an inner
         // point (the mean of the vertices; the plane: up), and agrees with its vertex normals.
@@ -81,7 +109,7 @@ TEST(Meshes, EveryKindFitsItsBoundsAndFacesOutward) {
             EXPECT_GT(glm::dot(n, normal(m, m.indices[t]) + normal(m, m.indices[t + 1]) + normal(m, m.indices[t + 2])), 0)
                 << static_cast<int>(c.kind) << " triangle " << t / 3;
         }
-        EXPECT_LE(degenerate, static_cast<int>(m.indices.size() / 3 / 4));
+        EXPECT_EQ(degenerate, 0);
     }
     EXPECT_TRUE(app::make_mesh(MeshKind::None).indices.empty());
 }
@@ -133,6 +161,30 @@ TEST(Meshes, TyreHasTreadAroundItsRunningFace) {
     EXPECT_GT(reach(step * 0.5f), 0.48f);
     EXPECT_LT(reach(step * 1.5f), 0.44f);
     EXPECT_GT(reach(step * 1.5f), 0.3f);
+    // Its cuts keep the width and their running face's corners between the full tread's
+    // grooves and lugs; the plainest is taken only a few pixels across.
+    for (int d = 0; d < app::detail_count(MeshKind::Tyre); ++d) {
+        SCOPED_TRACE("cut " + std::to_string(d));
+        app::MeshData cut = app::make_mesh(MeshKind::Tyre, static_cast<app::MeshDetail>(d));
+        expect_fewer_than_full(MeshKind::Tyre, d, cut);
+        float widest = 0, narrowest = 1;
+        for (size_t t = 0; t < cut.indices.size(); t += 3) {
+            Vec3 p0 = pos(cut, cut.indices[t]), p1 = pos(cut, cut.indices[t + 1]), p2 = pos(cut, cut.indices[t + 2]);
+            if (std::abs(glm::normalize(glm::cross(p1 - p0, p2 - p0)).y) > 0.1f) continue;  // a side, not the tread
+            for (Vec3 p : {p0, p1, p2}) {
+                widest = std::max(widest, std::hypot(p.x, p.z));
+                narrowest = std::min(narrowest, std::hypot(p.x, p.z));
+            }
+        }
+        EXPECT_LE(widest, 0.5f + 1e-4f);
+        EXPECT_GE(narrowest, 0.43f - 1e-4f);
+    }
+    const float px_per_m = 600;
+    const engine::Mat4 wheel = glm::scale(engine::Mat4(1), Vec3(1, 0.4f, 1));
+    EXPECT_EQ(app::detail_for(MeshKind::Tyre, wheel, 3, px_per_m), app::MeshDetail::Full);  // 100 px across
+    const int last = app::detail_count(MeshKind::Tyre) - 1;
+    EXPECT_LT(static_cast<int>(app::detail_for(MeshKind::Tyre, wheel, 0.5f * px_per_m / 8, px_per_m)), last);  // 8 px
+    EXPECT_EQ(static_cast<int>(app::detail_for(MeshKind::Tyre, wheel, 0.5f * px_per_m / 4, px_per_m)), last);  // 4 px
 }
 
 // The vehicle parts are not convex (wings, blades, a star, a torus), so they are held
@@ -152,12 +204,12 @@ TEST(Meshes, VehiclePartsAreClosedSolidsInsideTheUnitCube) {
         {MeshKind::Star, {0.4755f, 0.5f, 0.5f}, true},       {MeshKind::Ring, {0.5f, 0.1f, 0.5f}, true},
         {MeshKind::Counterweight, {0.5f, 0.5f, 0.5f}, true},
     };
-    for (int d = 0; d < 4; ++d)
-        for (const Case& c : cases) {
-            SCOPED_TRACE("detail " + std::to_string(d) + " kind " + std::to_string(static_cast<int>(c.kind)));
+    for (const Case& c : cases)
+        for (int d = 0; d < app::detail_count(c.kind); ++d) {
+            SCOPED_TRACE("cut " + std::to_string(d) + " kind " + std::to_string(static_cast<int>(c.kind)));
             app::MeshData m = app::make_mesh(c.kind, static_cast<app::MeshDetail>(d));
             ASSERT_FALSE(m.indices.empty());
-            expect_fewer_than_finer(c.kind, d, m);
+            expect_fewer_than_full(c.kind, d, m);
             Vec3 reach(0);
             for (uint32_t i = 0; i < m.vertex_count(); ++i) {
                 reach = glm::max(reach, glm::abs(pos(m, i)));
@@ -169,25 +221,14 @@ TEST(Meshes, VehiclePartsAreClosedSolidsInsideTheUnitCube) {
                     EXPECT_NEAR(reach[a], c.reach[a], 2e-3f) << "axis " << a;
                 }
             }
-            // Positions to integer keys, so edges of coincident vertices match.
-            auto key = [&](uint32_t i) {
-                Vec3 p = pos(m, i) * 1e5f;
-                return std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
-            };
-            std::map<std::pair<decltype(key(0)), decltype(key(0))>, int> edges;
             for (size_t t = 0; t < m.indices.size(); t += 3) {
                 uint32_t v[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
                 Vec3 n = glm::cross(pos(m, v[1]) - pos(m, v[0]), pos(m, v[2]) - pos(m, v[0]));
                 ASSERT_GT(glm::length(n), 1e-9f) << "triangle " << t / 3 << " has no area";
                 EXPECT_GT(glm::dot(n, normal(m, v[0]) + normal(m, v[1]) + normal(m, v[2])), 0) << "triangle " << t / 3;
-                for (int e = 0; e < 3; ++e) ++edges[{key(v[e]), key(v[(e + 1) % 3])}];
             }
             if (!c.closed) continue;
-            int open = 0;
-            for (const auto& [edge, count] : edges) {
-                auto back = edges.find({edge.second, edge.first});
-                open += count != 1 || back == edges.end() || back->second != 1;
-            }
+            const int open = open_edges(m);
             EXPECT_EQ(open, 0) << "edges not shared once each way";
         }
 }
@@ -238,45 +279,142 @@ TEST(Textures, WheelAndPadlockShowTheirShapeTheRightWayUp) {
     }
 }
 
-float around_y(Vec3 p) { return std::sqrt(p.x * p.x + p.z * p.z); }
-
-// The detail levels against the sizes they are drawn at: wherever a cut edge runs
-// between two points of the true surface, its middle falls short of that surface by at
-// most a pixel at the largest on-screen size that detail is chosen for.
-TEST(Meshes, EachDetailStaysWithinAPixelOfTheTrueCurveAtTheSizeItIsDrawnAt) {
-    struct Case {
-        MeshKind kind;
-        // Signed distance of a point from the true surface, unit mesh.
-        float (*off)(Vec3 p);
-    };
-    const Case cases[] = {
-        {MeshKind::Cylinder, [](Vec3 p) { return around_y(p) - 0.5f; }},
-        {MeshKind::Sphere, [](Vec3 p) { return glm::length(p) - 0.5f; }},
-        {MeshKind::Capsule, [](Vec3 p) { return glm::length(p - Vec3(0, std::clamp(p.y, -0.5f, 0.5f), 0)) - 0.5f; }},
-        {MeshKind::Cone, [](Vec3 p) { return around_y(p) - 0.5f * (0.5f - p.y); }},
-    };
-    const std::pair<app::MeshDetail, float> levels[] = {{app::MeshDetail::Medium, app::kMediumBelowPixels},
-                                                        {app::MeshDetail::Coarse, app::kCoarseBelowPixels},
-                                                        {app::MeshDetail::Tiny, app::kTinyBelowPixels}};
-    for (const Case& c : cases)
-        for (auto [detail, below] : levels) {
-            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + " detail " + std::to_string(static_cast<int>(detail)));
-            ASSERT_TRUE(app::has_detail(c.kind, detail));
-            app::MeshData m = app::make_mesh(c.kind, detail);
-            // Pixels a unit of the mesh spans when its bounds are `below` pixels in radius.
-            const float px = below / app::mesh_bound_radius(c.kind);
-            float worst = 0;
-            int edges = 0;
-            for (size_t t = 0; t < m.indices.size(); t += 3)
-                for (int e = 0; e < 3; ++e) {
-                    Vec3 a = pos(m, m.indices[t + size_t(e)]), b = pos(m, m.indices[t + size_t(e + 1) % 3]);
-                    if (std::abs(c.off(a)) > 1e-4f || std::abs(c.off(b)) > 1e-4f) continue;
-                    worst = std::max(worst, -c.off((a + b) * 0.5f) * px);
-                    ++edges;
-                }
-            EXPECT_GT(edges, 0);
-            EXPECT_LE(worst, 1.0f);
+// A shape of revolution round Y as its outline in the (distance from the axis, height)
+// plane, traced finely: the distance of a point from the shape is its distance from the
+// outline in that plane.
+struct Outline {
+    std::vector<engine::Vec2> pts;  // a closed loop, about evenly spaced
+    void add_segment(engine::Vec2 a, engine::Vec2 b, int n) {
+        for (int i = 0; i < n; ++i) pts.push_back(a + (b - a) * (static_cast<float>(i) / static_cast<float>(n)));
+    }
+    // A quarter ellipse round `c` with half axes `r` (across) and `h` (up), from angle t0
+    // to t1 (0 is straight up, pi/2 straight out).
+    void add_arc(engine::Vec2 c, float r, float h, float t0, float t1, int n) {
+        for (int i = 0; i < n; ++i) {
+            float t = t0 + (t1 - t0) * static_cast<float>(i) / static_cast<float>(n);
+            pts.push_back(c + engine::Vec2(r * std::sin(t), h * std::cos(t)));
         }
+    }
+    float distance(Vec3 p) const {
+        const engine::Vec2 q(std::hypot(p.x, p.z), p.y);
+        auto seg = [&](size_t i) {
+            engine::Vec2 a = pts[i], b = pts[(i + 1) % pts.size()], ab = b - a;
+            float t = std::clamp(glm::dot(q - a, ab) / std::max(glm::dot(ab, ab), 1e-20f), 0.0f, 1.0f);
+            return glm::length(q - (a + ab * t));
+        };
+        // A coarse pass finds the stretch, a fine one the nearest point in it.
+        const size_t stride = 32;
+        size_t best = 0;
+        float d = 1e30f;
+        for (size_t i = 0; i < pts.size(); i += stride)
+            if (float e = seg(i); e < d) d = e, best = i;
+        for (size_t k = 0; k < 4 * stride; ++k) d = std::min(d, seg((best + pts.size() - 2 * stride + k) % pts.size()));
+        return d;
+    }
+};
+
+// The true shape of a curved kind scaled by (r, h, r): r across, h tall.
+Outline outline_of(MeshKind kind, float r, float h) {
+    Outline o;
+    const int n = 2048;
+    const float half_pi = 1.5707963f;
+    switch (kind) {
+        case MeshKind::Cylinder:
+            o.add_segment({0, h / 2}, {r / 2, h / 2}, n);
+            o.add_segment({r / 2, h / 2}, {r / 2, -h / 2}, n);
+            o.add_segment({r / 2, -h / 2}, {0, -h / 2}, n);
+            break;
+        case MeshKind::Cone:
+            o.add_segment({0, h / 2}, {r / 2, -h / 2}, n);
+            o.add_segment({r / 2, -h / 2}, {0, -h / 2}, n);
+            break;
+        case MeshKind::Sphere: o.add_arc({0, 0}, r / 2, h / 2, 0, 2 * half_pi, 2 * n); break;
+        default:  // capsule: hemispheres of half height h/2 over a middle h tall
+            o.add_arc({0, h / 2}, r / 2, h / 2, 0, half_pi, n);
+            o.add_segment({r / 2, h / 2}, {r / 2, -h / 2}, n);
+            o.add_arc({0, -h / 2}, r / 2, h / 2, half_pi, 2 * half_pi, n);
+            break;
+    }
+    // Back up the axis, closing the loop.
+    o.add_segment(o.pts.back(), o.pts.front(), 8);
+    return o;
+}
+
+// How far a cut's faces fall from the true shape at scale (r, h, r), in metres: the
+// worst of points spread over every triangle.
+float cut_error(MeshKind kind, int cut, float r, float h) {
+    const app::MeshData m = app::make_mesh(kind, static_cast<app::MeshDetail>(cut));
+    const Outline o = outline_of(kind, r, h);
+    const Vec3 scale(r, h, r);
+    float worst = 0;
+    const int n = 4;
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        const Vec3 a = pos(m, m.indices[t]) * scale, b = pos(m, m.indices[t + 1]) * scale, c = pos(m, m.indices[t + 2]) * scale;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; i + j <= n; ++j) {
+                const float u = static_cast<float>(i) / n, v = static_cast<float>(j) / n;
+                worst = std::max(worst, o.distance(a + (b - a) * u + (c - a) * v));
+            }
+    }
+    return worst;
+}
+
+// The cut chosen by size on screen, over every size from a pixel across to most of the
+// window and for things round, tall and thin, and flat: its outline stays within a pixel
+// of the true shape; close up it is the full mesh; a thin post or a tall crown is cut by
+// its thickness, far more coarsely than its height would ask.
+TEST(Meshes, TheCutChosenBySizeStaysWithinAPixelOfTheTrueShape) {
+    struct Shape {
+        float r, h;  // scale across and up
+    };
+    const Shape shapes[] = {{1, 1}, {0.45f, 3.6f}, {1.8f, 6}, {4, 0.3f}, {2.8f, 4}};
+    const MeshKind kinds[] = {MeshKind::Cylinder, MeshKind::Cone, MeshKind::Sphere, MeshKind::Capsule};
+    const float px_per_m = 600;
+    for (MeshKind kind : kinds)
+        for (const Shape& s : shapes) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + " shape " + std::to_string(s.r) + " x " + std::to_string(s.h));
+            const engine::Mat4 model = glm::scale(engine::Mat4(1), Vec3(s.r, s.h, s.r));
+            std::map<int, float> error;  // metres, by cut
+            int close_cut = -1;
+            // The larger half axis from half a pixel to 400 px on screen.
+            for (float px = 0.5f; px <= 400; px *= 1.15f) {
+                const float dist = 0.5f * std::max(s.r, s.h) * px_per_m / px;
+                const int cut = static_cast<int>(app::detail_for(kind, model, dist, px_per_m));
+                ASSERT_LT(cut, app::detail_count(kind));
+                auto [it, fresh] = error.try_emplace(cut, 0.0f);
+                if (fresh) it->second = cut_error(kind, cut, s.r, s.h);
+                // Within a pixel; where the full mesh itself falls further short (a tall
+                // shape close up: its rings are all there are), within half a pixel of it.
+                auto [full, fresh_full] = error.try_emplace(0, 0.0f);
+                if (fresh_full) full->second = cut_error(kind, 0, s.r, s.h);
+                const float limit = std::max(1.0f, full->second * px_per_m / dist + 0.5f);
+                EXPECT_LE(it->second * px_per_m / dist, limit) << "cut " << cut << " at " << px << " px";
+                close_cut = cut;
+            }
+            // 400 px on a round shape needs every segment the full mesh has.
+            if (s.r == s.h) {
+                EXPECT_EQ(close_cut, 0);
+            }
+            EXPECT_GT(error.size(), 2u) << "no coarser cuts taken as the shape shrinks";
+        }
+    // A tree's trunk 33 m off, its crown over it: thin across, tall; cut by the thickness.
+    struct Thin {
+        MeshKind kind;
+        Vec3 scale;
+        float dist;
+        size_t at_most;  // triangles
+    };
+    const Thin thin[] = {{MeshKind::Cylinder, {0.45f, 3.6f, 0.45f}, 33, 32}, {MeshKind::Capsule, {1.8f, 6, 1.8f}, 28, 600}};
+    for (const Thin& t : thin) {
+        const engine::Mat4 model = glm::scale(engine::Mat4(1), t.scale);
+        const app::MeshDetail cut = app::detail_for(t.kind, model, t.dist, px_per_m);
+        EXPECT_LE(app::make_mesh(t.kind, cut).indices.size() / 3, t.at_most) << static_cast<int>(t.kind);
+        // Lying on its side it is the same shape: the same cut.
+        EXPECT_EQ(app::detail_for(t.kind, glm::rotate(engine::Mat4(1), 1.5707963f, Vec3(0, 0, 1)) * model, t.dist, px_per_m), cut);
+    }
+    // The eye inside the bounds: whole, whatever the size.
+    EXPECT_EQ(app::detail_for(MeshKind::Sphere, glm::scale(engine::Mat4(1), Vec3(0.01f)), 0, px_per_m), app::MeshDetail::Full);
+    EXPECT_EQ(app::detail_for(MeshKind::Box, engine::Mat4(1), 500, px_per_m), app::MeshDetail::Full);
 }
 
 }  // namespace

@@ -45,32 +45,6 @@ TEST(MakeItem, BoundsFollowTheLargestScaleAndMirroringIsSeen) {
     EXPECT_EQ(app::make_item(MeshKind::Box, nullptr, m, Vec3(0, 0, 10)).dist, 0.0f);
 }
 
-// The detail by size on screen: never coarser than its limit allows, and a thing inside
-// the eye's distance (dist 0) always whole.
-TEST(DetailFor, NeverCoarserThanTheSizeOnScreenAllows) {
-    using app::MeshDetail;
-    const float px_per_m = 600;
-    struct Case {
-        float radius_px;  // on screen at 10 m
-        MeshDetail want;
-    };
-    const Case cases[] = {
-        {1, MeshDetail::Tiny},
-        {app::kTinyBelowPixels - 0.1f, MeshDetail::Tiny},
-        {app::kTinyBelowPixels + 0.1f, MeshDetail::Coarse},
-        {app::kCoarseBelowPixels - 0.1f, MeshDetail::Coarse},
-        {app::kCoarseBelowPixels + 0.1f, MeshDetail::Medium},
-        {app::kMediumBelowPixels - 0.1f, MeshDetail::Medium},
-        {app::kMediumBelowPixels + 0.1f, MeshDetail::Full},
-        {500, MeshDetail::Full},
-    };
-    for (const Case& c : cases) {
-        const float dist = 10, radius = c.radius_px * dist / px_per_m;
-        EXPECT_EQ(app::detail_for(radius, dist, px_per_m), c.want) << c.radius_px << " px";
-    }
-    EXPECT_EQ(app::detail_for(0.01f, 0, px_per_m), MeshDetail::Full);
-}
-
 TEST(MakeBatches, GroupsByMeshMaterialAndWindingNearestFirst) {
     engine::Material a, b;
     Vec3 eye(0);
