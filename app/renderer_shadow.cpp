@@ -21,12 +21,12 @@ void Renderer::add_caster(const DrawItem& item, uint64_t key, bool moves, const 
     DrawItem c = item;
     c.material = nullptr;
     c.mirrored = c.floor = c.unshadowed = false;
-    // The cut that is drawn, so kinds with fewer cuts do not split by size.
-    while (c.detail != MeshDetail::Full && !has_detail(c.mesh, c.detail)) c.detail = static_cast<MeshDetail>(static_cast<int>(c.detail) - 1);
+    // The cut by its size in the map's texels, whatever its distance from the eye (the
+    // still map outlives the view it was drawn for): within a texel of the full shape,
+    // which the lookup's offset along the normal covers.
+    c.detail = detail_for(c.mesh, c.model, 1, static_cast<float>(shadow_texels_) / (2 * shadow_view_.radius));
     if (still_shadows_ && !moves && still_tracker_.still(key, item.model)) {
         if (!still.sees(item.centre, item.radius)) return;
-        // The full mesh: the map outlives the distance the detail was chosen at.
-        c.detail = MeshDetail::Full;
         still_casters_.push_back(c);
         still_now_.push_back({key, item.mesh, item.model});
     } else if (light.sees(item.centre, item.radius)) {
