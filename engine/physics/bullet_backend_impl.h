@@ -189,7 +189,10 @@ struct ContactRecord {
 
 struct PendingEvent {
     int kind;  // 0 enter, 1 stay, 2 exit, 3 contact
-    Ref<Collider> a, b;
+    // Entries are freed only between steps, never while their events go out; one whose
+    // collider went during the dispatch is dead by then.
+    ColliderEntry* a;
+    ColliderEntry* b;
     Collision a_sees, b_sees;
 };
 

@@ -155,13 +155,13 @@ void Backend::step(World& w, float dt) {
     size_t i = 0, j = 0;
     while (i < prev_triggers_.size() || j < cur_triggers_.size()) {
         if (j == cur_triggers_.size() || (i < prev_triggers_.size() && prev_triggers_[i].key < cur_triggers_[j].key)) {
-            events_.push_back({2, prev_triggers_[i].a->ref, prev_triggers_[i].b->ref, {}, {}});
+            events_.push_back({2, prev_triggers_[i].a, prev_triggers_[i].b, {}, {}});
             ++i;
         } else if (i == prev_triggers_.size() || cur_triggers_[j].key < prev_triggers_[i].key) {
-            events_.push_back({0, cur_triggers_[j].a->ref, cur_triggers_[j].b->ref, {}, {}});
+            events_.push_back({0, cur_triggers_[j].a, cur_triggers_[j].b, {}, {}});
             ++j;
         } else {
-            events_.push_back({1, cur_triggers_[j].a->ref, cur_triggers_[j].b->ref, {}, {}});
+            events_.push_back({1, cur_triggers_[j].a, cur_triggers_[j].b, {}, {}});
             ++i, ++j;
         }
     }
@@ -182,7 +182,7 @@ void Backend::step(World& w, float dt) {
         const Vec3 point = to_vec(pt.getPositionWorldOnB());
         const Vec3 normal_on_b = c.swapped ? -to_vec(pt.m_normalWorldOnB) : to_vec(pt.m_normalWorldOnB);
         const Vec3 vel_a = vel(c.obj_a), vel_b = vel(c.obj_b);
-        PendingEvent ev{3, c.a->ref, c.b->ref, {}, {}};
+        PendingEvent ev{3, c.a, c.b, {}, {}};
         ev.a_sees.object = Ref<SceneObject>(&contact_object(*c.b));
         ev.a_sees.collider = c.b->ref;
         ev.a_sees.point = point;
@@ -208,8 +208,8 @@ void Backend::step(World& w, float dt) {
 void Backend::dispatch(World& w, std::vector<PendingEvent>& events) {
     ++dispatch_depth_;
     for (PendingEvent& ev : events) {
-        Collider* a = ev.a.get();
-        Collider* b = ev.b.get();
+        Collider* a = ev.a->dead ? nullptr : ev.a->comp;
+        Collider* b = ev.b->dead ? nullptr : ev.b->comp;
         // A collider switched off by an earlier handler of this step takes no more part.
         if (!a || !b || !a->live() || !b->live()) continue;
         switch (ev.kind) {

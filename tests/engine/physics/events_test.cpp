@@ -391,6 +391,33 @@ TEST(PhysicsEvents, HandlerDisablingALaterColliderSkipsItsEvent) {
     EXPECT_THAT(s.log, ElementsAre("Zone:enter:A"));
 }
 
+TEST(PhysicsEvents, HandlerRemovingALaterColliderAtOnceSkipsItsEvents) {
+    // Removed outright inside the dispatch (as a scene switch does), not at the frame's
+    // end: its events of this step are not delivered, and the steps after go on.
+    struct Remover : Recorder {
+        Ref<SceneObject> victim;
+        void on_trigger_enter(Collider& c) override {
+            Recorder::on_trigger_enter(c);
+            if (SceneObject* v = victim.get()) {
+                world()->destroy(*v);
+                world()->flush_removals();
+            }
+        }
+    };
+    Scene s;
+    SceneObject& zone = s.zone("Zone", {0, 0, 0}, Vec3(4));
+    s.slider("A", {0, 0, 0}, 0);
+    SceneObject& b = s.slider("B", {0.5f, 0, 0}, 0);
+    auto& r = zone.add_component<Remover>();
+    r.out = &s.log;
+    r.record_stay = true;
+    r.victim = &b;
+    s.h.step();
+    EXPECT_THAT(s.log, ElementsAre("Zone:enter:A"));
+    s.h.step(2);
+    EXPECT_THAT(s.log, ElementsAre("Zone:enter:A", "Zone:stay:A", "Zone:stay:A"));
+}
+
 // ---- sphere casts ----
 
 struct CastCase {
