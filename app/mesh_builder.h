@@ -35,9 +35,10 @@ Loop superellipse(float cx, float cy, float z, float a, float b, float n, int se
 /// The same loop with x and z swapped, y kept (a section across X rather than Z).
 Loop across_x(const Loop& l);
 
-/// Builds a vehicle part kind (app/meshes_vehicles.cpp); false for any other kind.
-bool vehicle_part(Builder& b, engine::MeshKind kind, bool coarse);
-/// Whether the part has a variant with fewer segments.
+/// Builds a vehicle part kind (app/meshes_vehicles.cpp) at cut 0 (full), 1 or 2 (the
+/// coarsest); false for any other kind.
+bool vehicle_part(Builder& b, engine::MeshKind kind, int cut);
+/// Whether the part has cuts with fewer segments.
 bool vehicle_part_has_coarse(engine::MeshKind kind);
 
 }  // namespace app::mesh

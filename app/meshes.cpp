@@ -161,7 +161,7 @@ MeshData make_mesh(engine::MeshKind kind) {
         case engine::MeshKind::Cone: cone(b); break;
         case engine::MeshKind::Tyre: tyre(b); break;
         case engine::MeshKind::None: break;
-        default: mesh::vehicle_part(b, kind, false); break;
+        default: mesh::vehicle_part(b, kind, 0); break;
     }
     return b.m;
 }
@@ -183,8 +183,9 @@ constexpr int kTyreLugs[] = {18, 6, 0};
 // outline is within a pixel or two of the full tread; the drum while the grooves, 0.07 of
 // the tyre's 0.5 radius, stay under a pixel deep.
 constexpr float kTyreBelow[] = {1e30f, 17, 6};
-// The vehicle parts' coarse cut, below this radius of their bounds on screen (px).
-constexpr float kPartCoarseBelow = 24;
+// The vehicle parts' two cuts, below these radii of their bounds on screen (px): the
+// coarsest has half the full mesh's segments round, the other two thirds.
+constexpr float kPartBelow[] = {1e30f, 48, 24};
 
 enum class Curve { None, Around, AroundAndRings, Tyre, Part };
 
@@ -219,7 +220,7 @@ int detail_count(engine::MeshKind kind) {
         case Curve::Around: return kAroundCuts;
         case Curve::AroundAndRings: return kAroundCuts * kRingCuts;
         case Curve::Tyre: return static_cast<int>(std::size(kTyreLugs));
-        case Curve::Part: return 2;
+        case Curve::Part: return static_cast<int>(std::size(kPartBelow));
         case Curve::None: break;
     }
     return 1;
@@ -229,6 +230,8 @@ MeshDetail detail_for(engine::MeshKind kind, const engine::Mat4& model, float di
     const Curve curve = curve_of(kind);
     if (curve == Curve::None || dist <= 0) return MeshDetail::Full;
     const float sx = glm::length(Vec3(model[0])), sy = glm::length(Vec3(model[1])), sz = glm::length(Vec3(model[2]));
+    // The parts reach into the unit cube's corners.
+    const float mesh_radius = 0.8661f * std::max({sx, sy, sz});
     const float px = px_per_m / dist;  // a metre there
     // Radius of the curve round the Y axis and of the largest curve from pole to pole.
     const float round = 0.5f * std::max(sx, sz) * px, tall = std::max(round, 0.5f * sy * px);
@@ -247,7 +250,10 @@ MeshDetail detail_for(engine::MeshKind kind, const engine::Mat4& model, float di
             for (int i = 1; i < static_cast<int>(std::size(kTyreBelow)); ++i)
                 if (round < kTyreBelow[i]) cut = i;
             break;
-        case Curve::Part: cut = 0.8661f * std::max({sx, sy, sz}) * px < kPartCoarseBelow ? 1 : 0; break;
+        case Curve::Part:
+            for (int i = 1; i < static_cast<int>(std::size(kPartBelow)); ++i)
+                if (mesh_radius * px < kPartBelow[i]) cut = i;
+            break;
         case Curve::None: break;
     }
     return static_cast<MeshDetail>(cut);
@@ -268,7 +274,7 @@ MeshData make_mesh(engine::MeshKind kind, MeshDetail detail) {
             else
                 cylinder(b, 8);
             break;
-        default: mesh::vehicle_part(b, kind, true); break;
+        default: mesh::vehicle_part(b, kind, d); break;
     }
     return b.m;
 }

@@ -286,17 +286,19 @@ void counterweight(Builder& b, int per_corner) {
 
 }  // namespace
 
-bool vehicle_part(Builder& b, MeshKind kind, bool coarse) {
+bool vehicle_part(Builder& b, MeshKind kind, int cut) {
+    // Segments (or aerofoil points, corner steps) by cut, the full mesh first.
+    auto pick = [&](int full, int medium, int coarse) { return cut <= 0 ? full : cut == 1 ? medium : coarse; };
     switch (kind) {
-        case MeshKind::Fuselage: fuselage(b, coarse ? 12 : 24); return true;
+        case MeshKind::Fuselage: fuselage(b, pick(24, 16, 12)); return true;
         case MeshKind::FuselageGlass: fuselage_glass(b); return true;
-        case MeshKind::Wing: wing(b, coarse ? 4 : 10); return true;
-        case MeshKind::Fin: fin(b, coarse ? 4 : 10); return true;
-        case MeshKind::Nacelle: nacelle(b, coarse ? 8 : 16); return true;
-        case MeshKind::Propeller: propeller(b, coarse ? 6 : 12); return true;
+        case MeshKind::Wing: wing(b, pick(10, 6, 4)); return true;
+        case MeshKind::Fin: fin(b, pick(10, 6, 4)); return true;
+        case MeshKind::Nacelle: nacelle(b, pick(16, 12, 8)); return true;
+        case MeshKind::Propeller: propeller(b, pick(12, 8, 6)); return true;
         case MeshKind::Star: star(b); return true;
-        case MeshKind::Ring: ring(b, coarse ? 12 : 20, coarse ? 4 : 8); return true;
-        case MeshKind::Counterweight: counterweight(b, coarse ? 2 : 5); return true;
+        case MeshKind::Ring: ring(b, pick(20, 16, 12), pick(8, 8, 4)); return true;
+        case MeshKind::Counterweight: counterweight(b, pick(5, 3, 2)); return true;
         default: return false;
     }
 }
