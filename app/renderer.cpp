@@ -52,6 +52,9 @@ void push_instance(std::vector<float>& out, const Mat4& model) {
     out.insert(out.end(), n, n + 9);
 }
 
+// Texture units of the lit programs.
+constexpr int kMainTextureUnit = 0, kShadowUnit = 1;
+
 // Parts of rigid bodies and animated things are expected to move: their shadows are
 // drawn each frame, not kept with what stands still.
 bool moves_on_its_own(const engine::SceneObject& o) {
@@ -107,7 +110,6 @@ Renderer::~Renderer() {
     for (auto& [k, m] : detailed_meshes_) free_mesh(m);
     for (auto& [k, t] : textures_)
         if (t.id) gl::DeleteTextures(1, &t.id);
-    if (white_tex_) gl::DeleteTextures(1, &white_tex_);
     if (sky_vao_) gl::DeleteVertexArrays(1, &sky_vao_);
     if (instance_vbo_) gl::DeleteBuffers(1, &instance_vbo_);
     for (auto& [k, p] : mesh_progs_) gl::DeleteProgram(p.id);
@@ -169,8 +171,6 @@ bool Renderer::init(std::string* error, const std::string& font_path) {
     }
     gl::BindVertexArray(0);
     gl::GenVertexArrays(1, &sky_vao_);
-    const unsigned char white[4] = {255, 255, 255, 255};
-    white_tex_ = make_texture(1, 1, white, true, false);
     if (!ui_->init(&e, font_path.empty() ? find_ui_font() : font_path)) {
         if (error) *error = "UI: " + e;
         return false;
@@ -430,36 +430,31 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
         gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
 }
 
-void Renderer::draw_batches(const std::vector<Batch>& batches, const FramePrograms& progs, engine::World& world, size_t base,
-                            int* drawn, int parts) {
+void Renderer::draw_batches(const std::vector<Batch>& batches, engine::World& world, size_t base, int* drawn, int parts) {
     long total = 0, sent = 0;
     if (parts > 1)
         for (const Batch& b : batches) total += static_cast<long>(mesh_for(b.mesh, b.detail).count / 3) * b.count;
     int part = 1;
-    MeshProgram* current = nullptr;
-    auto loc = [&current](const char* n) { return current->location(n); };
-    const engine::Material* bound = nullptr;
-    const engine::Material* looked_up = nullptr;
-    unsigned tex = 0;
     bool floors = false;
+    FramePrograms& fp = frame_progs_;
     for (const Batch& b : batches) {
         const engine::Material* mat = b.material;
-        if (mat != looked_up) {
-            tex = texture_for(world, mat->main_texture);
-            looked_up = mat;
+        if (mat != fp.looked_up) {
+            fp.looked_up_texture = texture_for(world, mat->main_texture);
+            fp.looked_up = mat;
         }
-        MeshProgram& want = progs.pick(!b.unshadowed, tex != 0);
-        if (&want != current) {
-            // Each program keeps its own material uniforms.
-            current = &want;
-            gl::UseProgram(current->id);
-            bound = nullptr;
+        const unsigned tex = fp.looked_up_texture;
+        MeshProgram& p = use_program(!b.unshadowed, tex != 0);
+        // Plain programs read no main texture.
+        if (tex && !(fp.texture_known && fp.texture == tex)) {
+            gl::BindTexture(GL_TEXTURE_2D, tex);
+            fp.texture = tex;
+            fp.texture_known = true;
+            ++stats_.texture_binds;
         }
-        if (b.unshadowed) stats_.unshadowed += b.count;
-        if (b.floor && !floors) census_.pass(CensusPass::Floors);
-        floors = floors || b.floor;
-        const Mesh& m = mesh_for(b.mesh, b.detail);
-        if (mat != bound) {
+        // Each program keeps the material it was last given.
+        if (p.material != mat) {
+            auto loc = [&p](const char* n) { return p.location(n); };
             engine::Vec2 off = mat->get_texture_offset("_MainTex");
             gl::Uniform4f(loc("u_uv"), mat->texture_scale.x, mat->texture_scale.y, off.x, off.y);
             gl::Uniform4f(loc("u_color"), mat->color.r, mat->color.g, mat->color.b, mat->color.a);
@@ -467,9 +462,13 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, const FrameProgra
             float smooth = std::clamp(mat->smoothness, 0.0f, 1.0f);
             gl::Uniform1f(loc("u_spec_power"), 4 + smooth * smooth * 120);
             gl::Uniform1f(loc("u_spec_strength"), 0.05f + 0.5f * smooth + 0.4f * std::clamp(mat->metallic, 0.0f, 1.0f));
-            gl::BindTexture(GL_TEXTURE_2D, tex ? tex : white_tex_);
-            bound = mat;
+            p.material = mat;
+            ++stats_.material_sets;
         }
+        if (b.unshadowed) stats_.unshadowed += b.count;
+        if (b.floor && !floors) census_.pass(CensusPass::Floors);
+        floors = floors || b.floor;
+        const Mesh& m = mesh_for(b.mesh, b.detail);
         // The left-handed view flips winding; a mirrored object flips it back.
         gl::FrontFace(b.mirrored ? GL_CCW : GL_CW);
         bind_instances(m, base + static_cast<size_t>(b.first));
@@ -482,6 +481,86 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, const FrameProgra
             gl::Flush();
             ++part;
         }
+    }
+}
+
+void Renderer::pick_programs(const Lights& lights, bool shadow) {
+    // A program that will not build falls back to the simplest.
+    std::string perr;
+    FramePrograms& fp = frame_progs_;
+    for (int shadowed = 0; shadowed < 2; ++shadowed)
+        for (int textured = 0; textured < 2; ++textured) {
+            MeshProgram* p = mesh_program(lights.nd, lights.np, shadow && shadowed, textured, &perr);
+            if (!p) {
+                if (!warned_["program"]) log_.error("renderer: " + perr);
+                warned_["program"] = true;
+                p = mesh_program(1, 0, false, true, &perr);
+                if (!p) p = mesh_program(1, 0, true, true, &perr);  // built by init
+            }
+            fp.by[shadowed][textured] = p;
+        }
+    fp.ready.clear();
+    fp.current = nullptr;
+    fp.texture_known = false;
+    fp.looked_up = nullptr;
+    // Material pointers outlive a frame, their values may not.
+    for (auto& [key, p] : mesh_progs_) p.material = nullptr;
+}
+
+Renderer::MeshProgram& Renderer::use_program(bool shadowed, bool textured) {
+    FramePrograms& fp = frame_progs_;
+    MeshProgram* p = fp.by[shadowed][textured];
+    if (p == fp.current) return *p;
+    fp.current = p;
+    gl::UseProgram(p->id);
+    ++stats_.program_switches;
+    if (std::find(fp.ready.begin(), fp.ready.end(), p) != fp.ready.end()) return *p;
+    fp.ready.push_back(p);
+    set_up_program(*p, frame_uniforms_.shadow && shadowed);
+    return *p;
+}
+
+void Renderer::set_up_program(MeshProgram& p, bool with_shadow) {
+    ++stats_.programs_set_up;
+    const FrameUniforms& f = frame_uniforms_;
+    const Lights& lights = *f.lights;
+    const engine::RenderSettings* rs = f.settings;
+    auto loc = [&p](const char* n) { return p.location(n); };
+    gl::UniformMatrix4fv(loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(f.vp));
+    gl::Uniform3fv(loc("u_eye"), 1, glm::value_ptr(f.eye));
+    gl::Uniform3fv(loc("u_ambient"), 1, glm::value_ptr(f.ambient));
+    if (lights.nd) {
+        gl::Uniform3fv(loc("u_dir_dir"), lights.nd, glm::value_ptr(lights.dir_dir[0]));
+        gl::Uniform3fv(loc("u_dir_col"), lights.nd, glm::value_ptr(lights.dir_col[0]));
+    }
+    if (lights.np) {
+        gl::Uniform3fv(loc("u_pt_pos"), lights.np, glm::value_ptr(lights.pt_pos[0]));
+        gl::Uniform3fv(loc("u_pt_col"), lights.np, glm::value_ptr(lights.pt_col[0]));
+        gl::Uniform3fv(loc("u_pt_dir"), lights.np, glm::value_ptr(lights.pt_dir[0]));
+        gl::Uniform1fv(loc("u_pt_range"), lights.np, lights.pt_range);
+        gl::Uniform1fv(loc("u_pt_cone"), lights.np, lights.pt_cone);
+    }
+    bool fog = rs && rs->fog;
+    gl::Uniform1i(loc("u_fog"), fog ? 1 : 0);
+    if (fog) {
+        gl::Uniform3fv(loc("u_fog_color"), 1, glm::value_ptr(rgb(rs->fog_color)));
+        gl::Uniform1f(loc("u_fog_density"), std::max(0.0f, rs->fog_density));
+    }
+    gl::Uniform1i(loc("u_tex"), kMainTextureUnit);
+    gl::Uniform1i(loc("u_shadow"), kShadowUnit);
+    if (with_shadow) {
+        // Clip space to texture space. The map covers the still box; shadows fade out
+        // toward the rim of the live box inside it.
+        Mat4 to_tex = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+        Mat4 svp = to_tex * shadow_boxes_.still.view_proj;
+        gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(svp));
+        const float live = static_cast<float>(shadow_texels_), map = static_cast<float>(shadow_boxes_.still_texels);
+        gl::Uniform4f(loc("u_shadow_live"), map / live, map / live, -static_cast<float>(shadow_boxes_.offset_x) / live,
+                      -static_cast<float>(shadow_boxes_.offset_y) / live);
+        gl::Uniform1f(loc("u_shadow_offset"), lookup_offset(shadow_view_.radius, shadow_texels_));
+    } else {
+        gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(Mat4(1)));
+        gl::Uniform1f(loc("u_shadow_offset"), 0);
     }
 }
 
@@ -517,78 +596,25 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
 
     // What lies wholly outside the shadow's box is drawn by the same program without the
     // shadow's lookup, plain materials without the texture's: software GL runs both sides
-    // of a branch. A program that will not build falls back to the simplest.
-    std::string perr;
-    FramePrograms progs;
-    for (int shadowed = 0; shadowed < 2; ++shadowed)
-        for (int textured = 0; textured < 2; ++textured) {
-            MeshProgram* p = mesh_program(lights.nd, lights.np, shadow && shadowed, textured, &perr);
-            if (!p) {
-                if (!warned_["program"]) log_.error("renderer: " + perr);
-                warned_["program"] = true;
-                p = mesh_program(1, 0, false, true, &perr);
-                if (!p) p = mesh_program(1, 0, true, true, &perr);  // built by init
-            }
-            progs.by[shadowed][textured] = p;
-        }
-    auto setup = [&](MeshProgram& p, bool with_shadow) {
-        gl::UseProgram(p.id);
-        auto loc = [&p](const char* n) { return p.location(n); };
-        gl::UniformMatrix4fv(loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(vp));
-        gl::Uniform3fv(loc("u_eye"), 1, glm::value_ptr(eye));
-        gl::Uniform3fv(loc("u_ambient"), 1, glm::value_ptr(ambient));
-        if (lights.nd) {
-            gl::Uniform3fv(loc("u_dir_dir"), lights.nd, glm::value_ptr(lights.dir_dir[0]));
-            gl::Uniform3fv(loc("u_dir_col"), lights.nd, glm::value_ptr(lights.dir_col[0]));
-        }
-        if (lights.np) {
-            gl::Uniform3fv(loc("u_pt_pos"), lights.np, glm::value_ptr(lights.pt_pos[0]));
-            gl::Uniform3fv(loc("u_pt_col"), lights.np, glm::value_ptr(lights.pt_col[0]));
-            gl::Uniform3fv(loc("u_pt_dir"), lights.np, glm::value_ptr(lights.pt_dir[0]));
-            gl::Uniform1fv(loc("u_pt_range"), lights.np, lights.pt_range);
-            gl::Uniform1fv(loc("u_pt_cone"), lights.np, lights.pt_cone);
-        }
-        bool fog = rs && rs->fog;
-        gl::Uniform1i(loc("u_fog"), fog ? 1 : 0);
-        if (fog) {
-            gl::Uniform3fv(loc("u_fog_color"), 1, glm::value_ptr(rgb(rs->fog_color)));
-            gl::Uniform1f(loc("u_fog_density"), std::max(0.0f, rs->fog_density));
-        }
-        gl::Uniform1i(loc("u_tex"), 0);
-        gl::Uniform1i(loc("u_shadow"), 1);
-        if (with_shadow) {
-            // Clip space to texture space. The map covers the still box; shadows fade out
-            // toward the rim of the live box inside it.
-            Mat4 to_tex = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-            Mat4 svp = to_tex * shadow_boxes_.still.view_proj;
-            gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(svp));
-            const float live = static_cast<float>(shadow_texels_), map = static_cast<float>(shadow_boxes_.still_texels);
-            gl::Uniform4f(loc("u_shadow_live"), map / live, map / live, -static_cast<float>(shadow_boxes_.offset_x) / live,
-                          -static_cast<float>(shadow_boxes_.offset_y) / live);
-            gl::Uniform1f(loc("u_shadow_offset"), lookup_offset(shadow_view_.radius, shadow_texels_));
-        } else {
-            gl::UniformMatrix4fv(loc("u_shadow_vp"), 1, GL_FALSE, glm::value_ptr(Mat4(1)));
-            gl::Uniform1f(loc("u_shadow_offset"), 0);
-        }
-    };
-    for (int shadowed = 0; shadowed < 2; ++shadowed)
-        for (int textured = 0; textured < 2; ++textured)
-            if (shadowed || progs.by[0][textured] != progs.by[1][textured]) setup(*progs.by[shadowed][textured], shadow && shadowed);
+    // of a branch. Each is set up when first used (use_program).
+    frame_uniforms_ = {vp, eye, ambient, &lights, rs, shadow};
+    pick_programs(lights, shadow);
     if (shadow) {
-        gl::ActiveTexture(GL_TEXTURE1);
+        gl::ActiveTexture(GL_TEXTURE0 + kShadowUnit);
         gl::BindTexture(GL_TEXTURE_2D, shadow_map_->texture());
     }
-    gl::ActiveTexture(GL_TEXTURE0);
+    gl::ActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
 
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
     census_.pass(CensusPass::Solids);
-    draw_batches(opaque_batches_, progs, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
+    draw_batches(opaque_batches_, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
     stats_.batches = static_cast<int>(opaque_batches_.size());
     gl::Disable(GL_CULL_FACE);
     // The sky fills only what the solid objects left uncovered.
     census_.pass(CensusPass::Sky);
     draw_sky(world, cam, glm::inverse(vp), eye);
+    frame_progs_.current = nullptr;  // the sky's program is bound now
     census_.pass(CensusPass::Transparent);
     if (!transparent_.empty()) {
         gl::Enable(GL_CULL_FACE);
@@ -598,7 +624,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
             Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed, false};
-            draw_batches({one}, progs, world, transparent_base_, &stats_.transparent_draws);
+            draw_batches({one}, world, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);
         gl::Disable(GL_BLEND);
@@ -606,9 +632,9 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     }
     gl::FrontFace(GL_CCW);
     if (shadow) {
-        gl::ActiveTexture(GL_TEXTURE1);
+        gl::ActiveTexture(GL_TEXTURE0 + kShadowUnit);
         gl::BindTexture(GL_TEXTURE_2D, 0);
-        gl::ActiveTexture(GL_TEXTURE0);
+        gl::ActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
     }
 
     float dt = world.clock().delta_time();

@@ -20,7 +20,8 @@
 //     (app/ground_mesh.h), culled, batched and shadowed like the other solid geometry
 //   - renderers outside the view are skipped; the rest draw in instanced batches of one
 //     mesh and material (app/render_queue.h); curved meshes only a few pixels wide take
-//     a variant with fewer segments, the smaller the fewer
+//     a variant with fewer segments, the smaller the fewer. A lit program is set up only
+//     when the frame first uses it, and keeps the material it was last given
 //   - people's limbs posed by their Animator (app/limb_motion.h); propellers turned
 //     with their engine (app/propellers.h)
 //   - SpriteRenderer as camera-facing quads; ParticleSystem as soft billboards rising
@@ -75,6 +76,10 @@ struct FrameStats {
     long shadow_triangles = 0;  // drawn into the shadow maps this frame
     int shadow_calls = 0;       // draw calls into them
     int see_through = 0;   // solid things drawn see-through, as they would hide the vehicle
+    int material_sets = 0;     // materials given to a lit program
+    int programs_set_up = 0;   // lit programs given the frame's uniforms
+    int program_switches = 0;  // lit programs bound for solid and transparent draws
+    int texture_binds = 0;     // main textures bound for them
     bool had_camera = false;
 };
 
@@ -175,15 +180,35 @@ private:
         // Names are string literals of the renderer: compared by address, then added.
         std::vector<std::pair<const char*, int>> locations;
         int location(const char* name);
+        /// The material its uniforms hold this frame.
+        const engine::Material* material = nullptr;
     };
     /// The lit program for these light counts (compiled on first use); `shadow` with the
     /// sun's lookup, `textured` with the main texture's.
     MeshProgram* mesh_program(int dir_count, int point_count, bool shadow, bool textured, std::string* error);
-    /// This frame's lit programs, set up, by [shadow lookup][texture lookup].
+    /// This frame's lit programs, by [shadow lookup][texture lookup], each given the
+    /// frame's uniforms when first bound.
     struct FramePrograms {
         MeshProgram* by[2][2] = {};
-        MeshProgram& pick(bool shadowed, bool textured) const { return *by[shadowed][textured]; }
+        std::vector<const MeshProgram*> ready;
+        MeshProgram* current = nullptr;
+        unsigned texture = 0;
+        bool texture_known = false;
+        const engine::Material* looked_up = nullptr;
+        unsigned looked_up_texture = 0;
     };
+    /// What the lit programs' uniforms are set from.
+    struct FrameUniforms {
+        engine::Mat4 vp{1};
+        engine::Vec3 eye{0}, ambient{0};
+        const Lights* lights = nullptr;
+        const engine::RenderSettings* settings = nullptr;
+        bool shadow = false;
+    };
+    void pick_programs(const Lights& lights, bool shadow);
+    /// Binds the lit program for a batch, setting it up on first use this frame.
+    MeshProgram& use_program(bool shadowed, bool textured);
+    void set_up_program(MeshProgram& p, bool with_shadow);
 
     struct CachedTexture {
         std::weak_ptr<engine::Texture> asset;
@@ -211,8 +236,7 @@ private:
     /// over 1 the draws go to the rasteriser threads in that many parts of about equal
     /// triangles: software GL rasterises nothing before a flush, so they start on the
     /// first part while the calling thread sets up the rest.
-    void draw_batches(const std::vector<Batch>& batches, const FramePrograms& progs, engine::World& world, size_t base, int* drawn,
-                      int parts = 1);
+    void draw_batches(const std::vector<Batch>& batches, engine::World& world, size_t base, int* drawn, int parts = 1);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void step_particles(engine::World& world, float dt);
     /// px_per_m: pixels a metre spans one metre from the eye.
@@ -261,12 +285,13 @@ private:
     std::vector<float> instance_data_;
     size_t opaque_base_ = 0, transparent_base_ = 0, caster_base_ = 0;
     std::map<int, MeshProgram> mesh_progs_;
+    FramePrograms frame_progs_;
+    FrameUniforms frame_uniforms_;
     unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;
     /// Fewer segments, for curved things small on screen (app/meshes.h).
     std::map<std::pair<engine::MeshKind, MeshDetail>, Mesh> detailed_meshes_;
     unsigned sky_vao_ = 0;
-    unsigned white_tex_ = 0;
     std::unordered_map<std::string, CachedTexture> textures_;
     std::unordered_map<std::string, bool> warned_;
     ParticleField particles_;

@@ -95,6 +95,10 @@ void report(benchmark::State& state) {
     state.counters["tris"] = static_cast<double>(st.triangles);
     state.counters["shadow_tris"] = static_cast<double>(st.shadow_triangles);
     state.counters["shadow_calls"] = st.shadow_calls;
+    state.counters["materials"] = st.material_sets;
+    state.counters["programs"] = st.programs_set_up;
+    state.counters["switches"] = st.program_switches;
+    state.counters["binds"] = st.texture_binds;
 }
 
 // The heaviest view, or null (and the benchmark skipped) when it cannot be drawn.
