@@ -176,7 +176,8 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
                  {&g.barriers, r.barrier_material ? r.barrier_material : r.material, GroundKind::Barriers}};
     // Stretches of about even length, each holding the quads whose middle lies nearest
     // its part of the centre line.
-    const int stretches = std::max(1, int(std::lround(g.length() / kRoadStretchMetres)));
+    // No more stretches than pieces of road (a point far off makes a very long one).
+    const int stretches = int(std::clamp(std::round(double(g.length()) / kRoadStretchMetres), 1.0, double(g.centre.size() - 1)));
     const float stretch_len = std::max(g.length() / float(stretches), 1e-3f);
     auto stretch_of = [&, last = size_t(0)](Vec3 m) mutable {
         auto dist2 = [&](size_t i) {

@@ -297,4 +297,40 @@ TEST(RoadMesh, CulledStretchesLieWhollyOutsideTheView) {
     }
 }
 
+// Roads a level designer could write by mistake still give sound pieces, in reasonable
+// numbers: a point very far off, a step longer than the road, a road that comes back on
+// itself, and kerbs along more than its length.
+TEST(RoadMesh, OddRoadsGiveSoundPieces) {
+    struct Case {
+        const char* name;
+        std::vector<Vec3> points;
+        float step;
+    } cases[] = {
+        {"a point very far off", {{0, 0, 0}, {0, 0, 30}, {0, 0, 3e12f}}, 2},
+        {"a step longer than the road", {{0, 0, 0}, {5, 0, 40}, {30, 0, 60}}, 500},
+        {"out and back on itself", {{0, 0, 0}, {0, 0, 50}, {0.5f, 0, 50.5f}, {0, 0, 0.5f}}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RoadSpline r;
+        lay(r, kRoads[0]);
+        r.points = k.points;
+        r.step = k.step;
+        r.kerbs = {{-1, -50, 1e12f}, {1, 0, 1e12f}};
+        ASSERT_EQ(r.fault(), "");
+        const RoadGeometry g = road_geometry(r);
+        const auto pieces = app::road_pieces(r);
+        ASSERT_FALSE(pieces.empty());
+        size_t triangles = 0, fine = (g.deck.indices.size() + g.kerbs.indices.size() + g.barriers.indices.size()) / 3;
+        for (const app::GroundPiece& p : pieces) {
+            triangles += p.data.indices.size() / 3;
+            EXPECT_LE(p.blocks.size(), g.centre.size());
+            for (uint32_t i : p.data.indices) ASSERT_LT(i, p.data.vertex_count());
+            for (float f : p.data.vertices) ASSERT_TRUE(std::isfinite(f));
+        }
+        EXPECT_LE(triangles, fine) << "more triangles than the road has";
+        EXPECT_GT(triangles, 0u);
+    }
+}
+
 }  // namespace
