@@ -105,7 +105,7 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const DrawItem& it = items[static_cast<size_t>(i)];
         if (out.empty() || key(items[static_cast<size_t>(out.back().first)]) != key(it)) {
-            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed, it.floor});
+            out.push_back({it.mesh, it.material, it.mirrored, i, 0, it.detail, it.unshadowed, it.floor, it.texture});
             nearest.push_back(it.dist);
             top.push_back(it.top);
             layers.push_back(layer(it));
@@ -118,9 +118,12 @@ std::vector<Batch> make_batches(std::vector<DrawItem>& items) {
     // Floors after the solids, the highest first (markings, roads, then the ground):
     // what stands on them has filled the depth buffer, so their hidden pixels are never
     // shaded. The terrain's hills after the floors: an apron or a road over them hides
-    // far more of them than they hide of it.
+    // far more of them than they hide of it. The standing things by program and
+    // texture, then nearest first.
+    auto state = [&](size_t i) { return std::make_tuple(out[i].unshadowed, out[i].texture != 0, out[i].texture); };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (layers[a] != layers[b]) return layers[a] < layers[b];
+        if (layers[a] == 0 && state(a) != state(b)) return state(a) < state(b);
         return layers[a] == 1 ? top[a] > top[b] : nearest[a] < nearest[b];
     });
     std::vector<Batch> sorted;

@@ -4,7 +4,9 @@
 // batches of one mesh and one material, each drawn as one instanced call.
 //   - opaque batches go nearest first, so hidden pixels fail the depth test early;
 //     inside a batch the instances run near to far too; floors go after the rest,
-//     and the terrain's hills after the floors (see make_batches)
+//     and the terrain's hills after the floors (see make_batches); the standing things
+//     go by program (shadow lookup or not, textured or plain) and texture first, each
+//     change of them costing software GL more than the depth test saves
 //   - mirrored objects (negative scale) get batches of their own: they wind the other way
 
 #include <vector>
@@ -35,6 +37,8 @@ struct DrawItem {
     float bottom = 0;  // and lowest
     /// Wholly outside the sun's shadow box: drawn by the program without the lookup.
     bool unshadowed = false;
+    /// Its material's main texture (0: plain), which picks the program too.
+    unsigned texture = 0;
 };
 
 struct Batch {
@@ -45,6 +49,7 @@ struct Batch {
     MeshDetail detail = MeshDetail::Full;
     bool unshadowed = false;
     bool floor = false;
+    unsigned texture = 0;
 };
 
 struct Aabb {

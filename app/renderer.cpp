@@ -373,6 +373,13 @@ void Renderer::collect(engine::World& world, Vec3 eye, const Mat4& vp, float px_
         (solid ? opaque_ : transparent_).push_back(item);
     }
     collect_ground(world, eye, view, light, still, px_per_m, &lowest);
+    frame_textures_.clear();
+    for (auto* list : {&opaque_, &transparent_})
+        for (DrawItem& it : *list) {
+            auto [t, fresh] = frame_textures_.try_emplace(it.material, 0u);
+            if (fresh) t->second = texture_for(world, it.material->main_texture);
+            it.texture = t->second;
+        }
     if (shadow_view_.radius > 0) {
         // What the lookups cannot find a shadow for (past the box, even a little off
         // each surface) is drawn without them.
@@ -430,7 +437,7 @@ void Renderer::bind_instances(const Mesh& m, size_t first) const {
         gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + (16 + c * 3) * sizeof(float)));
 }
 
-void Renderer::draw_batches(const std::vector<Batch>& batches, engine::World& world, size_t base, int* drawn, int parts) {
+void Renderer::draw_batches(const std::vector<Batch>& batches, size_t base, int* drawn, int parts) {
     long total = 0, sent = 0;
     if (parts > 1)
         for (const Batch& b : batches) total += static_cast<long>(mesh_for(b.mesh, b.detail).count / 3) * b.count;
@@ -439,11 +446,7 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, engine::World& wo
     FramePrograms& fp = frame_progs_;
     for (const Batch& b : batches) {
         const engine::Material* mat = b.material;
-        if (mat != fp.looked_up) {
-            fp.looked_up_texture = texture_for(world, mat->main_texture);
-            fp.looked_up = mat;
-        }
-        const unsigned tex = fp.looked_up_texture;
+        const unsigned tex = b.texture;
         MeshProgram& p = use_program(!b.unshadowed, tex != 0);
         // Plain programs read no main texture.
         if (tex && !(fp.texture_known && fp.texture == tex)) {
@@ -502,7 +505,6 @@ void Renderer::pick_programs(const Lights& lights, bool shadow) {
     fp.ready.clear();
     fp.current = nullptr;
     fp.texture_known = false;
-    fp.looked_up = nullptr;
     // Material pointers outlive a frame, their values may not.
     for (auto& [key, p] : mesh_progs_) p.material = nullptr;
 }
@@ -608,7 +610,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
     census_.pass(CensusPass::Solids);
-    draw_batches(opaque_batches_, world, opaque_base_, &stats_.mesh_draws, kSolidParts);
+    draw_batches(opaque_batches_, opaque_base_, &stats_.mesh_draws, kSolidParts);
     stats_.batches = static_cast<int>(opaque_batches_.size());
     gl::Disable(GL_CULL_FACE);
     // The sky fills only what the solid objects left uncovered.
@@ -623,8 +625,8 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
         gl::DepthMask(GL_FALSE);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             const DrawItem& t = transparent_[i];
-            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed, false};
-            draw_batches({one}, world, transparent_base_, &stats_.transparent_draws);
+            Batch one{t.mesh, t.material, t.mirrored, static_cast<int>(i), 1, t.detail, t.unshadowed, false, t.texture};
+            draw_batches({one}, transparent_base_, &stats_.transparent_draws);
         }
         gl::DepthMask(GL_TRUE);
         gl::Disable(GL_BLEND);

@@ -194,8 +194,6 @@ private:
         MeshProgram* current = nullptr;
         unsigned texture = 0;
         bool texture_known = false;
-        const engine::Material* looked_up = nullptr;
-        unsigned looked_up_texture = 0;
     };
     /// What the lit programs' uniforms are set from.
     struct FrameUniforms {
@@ -236,7 +234,7 @@ private:
     /// over 1 the draws go to the rasteriser threads in that many parts of about equal
     /// triangles: software GL rasterises nothing before a flush, so they start on the
     /// first part while the calling thread sets up the rest.
-    void draw_batches(const std::vector<Batch>& batches, engine::World& world, size_t base, int* drawn, int parts = 1);
+    void draw_batches(const std::vector<Batch>& batches, size_t base, int* drawn, int parts = 1);
     void draw_sky(engine::World& world, const engine::Camera& cam, const engine::Mat4& inv_vp, engine::Vec3 eye);
     void step_particles(engine::World& world, float dt);
     /// px_per_m: pixels a metre spans one metre from the eye.
@@ -286,6 +284,8 @@ private:
     size_t opaque_base_ = 0, transparent_base_ = 0, caster_base_ = 0;
     std::map<int, MeshProgram> mesh_progs_;
     FramePrograms frame_progs_;
+    /// This frame's main texture of each material drawn.
+    std::unordered_map<const engine::Material*, unsigned> frame_textures_;
     FrameUniforms frame_uniforms_;
     unsigned sky_prog_ = 0;
     std::map<engine::MeshKind, Mesh> meshes_;

@@ -20,7 +20,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The tests that draw load Mesa, and SDL unloads it again before the leak check runs, so
 # the driver's allocations arrive with no module name a suppression could match: those
 # tests run with the leak check off, every other check on.
-GL_TESTS='^(RenderTest|HudContrast|CensusTest)\.'
+GL_TESTS='^(RenderTest|RenderStateTest|HudContrast|CensusTest)\.'
 (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 1800 -E "$GL_TESTS")
 (cd "$BUILD" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   ctest --output-on-failure -j "$(nproc)" --timeout 1800 -R "$GL_TESTS")

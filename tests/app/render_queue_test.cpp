@@ -73,6 +73,37 @@ TEST(MakeBatches, GroupsByMeshMaterialAndWindingNearestFirst) {
     EXPECT_EQ(total, 5);
 }
 
+// Standing things go by program and texture before distance: plain first, then each
+// texture's, the shadowed before those past the shadow's box, each run nearest first.
+// Floors keep their own order whatever their textures.
+TEST(MakeBatches, StandingThingsGoByProgramAndTextureThenNearestFirst) {
+    engine::Material m[6], floor_a, floor_b;
+    Vec3 eye(0, 3, 0);
+    struct Case {
+        float z;
+        unsigned texture;
+        bool unshadowed;
+    };
+    const Case cases[] = {{5, 2, false}, {10, 0, false}, {15, 1, false}, {20, 2, false}, {25, 0, true}, {30, 0, false}};
+    std::vector<app::DrawItem> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(app::make_item(MeshKind::Box, &m[i], at({0, 1, cases[i].z}), eye));
+        items.back().texture = cases[i].texture;
+        items.back().unshadowed = cases[i].unshadowed;
+    }
+    auto flat = [](Vec3 p) { return glm::scale(glm::translate(Mat4(1), p), Vec3(8, 0.02f, 8)); };
+    items.push_back(app::make_item(MeshKind::Box, &floor_a, flat({0, 0.05f, 3}), eye));
+    items.back().texture = 2;
+    items.push_back(app::make_item(MeshKind::Box, &floor_b, flat({0, 0.1f, 40}), eye));
+    auto batches = app::make_batches(items);
+    ASSERT_EQ(batches.size(), 8u);
+    std::vector<const engine::Material*> order;
+    for (const app::Batch& b : batches) order.push_back(b.material);
+    const std::vector<const engine::Material*> want = {&m[1], &m[5], &m[2], &m[0], &m[3], &m[4], &floor_b, &floor_a};
+    EXPECT_EQ(order, want);
+    for (const app::Batch& b : batches) EXPECT_EQ(b.texture, items[static_cast<size_t>(b.first)].texture);
+}
+
 // Ground, roads and markings draw after what stands on them, the highest first, so
 // the pixels hidden under trucks and kerbs fail the depth test instead of being shaded;
 // the terrain's hills after them all, however near, as the floors lie over them.
