@@ -35,9 +35,18 @@ Loop superellipse(float cx, float cy, float z, float a, float b, float n, int se
 /// The same loop with x and z swapped, y kept (a section across X rather than Z).
 Loop across_x(const Loop& l);
 
-/// Builds a vehicle part kind (app/meshes_vehicles.cpp) at cut 0 (full), 1 or 2 (the
-/// coarsest); false for any other kind.
+/// The cuts of the vehicle parts that have them: 0 the full mesh, 2 the coarsest.
+inline constexpr int kPartCuts = 3;
+/// Builds a vehicle part kind (app/meshes_vehicles.cpp) at a cut; false for any other kind.
 bool vehicle_part(Builder& b, engine::MeshKind kind, int cut);
+/// A part lofted round Z (the plane's body, a nacelle, the propeller's hub): the
+/// segments round its loops at each cut, and their largest radius at unit scale across
+/// X and Y. Null for the other kinds.
+struct RoundPart {
+    int around[kPartCuts];
+    float radius;
+};
+const RoundPart* round_part(engine::MeshKind kind);
 /// Whether the part has cuts with fewer segments.
 bool vehicle_part_has_coarse(engine::MeshKind kind);
 

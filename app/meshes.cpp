@@ -183,9 +183,10 @@ constexpr int kTyreLugs[] = {18, 6, 0};
 // outline is within a pixel or two of the full tread; the drum while the grooves, 0.07 of
 // the tyre's 0.5 radius, stay under a pixel deep.
 constexpr float kTyreBelow[] = {1e30f, 17, 6};
-// The vehicle parts' two cuts, below these radii of their bounds on screen (px): the
-// coarsest has half the full mesh's segments round, the other two thirds.
-constexpr float kPartBelow[] = {1e30f, 48, 24};
+// The vehicle parts not lofted round Z take their two cuts below these radii of their
+// bounds on screen (px): the coarsest has about half the full mesh's segments, the other
+// two thirds.
+constexpr float kPartBelow[mesh::kPartCuts] = {1e30f, 48, 24};
 
 enum class Curve { None, Around, AroundAndRings, Tyre, Part };
 
@@ -220,7 +221,7 @@ int detail_count(engine::MeshKind kind) {
         case Curve::Around: return kAroundCuts;
         case Curve::AroundAndRings: return kAroundCuts * kRingCuts;
         case Curve::Tyre: return static_cast<int>(std::size(kTyreLugs));
-        case Curve::Part: return static_cast<int>(std::size(kPartBelow));
+        case Curve::Part: return mesh::kPartCuts;
         case Curve::None: break;
     }
     return 1;
@@ -251,8 +252,12 @@ MeshDetail detail_for(engine::MeshKind kind, const engine::Mat4& model, float di
                 if (round < kTyreBelow[i]) cut = i;
             break;
         case Curve::Part:
-            for (int i = 1; i < static_cast<int>(std::size(kPartBelow)); ++i)
-                if (mesh_radius * px < kPartBelow[i]) cut = i;
+            if (const mesh::RoundPart* r = mesh::round_part(kind)) {
+                cut = coarsest(r->around, mesh::kPartCuts, 1, r->radius * std::max(sx, sy) * px, 1.0f);
+            } else {
+                for (int i = 1; i < mesh::kPartCuts; ++i)
+                    if (mesh_radius * px < kPartBelow[i]) cut = i;
+            }
             break;
         case Curve::None: break;
     }

@@ -286,16 +286,30 @@ void counterweight(Builder& b, int per_corner) {
 
 }  // namespace
 
-bool vehicle_part(Builder& b, MeshKind kind, int cut) {
-    // Segments (or aerofoil points, corner steps) by cut, the full mesh first.
-    auto pick = [&](int full, int medium, int coarse) { return cut <= 0 ? full : cut == 1 ? medium : coarse; };
+const RoundPart* round_part(MeshKind kind) {
+    // The body's loops reach its full width; the nacelle's are round; the propeller's
+    // hub is 0.11 of the blades' reach.
+    static const RoundPart body{{24, 16, 12}, 0.5f}, nacelle{{16, 12, 8}, 0.5f}, hub{{12, 8, 6}, 0.11f};
     switch (kind) {
-        case MeshKind::Fuselage: fuselage(b, pick(24, 16, 12)); return true;
+        case MeshKind::Fuselage: return &body;
+        case MeshKind::Nacelle: return &nacelle;
+        case MeshKind::Propeller: return &hub;
+        default: return nullptr;
+    }
+}
+
+bool vehicle_part(Builder& b, MeshKind kind, int cut) {
+    cut = std::clamp(cut, 0, kPartCuts - 1);
+    // Segments (or aerofoil points, corner steps) by cut, the full mesh first.
+    auto pick = [&](int full, int medium, int coarse) { return cut == 0 ? full : cut == 1 ? medium : coarse; };
+    const RoundPart* round = round_part(kind);
+    switch (kind) {
+        case MeshKind::Fuselage: fuselage(b, round->around[cut]); return true;
         case MeshKind::FuselageGlass: fuselage_glass(b); return true;
         case MeshKind::Wing: wing(b, pick(10, 6, 4)); return true;
         case MeshKind::Fin: fin(b, pick(10, 6, 4)); return true;
-        case MeshKind::Nacelle: nacelle(b, pick(16, 12, 8)); return true;
-        case MeshKind::Propeller: propeller(b, pick(12, 8, 6)); return true;
+        case MeshKind::Nacelle: nacelle(b, round->around[cut]); return true;
+        case MeshKind::Propeller: propeller(b, round->around[cut]); return true;
         case MeshKind::Star: star(b); return true;
         case MeshKind::Ring: ring(b, pick(20, 16, 12), pick(8, 8, 4)); return true;
         case MeshKind::Counterweight: counterweight(b, pick(5, 3, 2)); return true;

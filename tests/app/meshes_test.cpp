@@ -417,4 +417,78 @@ TEST(Meshes, TheCutChosenBySizeStaysWithinAPixelOfTheTrueShape) {
     EXPECT_EQ(app::detail_for(MeshKind::Box, engine::Mat4(1), 500, px_per_m), app::MeshDetail::Full);
 }
 
+// The nearest point of triangle abc to p (by the triangle's regions).
+Vec3 nearest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Vec3 bp = p - b;
+    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const Vec3 cp = p - c;
+    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// How far any point of one mesh lies from the other's surface, both ways, at a scale.
+float apart(const app::MeshData& m, const app::MeshData& n, Vec3 scale) {
+    auto one_way = [&](const app::MeshData& from, const app::MeshData& to) {
+        float worst = 0;
+        const int k = 3;
+        for (size_t t = 0; t < from.indices.size(); t += 3) {
+            const Vec3 a = pos(from, from.indices[t]) * scale, b = pos(from, from.indices[t + 1]) * scale,
+                       c = pos(from, from.indices[t + 2]) * scale;
+            for (int i = 0; i <= k; ++i)
+                for (int j = 0; i + j <= k; ++j) {
+                    const Vec3 p = a + (b - a) * (float(i) / k) + (c - a) * (float(j) / k);
+                    float d = 1e30f;
+                    for (size_t u = 0; u < to.indices.size() && d > 1e-6f; u += 3)
+                        d = std::min(d, glm::length(p - nearest_on_triangle(p, pos(to, to.indices[u]) * scale, pos(to, to.indices[u + 1]) * scale,
+                                                                             pos(to, to.indices[u + 2]) * scale)));
+                    worst = std::max(worst, d);
+                }
+        }
+        return worst;
+    };
+    return std::max(one_way(m, n), one_way(n, m));
+}
+
+// The plane's body, its nacelles and fairings and its propeller, at the scales the plane
+// uses them: the cut chosen by size stays within a pixel of the full mesh, from far off
+// to close up, where it is the full mesh; a long nacelle is cut by its thickness.
+TEST(Meshes, TheVehiclePartsCutBySizeStayWithinAPixelOfTheFullMesh) {
+    struct Part {
+        MeshKind kind;
+        Vec3 scale;
+    };
+    const Part parts[] = {{MeshKind::Fuselage, {4, 3.4f, 24}}, {MeshKind::Nacelle, {1.1f, 1.3f, 6}},
+                          {MeshKind::Nacelle, {2.6f, 0.7f, 7.5f}}, {MeshKind::Propeller, {3.8f, 3.8f, 3.8f}}};
+    const float px_per_m = 600;
+    for (const Part& p : parts) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(p.kind)));
+        const engine::Mat4 model = glm::scale(engine::Mat4(1), p.scale);
+        const app::MeshData full = app::make_mesh(p.kind);
+        std::map<int, float> error;  // metres, by cut
+        int close_cut = -1;
+        for (float dist = 400; dist >= 2; dist /= 1.3f) {
+            const int cut = static_cast<int>(app::detail_for(p.kind, model, dist, px_per_m));
+            ASSERT_LT(cut, app::detail_count(p.kind));
+            auto [it, fresh] = error.try_emplace(cut, 0.0f);
+            if (fresh) it->second = cut == 0 ? 0 : apart(app::make_mesh(p.kind, static_cast<app::MeshDetail>(cut)), full, p.scale);
+            EXPECT_LE(it->second * px_per_m / dist, 1.0f) << "cut " << cut << " at " << dist << " m";
+            close_cut = cut;
+        }
+        EXPECT_EQ(close_cut, 0);
+        EXPECT_EQ(error.size(), static_cast<size_t>(app::detail_count(p.kind))) << "every cut taken somewhere";
+    }
+}
+
 }  // namespace
