@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace vehicle {
 
@@ -72,10 +71,16 @@ bool ray_shape(const btCollisionObject* object, const btCollisionShape* shape, c
     return ray_other(object, shape, pose, from, to, best, normal);
 }
 
-/// Every object whose bounds the ray crosses.
-struct Candidates final : btBroadphaseRayCallback {
-    std::vector<const btCollisionObject*> objects;
-    Candidates(const btVector3& from, const btVector3& to) {
+/// Tests each object whose bounds the ray crosses as the broadphase finds it: a wheel's
+/// ray runs four times a step per vehicle, and a list of candidates cost a heap block
+/// each time. Found in the same order as a list would hold them, so ties go the same way.
+struct Nearest final : btBroadphaseRayCallback {
+    const btVector3 from, to;
+    const btCollisionObject* self;
+    int mask;
+    btScalar best = 1;
+    std::optional<GroundHit> hit;
+    Nearest(const btVector3& f, const btVector3& t, const btCollisionObject* s, int m) : from(f), to(t), self(s), mask(m) {
         btVector3 dir = to - from;
         const btScalar len = dir.length();
         if (len > 0) dir /= len;
@@ -86,7 +91,13 @@ struct Candidates final : btBroadphaseRayCallback {
         m_lambda_max = len;
     }
     bool process(const btBroadphaseProxy* proxy) override {
-        objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self || !o->hasContactResponse()) return true;
+        const btBroadphaseProxy* own = o->getBroadphaseHandle();
+        if (!own || (own->m_collisionFilterGroup & mask) == 0) return true;
+        btVector3 normal;
+        if (ray_shape(o, o->getCollisionShape(), o->getWorldTransform(), from, to, best, normal))
+            hit = GroundHit{from.lerp(to, best), normal.normalized(), best, o};
         return true;
     }
 };
@@ -95,19 +106,9 @@ struct Candidates final : btBroadphaseRayCallback {
 
 std::optional<GroundHit> cast_ground_ray(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
                                          const btCollisionObject* self, int mask) {
-    Candidates found(from, to);
-    const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from, to, found);
-    btScalar best = 1;
-    std::optional<GroundHit> out;
-    for (const btCollisionObject* o : found.objects) {
-        if (o == self || !o->hasContactResponse()) continue;
-        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        if (!proxy || (proxy->m_collisionFilterGroup & mask) == 0) continue;
-        btVector3 normal;
-        if (ray_shape(o, o->getCollisionShape(), o->getWorldTransform(), from, to, best, normal))
-            out = GroundHit{from.lerp(to, best), normal.normalized(), best, o};
-    }
-    return out;
+    Nearest nearest(from, to, self, mask);
+    const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from, to, nearest);
+    return nearest.hit;
 }
 
 }  // namespace vehicle
