@@ -203,7 +203,11 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
         const float along = 0.5f * (g.distance[i] + g.distance[i + 1]);
         return std::min(stretches - 1, int(along / stretch_len));
     };
-    for (const auto& [part, material, kind] : parts) {
+    for (const auto& entry : parts) {
+        // Plain names: clang 14 lets no lambda take a structured binding.
+        const engine::RoadPart* part = entry.part;
+        const engine::MaterialRef& material = entry.material;
+        const GroundKind kind = entry.kind;
         if (part->empty()) continue;
         GroundPiece whole;
         for (size_t i = 0; i < part->positions.size(); ++i)
