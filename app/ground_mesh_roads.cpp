@@ -224,8 +224,7 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
             engine::RoadPart& into = split[size_t(stretch_of((q[0].p + q[1].p + q[2].p + q[3].p) * 0.25f))];
             push_quad(into, {&q[0], &q[1], &q[2], &q[3]}, q[0].n);
         }
-        // Structured bindings are named in the captures: clang 14 cannot capture them by [&].
-        auto add = [&out, &whole, casts, material = material, kind = kind](GroundPiece p) {
+        auto add = [&](GroundPiece p) {
             ground_build::bound(p);
             p.material = material;
             p.kind = kind;
