@@ -224,12 +224,13 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
             engine::RoadPart& into = split[size_t(stretch_of((q[0].p + q[1].p + q[2].p + q[3].p) * 0.25f))];
             push_quad(into, {&q[0], &q[1], &q[2], &q[3]}, q[0].n);
         }
+        const bool floor = whole.floor;
         auto add = [&](GroundPiece p) {
             ground_build::bound(p);
             p.material = material;
             p.kind = kind;
             p.casts = casts;
-            p.floor = whole.floor;
+            p.floor = floor;
             out.push_back(std::move(p));
         };
         if (split.empty()) {

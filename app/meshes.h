@@ -50,7 +50,6 @@ MeshData make_mesh(engine::MeshKind kind);
 enum class MeshDetail : uint8_t { Full = 0 };
 /// The cuts a kind has (1 for the flat kinds); cuts 0 .. count - 1.
 int detail_count(engine::MeshKind kind);
-inline bool has_detail(engine::MeshKind kind, MeshDetail detail) { return static_cast<int>(detail) < detail_count(kind); }
 /// The shape at a cut; a cut the kind lacks comes out as its full mesh.
 MeshData make_mesh(engine::MeshKind kind, MeshDetail detail);
 

@@ -1,6 +1,7 @@
 #include "app/renderer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -144,7 +145,8 @@ Renderer::Mesh Renderer::upload_mesh(const MeshData& d) {
 }
 
 const Renderer::Mesh& Renderer::mesh_for(engine::MeshKind kind, MeshDetail detail) const {
-    // A level the kind lacks: the next finer one it has.
+    // A level the kind lacks: the next lower-numbered one it has (every cut is uploaded,
+    // so this only serves kinds with fewer levels).
     for (int d = static_cast<int>(detail); d > 0; --d) {
         auto it = detailed_meshes_.find({kind, static_cast<MeshDetail>(d)});
         if (it != detailed_meshes_.end()) return it->second;
@@ -205,6 +207,7 @@ Renderer::MeshProgram* Renderer::mesh_program(int dir_count, int point_count, bo
     if (!id) return nullptr;
     MeshProgram& p = mesh_progs_[key];
     p.id = id;
+    p.textured = textured;
     return &p;
 }
 
@@ -448,10 +451,12 @@ void Renderer::draw_batches(const std::vector<Batch>& batches, size_t base, int*
         const engine::Material* mat = b.material;
         const unsigned tex = b.texture;
         MeshProgram& p = use_program(!b.unshadowed, tex != 0);
-        // Plain programs read no main texture.
-        if (tex && !(fp.texture_known && fp.texture == tex)) {
-            gl::BindTexture(GL_TEXTURE_2D, tex);
-            fp.texture = tex;
+        // Plain programs read no main texture; a plain batch on the textured fallback
+        // reads white.
+        const unsigned read = p.textured ? (tex ? tex : ui_->white_texture()) : 0;
+        if (read && !(fp.texture_known && fp.texture == read)) {
+            gl::BindTexture(GL_TEXTURE_2D, read);
+            fp.texture = read;
             fp.texture_known = true;
             ++stats_.texture_binds;
         }
@@ -497,7 +502,7 @@ void Renderer::pick_programs(const Lights& lights, bool shadow) {
             if (!p) {
                 if (!warned_["program"]) log_.error("renderer: " + perr);
                 warned_["program"] = true;
-                p = mesh_program(1, 0, false, true, &perr);
+                p = mesh_program(1, 0, false, textured, &perr);
                 if (!p) p = mesh_program(1, 0, true, true, &perr);  // built by init
             }
             fp.by[shadowed][textured] = p;
@@ -525,6 +530,7 @@ Renderer::MeshProgram& Renderer::use_program(bool shadowed, bool textured) {
 void Renderer::set_up_program(MeshProgram& p, bool with_shadow) {
     ++stats_.programs_set_up;
     const FrameUniforms& f = frame_uniforms_;
+    assert(f.lights && "a lit program is set up only inside draw_world");
     const Lights& lights = *f.lights;
     const engine::RenderSettings* rs = f.settings;
     auto loc = [&p](const char* n) { return p.location(n); };
@@ -643,6 +649,7 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     census_.pass(CensusPass::Puffs);
     draw_billboards(world, vp, eye, Vec3(cam_pose[0]), Vec3(cam_pose[1]), dt, px_per_m);
     draw_flares(world, vp, eye, w, h);
+    frame_uniforms_.lights = nullptr;
 }
 
 }  // namespace app

@@ -182,6 +182,8 @@ private:
         int location(const char* name);
         /// The material its uniforms hold this frame.
         const engine::Material* material = nullptr;
+        /// Reads the main texture (a plain batch on it binds white).
+        bool textured = true;
     };
     /// The lit program for these light counts (compiled on first use); `shadow` with the
     /// sun's lookup, `textured` with the main texture's.
@@ -199,7 +201,7 @@ private:
     struct FrameUniforms {
         engine::Mat4 vp{1};
         engine::Vec3 eye{0}, ambient{0};
-        const Lights* lights = nullptr;
+        const Lights* lights = nullptr;  // draw_world's own: cleared when it returns
         const engine::RenderSettings* settings = nullptr;
         bool shadow = false;
     };

@@ -116,7 +116,8 @@ bool Renderer::show_blocks(GroundDraw& d, const Mat4& model, const Frustum& view
         in_view = in_view || seen;
     }
     if (!changed) return in_view;
-    // The blocks in view to the front of the index buffer, and only those drawn.
+    // The blocks in view or in a shadow map's box to the front of the index buffer, and
+    // only those drawn.
     shown_indices_.clear();
     for (size_t i = 0; i < d.blocks.size(); ++i)
         if (d.shown[i]) {
