@@ -71,9 +71,9 @@ bool ray_shape(const btCollisionObject* object, const btCollisionShape* shape, c
     return ray_other(object, shape, pose, from, to, best, normal);
 }
 
-/// Tests each object whose bounds the ray crosses as the broadphase finds it: a wheel's
-/// ray runs four times a step per vehicle, and a list of candidates cost a heap block
-/// each time. Found in the same order as a list would hold them, so ties go the same way.
+/// Tests each object whose bounds the ray crosses as the broadphase finds it, with
+/// nothing to allocate: a wheel's ray runs four times a step per vehicle. The first of
+/// equally near hits wins.
 struct Nearest final : btBroadphaseRayCallback {
     const btVector3 from, to;
     const btCollisionObject* self;

@@ -178,7 +178,7 @@ struct ContactRecord {
     ColliderEntry* a;
     ColliderEntry* b;
     // The point that speaks for the pair, read only for a contact that begins: valid
-    // until the next step.
+    // only until this step's events are built (a removal frees manifolds).
     const btManifoldPoint* pt;
     const btCollisionObject* obj_a;  // a's side of the manifold (body or object)
     const btCollisionObject* obj_b;

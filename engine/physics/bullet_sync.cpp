@@ -180,8 +180,12 @@ void Backend::sync_collider(ColliderEntry& e) {
             if (!(local == e.local)) {
                 e.local = local;
                 e.body->moved_step = step_no_;
-                if (e.trigger) e.pose_dirty = triggers_waiting_ = true;
-                else e.body->parts_dirty = true;
+                if (e.trigger) {
+                    e.pose_dirty = true;
+                    triggers_waiting_ = true;
+                } else {
+                    e.body->parts_dirty = true;
+                }
             }
         } else {
             e.object->setWorldTransform(make_transform(centre, rot));

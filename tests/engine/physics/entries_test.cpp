@@ -185,7 +185,12 @@ TEST(PhysicsEntries, WhatLeavesOrJoinsLeavesEveryOtherBodyAsItWas) {
             r.actor->frame = 0;
         } else if (c.from_contact) {
             handler = &r.dropper->add_component<ContactActor>();
-            handler->act = [&] { c.now(r); };
+            // Flushed at once, as a scene switch does: removed inside the dispatch, not
+            // at the frame's end.
+            handler->act = [&] {
+                c.now(r);
+                r.h->flush_removals();
+            };
         } else {
             c.now(r);
         }
@@ -253,9 +258,17 @@ TEST(PhysicsEntries, ManyBodiesMadeAndRemovedEachKeepTheirOwnEntry) {
     };
     for (int i = 0; i < 150; ++i) make(i);
     h.step(2);
-    for (size_t k = 0; k < alive.size(); k += 3) h->destroy(*alive[k]);
-    std::erase_if(alive, [&, k = size_t(0)](SceneObject*) mutable { return k++ % 3 == 0; });
-    h.step(1);
+    std::vector<SceneObject*> kept;
+    for (size_t k = 0; k < alive.size(); ++k) {
+        if (k % 3 == 0)
+            h->destroy(*alive[k]);
+        else
+            kept.push_back(alive[k]);
+    }
+    alive = std::move(kept);
+    // Two steps: the first takes the destroyed objects out, the next frees their entries,
+    // so the newcomers below take their rooms.
+    h.step(2);
     for (int i = 150; i < 260; ++i) make(i);
     h.step(32);  // half a second: each has fallen and slid by its own velocity
     for (SceneObject* o : alive) {
