@@ -217,6 +217,7 @@ private:
 
     void draw_world(engine::World& world, const engine::Camera& cam, int w, int h);
     void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp, float px_per_m);
+    float shadow_lookup_offset() const;
     static Mesh upload_mesh(const MeshData& d);
     const Mesh& mesh_for(engine::MeshKind kind, MeshDetail detail) const;
     bool draw_shadow_map();
