@@ -619,4 +619,31 @@ TEST_F(RenderTest, GroundBlocksOutOfViewLeftOutAndDrawnAgainWhenBack) {
     EXPECT_EQ(again, ahead) << "the same view drawn differently on coming back";
 }
 
+// A road's stretch wholly out of view still throws its shadow into the view: a tall
+// barrier beside the road, a low sun behind it, and the camera looking down at the
+// floor far out in the barrier's shadow.
+TEST_F(RenderTest, ARoadStretchOutOfViewStillShadowsWhatIsInView) {
+    auto& cam = camera(Vec3(0, 2, -14), Vec3(0, 0, -13.95f), 0, Color{0, 0, 1, 1});
+    auto& floor = h_.object("Floor");
+    floor.transform().set_local_scale(Vec3(200, 1, 200));
+    auto& fr = floor.add_component<engine::MeshRenderer>();
+    fr.mesh = engine::MeshKind::Plane;
+    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    auto& road = h_.object("Road").add_component<engine::RoadSpline>();
+    road.points = {Vec3(-80, 0, 0), Vec3(0, 0, 0), Vec3(80, 0, 0)};
+    road.barriers = {{-1, 0, 1e9f}};
+    road.barrier_height = 8;
+    ASSERT_EQ(road.fault(), "");
+    for (Vec3 p : engine::road_geometry(road).barriers.positions) ASSERT_GT(p.z, 3.5f) << "the barrier on the far side";
+    // Shining toward -Z, 20 degrees down: the barrier's shadow reaches 22 m across.
+    sun(Vec3(20, 180, 0));
+    renderer_->set_shadows(true, 1024, 30);
+    const float shaded = floor_at(draw(), cam, Vec3(0, 0, -14));
+    road.barriers.clear();
+    road.changed();
+    const float lit = floor_at(draw(), cam, Vec3(0, 0, -14));
+    EXPECT_GT(lit, 0.3f);
+    EXPECT_LT(shaded, lit * 0.85f) << "the barrier out of view threw no shadow";
+}
+
 }  // namespace
