@@ -315,7 +315,10 @@ TEST(PhysicsEntries, ABodysNewOrMovedTriggerIsPosedOnceItCanBe) {
     EXPECT_NE(std::find(events.begin(), events.end(), "Sensor:enter:Zone"), events.end());
 
     // And one added to a body in the world that stands still, then one given a new offset
-    // into the zone: each is posed the next step.
+    // into the zone: each is posed the next step. Kinematic, so no write-back poses them
+    // anyway.
+    rb.is_kinematic = true;
+    h.step(1);
     SceneObject& probe = h.object("Probe", &cart);
     probe.transform().set_local_position({0, 0, 30});
     probe.add_component<SphereCollider>().is_trigger = true;
