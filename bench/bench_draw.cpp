@@ -14,20 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/gl.h"
 #include "app/gl_util.h"
-#include "app/ground_mesh.h"
-#include "app/meshes.h"
-#include "app/render_queue.h"
 #include "app/render_shaders.h"
-#include "app/runner.h"
+#include "bench/heaviest_view.h"
 #include "bench/offscreen_gl.h"
-#include "engine/store/store.h"
 #include "engine/ui/ui.h"
 #include "glm/gtc/matrix_transform.hpp"
 #include "glm/gtc/type_ptr.hpp"
@@ -35,50 +30,9 @@
 namespace {
 
 using bench::gl;
-
-std::unique_ptr<app::Runner> play_level(int level) {
-    app::RunnerSettings s;
-    s.options.headless = true;
-    s.options.autopilot = true;
-    s.options.scene = "gameplay";
-    s.options.level = level;
-    s.options.mission = 0;
-    s.content_dir = std::string(FIELDHAUL_SOURCE_DIR) + "/content";
-    s.log_to_stderr = false;
-    s.store = std::make_unique<engine::MemoryStore>();
-    s.progress_every = 0;
-    s.print = [](const std::string&) {};
-    auto r = std::make_unique<app::Runner>(std::move(s));
-    if (!r->start()) return nullptr;
-    for (int i = 0; i < 240; ++i) r->frame();
-    return r;
-}
-
-struct Heaviest {
-    std::unique_ptr<app::Runner> runner;
-    int level = -1;
-    int draws = 0;
-};
-
-Heaviest& heaviest() {
-    static Heaviest h = [] {
-        Heaviest best;
-        const char* only = std::getenv("LEVEL");
-        const int first = only ? std::atoi(only) : 0, last = only ? first : 14;
-        for (int level = first; level <= last; ++level) {
-            auto r = play_level(level);
-            if (!r) continue;
-            gl().renderer->set_shadows(true);
-            gl().draw(r->world());
-            int draws = gl().renderer->stats().mesh_draws + gl().renderer->stats().transparent_draws;
-            if (draws > best.draws) best.runner = std::move(r), best.level = level, best.draws = draws;
-        }
-        // Falling snow takes its lifetime to fill the sky: draw the steady state.
-        if (best.runner) gl().renderer->advance_effects(best.runner->world(), 16);
-        return best;
-    }();
-    return h;
-}
+using bench::Heaviest;
+using bench::heaviest;
+using bench::heaviest_or_skip;
 
 void report(benchmark::State& state) {
     const app::FrameStats& st = gl().renderer->stats();
@@ -99,19 +53,6 @@ void report(benchmark::State& state) {
     state.counters["programs"] = st.programs_set_up;
     state.counters["switches"] = st.program_switches;
     state.counters["binds"] = st.texture_binds;
-}
-
-// The heaviest view, or null (and the benchmark skipped) when it cannot be drawn.
-Heaviest* heaviest_or_skip(benchmark::State& state) {
-    if (!gl().ok()) {
-        state.SkipWithError(("no GL context: " + gl().error).c_str());
-        return nullptr;
-    }
-    if (!heaviest().runner) {
-        state.SkipWithError("no level of the shipped content could be played");
-        return nullptr;
-    }
-    return &heaviest();
 }
 
 void draw_heaviest(benchmark::State& state, bool shadows, float scale, int texels = app::Renderer::kShadowTexels) {
@@ -617,152 +558,6 @@ void BM_CallCost(benchmark::State& state) {
     state.counters["calls"] = way == 0 || way == 5 || way == 6 || (way >= 8 && way <= 10) || way >= 14 ? 1 : n;
 }
 
-// The ground and road triangles of the heaviest view by kind, as the renderer picks its
-// pieces (each tile's cut, each piece's bounds against the view), and how many of the
-// drawn ones lie wholly outside the view: they cost the calling thread their vertex
-// work and clipping for nothing. The table goes to stderr once; the figures are the
-// counters.
-void BM_GroundInView(benchmark::State& state) {
-    Heaviest* found = heaviest_or_skip(state);
-    if (!found) return;
-    engine::World& world = found->runner->world();
-    const engine::Camera* cam = app::Renderer::pick_camera(world);
-    if (!cam) {
-        state.SkipWithError("no camera");
-        return;
-    }
-    const engine::Mat4 proj = app::Renderer::projection_matrix(*cam, float(bench::kW) / float(bench::kH));
-    const engine::Mat4 vp = proj * app::Renderer::view_matrix(*cam);
-    const engine::Vec3 eye = cam->transform().position();
-    const float px_per_m = proj[1][1] * 0.5f * float(bench::kH);
-    const app::Frustum view(vp);
-    struct Drawn {
-        engine::Mat4 model;
-        std::vector<app::GroundPiece> pieces;
-        std::vector<int> cuts;  // by tile
-    };
-    std::vector<Drawn> all;
-    for (engine::Terrain* t : world.live<engine::Terrain>()) {
-        app::TerrainDetail d = app::terrain_detail(*t);
-        Drawn one{t->transform().world_matrix(), std::move(d.fine), {}};
-        one.cuts = app::tile_cuts(d.tiles, one.model, eye, px_per_m);
-        for (app::GroundPiece& p : d.coarse) one.pieces.push_back(std::move(p));
-        all.push_back(std::move(one));
-    }
-    for (engine::RoadSpline* r : world.live<engine::RoadSpline>())
-        all.push_back({r->transform().world_matrix(), app::road_pieces(*r), {}});
-    const char* kinds[] = {"ground_fine", "ground_coarse", "deck", "kerbs", "barriers"};
-    struct Row {
-        long pieces = 0, drawn = 0, outside = 0, culled = 0;
-    };
-    Row rows[std::size(kinds)];
-    for (auto _ : state) {
-        for (Row& r : rows) r = {};
-        for (const Drawn& d : all)
-            for (const app::GroundPiece& p : d.pieces) {
-                if (p.tile >= 0 && d.cuts[size_t(p.tile)] != p.cut) continue;
-                Row& row = rows[p.kind == app::GroundKind::Ground ? (p.cut > 0) : size_t(p.kind) + 1];
-                auto sees = [&](engine::Vec3 centre, float radius) {
-                    return view.sees(engine::Vec3(d.model * engine::Vec4(centre, 1)), app::world_radius(radius, d.model));
-                };
-                const bool whole = sees(p.centre, p.radius);
-                const app::PieceBlock all_of{0, static_cast<uint32_t>(p.data.indices.size()), p.centre, p.radius};
-                const std::vector<app::PieceBlock> blocks = p.blocks.empty() || p.casts ? std::vector{all_of} : p.blocks;
-                for (const app::PieceBlock& b : blocks) {
-                    const app::ClipCount c = app::count_outside(p.data, vp * d.model, &b);
-                    if (!whole || !sees(b.centre, b.radius)) {
-                        row.culled += c.triangles;
-                        continue;
-                    }
-                    ++row.pieces;
-                    row.drawn += c.triangles;
-                    row.outside += c.outside;
-                }
-            }
-        benchmark::DoNotOptimize(rows);
-    }
-    static bool told = false;
-    if (!told) std::fprintf(stderr, "level %d: pieces or blocks drawn, their triangles, of them wholly outside the view, culled\n", found->level);
-    for (size_t i = 0; i < std::size(kinds); ++i) {
-        if (!told) std::fprintf(stderr, "  %-14s %5ld %7ld %7ld %7ld\n", kinds[i], rows[i].pieces, rows[i].drawn, rows[i].outside, rows[i].culled);
-        state.counters[std::string(kinds[i])] = static_cast<double>(rows[i].drawn);
-        state.counters[std::string(kinds[i]) + "_out"] = static_cast<double>(rows[i].outside);
-    }
-    told = true;
-}
-
-
-// The things standing in the heaviest view (every mesh renderer, not the ground or the
-// roads) counted as the renderer picks them: culled by the view, each cut chosen by its
-// size on screen. The table by mesh kind and cut, and by the object each hangs under
-// one below the scene's roots, goes to stderr once; the timed part is the count itself.
-struct ThingsCount {
-    std::map<std::pair<int, int>, std::pair<int, long>> by_kind;  // (kind, detail) -> things, triangles
-    std::map<std::string, std::pair<int, long>> by_owner;
-    long triangles = 0;
-    int things = 0;
-};
-
-ThingsCount count_things(engine::World& world) {
-    ThingsCount out;
-    engine::Camera* cam = app::Renderer::pick_camera(world);
-    if (!cam) return out;
-    const engine::Mat4 proj = app::Renderer::projection_matrix(*cam, static_cast<float>(bench::kW) / bench::kH);
-    const engine::Mat4 vp = proj * app::Renderer::view_matrix(*cam);
-    const app::Frustum view(vp);
-    const engine::Vec3 eye = cam->transform().position();
-    const float px_per_m = proj[1][1] * 0.5f * static_cast<float>(bench::kH);
-    static std::map<std::pair<int, int>, long> tris_of;
-    for (engine::MeshRenderer* r : world.live<engine::MeshRenderer>()) {
-        if (!r->enabled || r->mesh == engine::MeshKind::None) continue;
-        const engine::Material* m = r->current_material();
-        if (m && m->color.a <= 0.001f) continue;
-        app::DrawItem item = app::make_item(r->mesh, m, r->transform().world_matrix(), eye);
-        if (!view.sees(item.centre, item.radius)) continue;
-        item.detail = app::detail_for(r->mesh, item.model, item.dist, px_per_m);
-        const std::pair<int, int> key{static_cast<int>(r->mesh), static_cast<int>(item.detail)};
-        auto [it, fresh] = tris_of.try_emplace(key, 0);
-        if (fresh) it->second = static_cast<long>(app::make_mesh(r->mesh, item.detail).indices.size() / 3);
-        const engine::SceneObject* top = &r->scene_object();
-        while (top->parent() && top->parent()->parent()) top = top->parent();
-        std::string owner = top->name;
-        while (!owner.empty() && (std::isdigit(static_cast<unsigned char>(owner.back())) || owner.back() == '_')) owner.pop_back();
-        auto& k = out.by_kind[key];
-        ++k.first;
-        k.second += it->second;
-        auto& o = out.by_owner[owner];
-        ++o.first;
-        o.second += it->second;
-        out.triangles += it->second;
-        ++out.things;
-    }
-    return out;
-}
-
-void BM_ThingsInView(benchmark::State& state) {
-    Heaviest* found = heaviest_or_skip(state);
-    if (!found) return;
-    engine::World& w = found->runner->world();
-    ThingsCount c = count_things(w);
-    static bool told = false;
-    if (!told) {
-        told = true;
-        std::fprintf(stderr, "things in view: %d, %ld triangles\n  kind        cut  each  things  triangles\n", c.things, c.triangles);
-        for (const auto& [key, v] : c.by_kind) {
-            const char* name = "?";
-            for (const auto& [kind, n] : engine::enum_names(engine::MeshKind{}))
-                if (static_cast<int>(kind) == key.first) name = n;
-            std::fprintf(stderr, "  %-11s %3d %5ld %7d %10ld\n", name, key.second, v.second / v.first, v.first, v.second);
-        }
-        std::vector<std::pair<std::string, std::pair<int, long>>> owners(c.by_owner.begin(), c.by_owner.end());
-        std::sort(owners.begin(), owners.end(), [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
-        std::fprintf(stderr, "  under             things  triangles\n");
-        for (const auto& [name, v] : owners) std::fprintf(stderr, "  %-17s %6d %10ld\n", name.c_str(), v.first, v.second);
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(count_things(w).triangles);
-    state.counters["things"] = c.things;
-    state.counters["tris"] = static_cast<double>(c.triangles);
-}
 }  // namespace
 
 BENCHMARK(BM_FillLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -785,7 +580,5 @@ BENCHMARK(BM_CallCost)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-BENCHMARK(BM_GroundInView)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ThingsInView)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
