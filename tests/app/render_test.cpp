@@ -78,11 +78,11 @@ protected:
         }
         return brightness(at(px, int(s.x), int(s.y)));
     }
-    // A plane 30 m across, grey enough that the sunlit floor does not saturate (which
+    // A plane `size` m across, grey enough that the sunlit floor does not saturate (which
     // would hide a shadow's edge).
-    void grey_floor() {
+    void grey_floor(float size = 30) {
         auto& floor = h_.object("Floor");
-        floor.transform().set_local_scale(Vec3(30, 1, 30));
+        floor.transform().set_local_scale(Vec3(size, 1, size));
         auto& fr = floor.add_component<engine::MeshRenderer>();
         fr.mesh = engine::MeshKind::Plane;
         fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
@@ -560,11 +560,7 @@ TEST_F(RenderTest, KeptStillShadowsLookAsIfEveryCasterWereDrawnEachFrame) {
 // still casters being drawn again), but shadows still end at that box's rim as they did.
 TEST_F(RenderTest, ShadowsEndAtTheLiveBoxEvenWhereTheMapReachesFurther) {
     auto& cam = camera(Vec3(0, 12, -20), Vec3(0, 0, -12), 0, Color{0, 0, 1, 1});
-    auto& floor = h_.object("Floor");
-    floor.transform().set_local_scale(Vec3(60, 1, 60));
-    auto& fr = floor.add_component<engine::MeshRenderer>();
-    fr.mesh = engine::MeshKind::Plane;
-    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    grey_floor(60);
     sun(Vec3(90, 0, 0));
     // 8 m either side of the focus, the map 128 texels (4 m) further.
     renderer_->set_shadows(true, 512, 8);
@@ -624,11 +620,7 @@ TEST_F(RenderTest, GroundBlocksOutOfViewLeftOutAndDrawnAgainWhenBack) {
 // floor far out in the barrier's shadow.
 TEST_F(RenderTest, ARoadStretchOutOfViewStillShadowsWhatIsInView) {
     auto& cam = camera(Vec3(0, 2, -14), Vec3(0, 0, -13.95f), 0, Color{0, 0, 1, 1});
-    auto& floor = h_.object("Floor");
-    floor.transform().set_local_scale(Vec3(200, 1, 200));
-    auto& fr = floor.add_component<engine::MeshRenderer>();
-    fr.mesh = engine::MeshKind::Plane;
-    fr.material().color = Color{0.6f, 0.6f, 0.6f, 1};
+    grey_floor(200);
     auto& road = h_.object("Road").add_component<engine::RoadSpline>();
     road.points = {Vec3(-80, 0, 0), Vec3(0, 0, 0), Vec3(80, 0, 0)};
     road.barriers = {{-1, 0, 1e9f}};
