@@ -140,26 +140,27 @@ void main() {}
 )";
 
 const char* const sky_vs = R"(#version 330 core
-out vec2 v_ndc;
+uniform mat4 u_inv_vp;
+uniform vec3 u_eye;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    // Every point of the far plane has the same w, so the ray to it is linear across the
+    // screen: worked out for the three corners, not for every pixel.
+    vec4 far = u_inv_vp * vec4(p, 1.0, 1.0);
+    v_ray = far.xyz / far.w - u_eye;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const sky_fs = R"(#version 330 core
-in vec2 v_ndc;
+in vec3 v_ray;
 out vec4 frag;
-uniform mat4 u_inv_vp;
-uniform vec3 u_eye;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 void main() {
-    vec4 far = u_inv_vp * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - u_eye);
-    float up = dir.y;
+    float up = v_ray.y * inversesqrt(dot(v_ray, v_ray));
     vec3 c = up > 0.0 ? mix(u_horizon, u_zenith, pow(clamp(up, 0.0, 1.0), 0.6))
                       : mix(u_horizon, u_ground, clamp(-up * 4.0, 0.0, 1.0));
     frag = vec4(c, 1.0);
