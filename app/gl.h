@@ -26,6 +26,7 @@ namespace app::gl {
     X(Clear, PFNGLCLEARPROC)                                                \
     X(ClearColor, PFNGLCLEARCOLORPROC)                                      \
     X(ClearStencil, PFNGLCLEARSTENCILPROC)                                  \
+    X(ColorMask, PFNGLCOLORMASKPROC)                                        \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                                \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                \
     X(CreateShader, PFNGLCREATESHADERPROC)                                  \

@@ -28,6 +28,7 @@ double process_cpu_ms() {
 const char* census_pass_name(CensusPass p) {
     switch (p) {
         case CensusPass::ShadowMap: return "shadow map";
+        case CensusPass::HudCover: return "HUD cover";
         case CensusPass::Solids: return "solids";
         case CensusPass::Floors: return "floors";
         case CensusPass::Sky: return "sky";

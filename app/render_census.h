@@ -12,7 +12,7 @@
 
 namespace app {
 
-enum class CensusPass { ShadowMap, Solids, Floors, Sky, Transparent, Puffs, Hud, Count };
+enum class CensusPass { ShadowMap, HudCover, Solids, Floors, Sky, Transparent, Puffs, Hud, Count };
 const char* census_pass_name(CensusPass p);
 
 struct PassCensus {

@@ -284,16 +284,16 @@ void Renderer::render(engine::World& world, int w, int h) {
         }
     }
     gl::Viewport(0, 0, vw, vh);
-    gl::ClearColor(bg.r, bg.g, bg.b, 1);
     gl::Enable(GL_DEPTH_TEST);
-    gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     census_.begin_frame(vw, vh);
 
     if (cam) {
         stats_.had_camera = true;
-        draw_world(world, *cam, vw, vh);
+        // The UI covers the view pixel for pixel only when the view is not scaled.
+        draw_world(world, *cam, vw, vh, bg, !scaled);
+    } else {
+        clear_view(bg);
     }
     if (scaled) scaled_->blit_to(static_cast<unsigned>(target), w, h);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
@@ -309,6 +309,12 @@ void Renderer::render(engine::World& world, int w, int h) {
     census_.end_frame();
     gl::BindVertexArray(0);
     gl::UseProgram(0);
+}
+
+void Renderer::clear_view(Color bg) {
+    gl::ClearColor(bg.r, bg.g, bg.b, 1);
+    gl::DepthMask(GL_TRUE);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Renderer::draw_batches(const std::vector<Batch>& batches, size_t base, int* drawn, int parts) {
@@ -443,7 +449,7 @@ void Renderer::set_up_program(MeshProgram& p, bool with_shadow) {
     }
 }
 
-void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w, int h) {
+void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w, int h, Color bg, bool under_ui) {
     limbs_.update(world, world.clock().delta_time());
     propellers_.update(world, world.clock().delta_time());
     float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
@@ -471,6 +477,13 @@ void Renderer::draw_world(engine::World& world, const engine::Camera& cam, int w
     if (shadow) {
         census_.pass(CensusPass::ShadowMap, false);
         shadow = draw_shadow_map();
+    }
+    // Cleared only now: copying within the shadow maps makes software GL wait for every
+    // draw before it, and a clear of the whole view is a long one.
+    clear_view(bg);
+    if (under_ui) {
+        census_.pass(CensusPass::HudCover, false);
+        ui_->draw_cover(world, w, h);
     }
 
     // What lies wholly outside the shadow's box is drawn by the same program without the

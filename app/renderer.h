@@ -215,7 +215,11 @@ private:
         unsigned id = 0;
     };
 
-    void draw_world(engine::World& world, const engine::Camera& cam, int w, int h);
+    /// Draws the camera's view into the bound target, which it clears to `bg` first;
+    /// `under_ui`: the UI is drawn over it at the same size, and its pixels under the
+    /// UI's opaque parts are left unshaded.
+    void draw_world(engine::World& world, const engine::Camera& cam, int w, int h, engine::Color bg, bool under_ui);
+    void clear_view(engine::Color bg);
     void collect(engine::World& world, engine::Vec3 eye, const engine::Mat4& vp, float px_per_m);
     float shadow_lookup_offset() const;
     static Mesh upload_mesh(const MeshData& d);

@@ -241,9 +241,26 @@ bool UiDraw::init(std::string* error, const std::string& font_path) {
     return true;
 }
 
-void UiDraw::draw_image(const UiNode& n, Color tint, Renderer& textures, engine::World& world) {
+Color image_color(const UiNode& n) {
+    return mul(n.image->color, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1});
+}
+
+std::vector<Rect> opaque_cover(const std::vector<UiNode>& nodes) {
+    std::vector<Rect> out;
+    for (const UiNode& n : nodes) {
+        // A texture may hold see-through texels; a turned or partly filled image covers
+        // less than its rectangle.
+        if (!n.image || !n.image->texture.empty() || n.image->fill_method != engine::FillMethod::None ||
+            std::abs(n.angle) > 0.01f || image_color(n).a < 1)
+            continue;
+        if (n.cover.size().x > 0 && n.cover.size().y > 0) out.push_back(n.cover);
+    }
+    return out;
+}
+
+void UiDraw::draw_image(const UiNode& n, Renderer& textures, engine::World& world) {
     const engine::Image& img = *n.image;
-    Color c = mul(img.color, tint);
+    Color c = image_color(n);
     if (c.a <= 0) return;
     unsigned tex = img.texture.empty() ? 0 : textures.texture_for(world, img.texture);
     batch_.use(tex ? tex : white_, BatchMode::Textured);
@@ -446,6 +463,23 @@ void UiDraw::draw_ads(engine::World& world, int w, int h) {
     gl::Disable(GL_BLEND);
 }
 
+void UiDraw::draw_cover(engine::World& world, int w, int h) {
+    const std::vector<Rect> cover = opaque_cover(layout_ui(world, static_cast<float>(w), static_cast<float>(h)));
+    if (cover.empty()) return;
+    // At the near plane, whatever the depth there was; no colour: the UI paints it later.
+    batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f));
+    batch_.use(white_, BatchMode::Textured);
+    for (const Rect& r : cover)
+        batch_.quad(Vec3(r.min, 1), Vec3(r.max.x, r.min.y, 1), Vec3(r.max, 1), Vec3(r.min.x, r.max.y, 1), {0, 0}, {1, 1},
+                    Color{1, 1, 1, 1});
+    gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl::DepthMask(GL_TRUE);
+    gl::DepthFunc(GL_ALWAYS);
+    batch_.flush();
+    gl::DepthFunc(GL_LESS);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
     frame_guidance_.drawn = false;
     const std::vector<UiNode> nodes = layout_ui(world, static_cast<float>(w), static_cast<float>(h));
@@ -458,7 +492,7 @@ void UiDraw::draw(engine::World& world, int w, int h, Renderer& textures) {
     const size_t words_from = first_unhidden_text(nodes);
     for (size_t i = 0; i < nodes.size(); ++i) {
         const UiNode& n = nodes[i];
-        if (n.image) draw_image(n, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1}, textures, world);
+        if (n.image) draw_image(n, textures, world);
         if (n.slider) draw_slider(n);
         if (n.text && i >= words_from) draw_text(n);
     }

@@ -87,6 +87,10 @@ public:
     bool init(std::string* error, const std::string& font_path);
     /// Draws every canvas over a w x h screen.
     void draw(engine::World& world, int w, int h, Renderer& textures);
+    /// Before a w x h view is drawn under the UI: marks what the UI will paint over in
+    /// opaque colour (opaque_cover) as nearest in the depth buffer, so the view's pixels
+    /// there are never shaded. The picture is the same.
+    void draw_cover(engine::World& world, int w, int h);
     /// The line saying progress cannot be saved, while it cannot (app/save_notice.h).
     void draw_save_notice(engine::World& world, int w, int h);
     /// Draws the ad networks' banners and full-screen ad over everything (app/ad_view.h).
@@ -96,7 +100,7 @@ public:
     Font* font() const { return font_.get(); }
 
 private:
-    void draw_image(const UiNode& n, engine::Color tint, Renderer& textures, engine::World& world);
+    void draw_image(const UiNode& n, Renderer& textures, engine::World& world);
     void draw_text(const UiNode& n);
     void draw_focus(const UiNode& n);
     /// The arrow or marker toward the next place to drive to, and the four wheel dots.
@@ -129,6 +133,11 @@ size_t first_unhidden_text(const std::vector<UiNode>& nodes);
 engine::Color outline_for(engine::Color text);
 /// Colour a Button's Image takes: darker while held, faded when not interactable.
 engine::Color button_tint(const engine::Button& b);
+/// The colour a node's Image is drawn in (its own, tinted if it is a button's).
+engine::Color image_color(const UiNode& n);
+/// Where the UI paints a plain, wholly opaque colour over everything before it: the
+/// Images with no texture, not turned, not partly filled, at full alpha.
+std::vector<Rect> opaque_cover(const std::vector<UiNode>& nodes);
 /// The points of a radial fill (clockwise from the top) over a rectangle, as a fan from
 /// the centre: returns the rim points from 12 o'clock round to `amount` of a turn.
 std::vector<engine::Vec2> radial_fill_rim(const Rect& r, float amount);

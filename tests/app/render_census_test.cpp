@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/media/media.h"
 #include "tests/app/offscreen_render_test.h"
 
@@ -65,6 +67,47 @@ TEST_F(CensusTest, CountsEachPixelShadedAndHiddenThingsShadeNothing) {
     EXPECT_EQ(renderer_->stats().batches, 2);
     EXPECT_EQ(pass(app::CensusPass::Solids).shaded, covered);  // the far one failed the depth test
     EXPECT_EQ(pass(app::CensusPass::Sky).shaded, kW * kH - covered);
+    renderer_->census().set_on(false);
+}
+
+// The view under the UI's opaque parts is never shaded, and the picture is what it
+// would be if it were: the panel's colour over it, the view as it was everywhere else.
+// A see-through panel leaves the view shaded under it.
+TEST_F(CensusTest, TheViewUnderAnOpaquePanelIsNotShaded) {
+    box(Vec3(0, 0, 0), Color{0.8f, 0.2f, 0.2f, 1}, 4);
+    renderer_->census().set_on(true);
+    const auto bare = draw();
+    const double box_px = pass(app::CensusPass::Solids).shaded;
+    ASSERT_GT(box_px, 500);
+
+    auto& canvas = h_.object("Canvas");
+    canvas.add_component<engine::Canvas>();
+    auto& panel = h_.object("Panel", &canvas);
+    auto& rt = panel.add_component<engine::RectTransform>();
+    rt.anchor_min = rt.anchor_max = engine::Vec2(0.5f);
+    rt.size = engine::Vec2(30, 16);  // inside the box's square
+    auto& image = panel.add_component<engine::Image>();
+    const Color magenta{1, 0, 1, 1};
+
+    image.color = magenta;
+    const auto covered = draw();
+    long under = 0;
+    for (size_t i = 0; i + 3 < covered.size(); i += 4) {
+        const bool panel_px = covered[i] == 255 && covered[i + 1] == 0 && covered[i + 2] == 255;
+        under += panel_px;
+        if (!panel_px)
+            ASSERT_TRUE(std::equal(covered.begin() + static_cast<long>(i), covered.begin() + static_cast<long>(i) + 4,
+                                   bare.begin() + static_cast<long>(i)))
+                << "pixel " << i / 4 << " off the panel changed";
+    }
+    ASSERT_GT(under, 300);
+    EXPECT_EQ(pass(app::CensusPass::HudCover).shaded, under);
+    EXPECT_EQ(pass(app::CensusPass::Solids).shaded, box_px - under);
+
+    image.color = Color{1, 0, 1, 0.5f};
+    draw();
+    EXPECT_EQ(pass(app::CensusPass::HudCover).shaded, 0);
+    EXPECT_EQ(pass(app::CensusPass::Solids).shaded, box_px);
     renderer_->census().set_on(false);
 }
 

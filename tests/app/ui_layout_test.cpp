@@ -458,6 +458,43 @@ TEST(UiDraw, APanelHidesTheWordsBeneathItsBackdrop) {
     }
 }
 
+// What the view may leave unshaded: only what the UI paints over in a plain, wholly
+// opaque colour; a backdrop stretched over the canvas covers the whole screen.
+TEST(UiDraw, OnlyPlainOpaqueImagesCoverTheView) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::SceneObject&, engine::Image&)> make;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"plain and opaque", [](engine::SceneObject&, engine::Image&) {}, true},
+        {"textured", [](engine::SceneObject&, engine::Image& i) { i.texture = "crate"; }, false},
+        {"nearly opaque", [](engine::SceneObject&, engine::Image& i) { i.color.a = 0.99f; }, false},
+        {"filled part way", [](engine::SceneObject&, engine::Image& i) { i.fill_method = engine::FillMethod::Radial360; }, false},
+        {"turned", [](engine::SceneObject& o, engine::Image&) { o.transform().set_euler_angles(engine::Vec3(0, 0, 30)); }, false},
+        {"a held button", [](engine::SceneObject& o, engine::Image&) { o.add_component<engine::Button>().held = true; }, true},
+        {"a button that cannot be pressed",
+         [](engine::SceneObject& o, engine::Image&) { o.add_component<engine::Button>().interactable = false; }, false},
+    };
+    for (const Case& c : cases) {
+        UiRig r(0, Vec2(1280, 720));
+        auto& o = r.box("Panel", *r.canvas, {0.5f, 0.5f}, {200, 100});
+        c.make(o, o.add_component<engine::Image>());
+        const auto nodes = app::layout_ui(r.h.world(), 1280, 720, {});
+        const std::vector<app::Rect> cover = app::opaque_cover(nodes);
+        ASSERT_EQ(cover.size(), c.covers ? 1u : 0u) << c.what;
+        if (!c.covers) continue;
+        EXPECT_EQ(cover[0].min, Vec2(540, 310)) << c.what;
+        EXPECT_EQ(cover[0].max, Vec2(740, 410)) << c.what;
+    }
+    UiRig r(0, Vec2(1280, 720));
+    r.backdrop("Dim").get_component<engine::Image>()->color = engine::Color{0, 0, 0, 1};
+    const std::vector<app::Rect> cover = app::opaque_cover(app::layout_ui(r.h.world(), 1280, 720, {}));
+    ASSERT_EQ(cover.size(), 1u);
+    EXPECT_EQ(cover[0].min, Vec2(0, 0));
+    EXPECT_EQ(cover[0].max, Vec2(1280, 720));
+}
+
 TEST(UiDraw, ButtonTintShowsHeldAndDisabled) {
     engine::Button b;
     EXPECT_EQ(app::button_tint(b), (engine::Color{1, 1, 1, 1}));
