@@ -95,10 +95,11 @@ TEST_F(CensusTest, TheViewUnderAnOpaquePanelIsNotShaded) {
     for (size_t i = 0; i + 3 < covered.size(); i += 4) {
         const bool panel_px = covered[i] == 255 && covered[i + 1] == 0 && covered[i + 2] == 255;
         under += panel_px;
-        if (!panel_px)
+        if (!panel_px) {
             ASSERT_TRUE(std::equal(covered.begin() + static_cast<long>(i), covered.begin() + static_cast<long>(i) + 4,
                                    bare.begin() + static_cast<long>(i)))
                 << "pixel " << i / 4 << " off the panel changed";
+        }
     }
     ASSERT_GT(under, 300);
     EXPECT_EQ(pass(app::CensusPass::HudCover).shaded, under);
