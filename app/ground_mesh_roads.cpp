@@ -86,9 +86,41 @@ bool one_quad(const std::vector<const RoadCorner*>& a, const std::vector<const R
     return true;
 }
 
+// Cells of a tenth of a millimetre: a point within that of a cell's edge is looked for
+// in the neighbour across it as well.
+constexpr double kNearCell = 1e-4;
+
 }  // namespace
 
-engine::RoadPart merge_runs(const engine::RoadPart& part) {
+size_t NearPoints::CellHash::operator()(const Cell& c) const {
+    return size_t(c[0]) * 73856093u ^ size_t(c[1]) * 19349663u ^ size_t(c[2]) * 83492791u;
+}
+
+void NearPoints::add(Vec3 p) {
+    cells_.insert(Cell{int64_t(std::floor(double(p.x) / kNearCell)), int64_t(std::floor(double(p.y) / kNearCell)),
+                       int64_t(std::floor(double(p.z) / kNearCell))});
+}
+
+bool NearPoints::has(Vec3 p) const {
+    if (cells_.empty()) return false;
+    // Each axis's own cell, and the next one over when p lies in its outer fifths.
+    std::array<std::array<int64_t, 2>, 3> axis{};
+    std::array<int, 3> count{};
+    for (int i = 0; i < 3; ++i) {
+        const double f = double(p[i]) / kNearCell, c = std::floor(f);
+        axis[size_t(i)][0] = int64_t(c);
+        count[size_t(i)] = 1;
+        if (f - c < 0.2) axis[size_t(i)][size_t(count[size_t(i)]++)] = int64_t(c) - 1;
+        else if (f - c > 0.8) axis[size_t(i)][size_t(count[size_t(i)]++)] = int64_t(c) + 1;
+    }
+    for (int x = 0; x < count[0]; ++x)
+        for (int y = 0; y < count[1]; ++y)
+            for (int z = 0; z < count[2]; ++z)
+                if (cells_.count(Cell{axis[0][size_t(x)], axis[1][size_t(y)], axis[2][size_t(z)]})) return true;
+    return false;
+}
+
+engine::RoadPart merge_runs(const engine::RoadPart& part, const NearPoints& keep) {
     const std::vector<RoadQuad> quads = quads_of(part);
     if (quads.empty()) return part;
     // Quads meet along an edge when one has it one way and the other the other way
@@ -128,6 +160,9 @@ engine::RoadPart merge_runs(const engine::RoadPart& part) {
             std::vector<const RoadCorner*> a{corner(s, 0), corner(s, 3)}, b{corner(s, 1), corner(s, 2)};
             size_t t = s + 1;
             for (; t < chain.size(); ++t) {
+                // The edge between this quad and the last would go; not where another
+                // part has a corner on it.
+                if (keep.has(corner(t - 1, 3)->p) || keep.has(corner(t - 1, 2)->p)) break;
                 a.push_back(corner(t, 3));
                 b.push_back(corner(t, 2));
                 if (!one_quad(a, b)) {
@@ -203,7 +238,45 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
         const float along = 0.5f * (g.distance[i] + g.distance[i + 1]);
         return std::min(stretches - 1, int(along / stretch_len));
     };
-    for (const auto& entry : parts) {
+    // Each part's quads by stretch.
+    std::array<std::vector<engine::RoadPart>, 3> split;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<RoadQuad> quads = quads_of(*parts[i].part);
+        split[i].resize(quads.empty() ? 0 : size_t(stretches));
+        for (const RoadQuad& q : quads) {
+            engine::RoadPart& into = split[i][size_t(stretch_of((q[0].p + q[1].p + q[2].p + q[3].p) * 0.25f))];
+            push_quad(into, {&q[0], &q[1], &q[2], &q[3]}, q[0].n);
+        }
+    }
+    // Where a kerb ends on the deck, or the deck's run ends beside a kerb that goes on,
+    // the part without a corner there would leave a T-junction between them; so would a
+    // kerb's face cut short beside its top running on. So the deck and the kerbs are
+    // merged again, each keeping every corner either kept, until no corner is added
+    // (keeping corners only adds corners). A barrier stands on its kerb, and is merged
+    // on its own.
+    std::array<std::vector<engine::RoadPart>, 3> merged;
+    auto merge_part = [&](size_t i, const NearPoints& keep) {
+        merged[i].clear();
+        size_t corners = 0;
+        for (const engine::RoadPart& s : split[i]) {
+            merged[i].push_back(s.empty() ? s : merge_runs(s, keep));
+            corners += merged[i].back().positions.size();
+        }
+        return corners;
+    };
+    merge_part(2, {});
+    size_t corners = merge_part(0, {}) + merge_part(1, {});
+    for (int round = 0; round < 16; ++round) {
+        NearPoints keep;
+        for (size_t i : {0u, 1u})
+            for (const engine::RoadPart& m : merged[i])
+                for (Vec3 p : m.positions) keep.add(p);
+        const size_t now = merge_part(0, keep) + merge_part(1, keep);
+        if (now == corners) break;
+        corners = now;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& entry = parts[i];
         // Plain names: clang 14 lets no lambda take a structured binding.
         const engine::RoadPart* part = entry.part;
         const engine::MaterialRef& material = entry.material;
@@ -218,12 +291,6 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
         // choice, as before it was cut in stretches.
         // A deck lying on the ground throws no shadow worth its cost.
         const bool casts = whole.casts && !(kind == GroundKind::Deck && r.thickness <= 0);
-        std::vector<RoadQuad> quads = quads_of(*part);
-        std::vector<engine::RoadPart> split(quads.empty() ? 0 : size_t(stretches));
-        for (const RoadQuad& q : quads) {
-            engine::RoadPart& into = split[size_t(stretch_of((q[0].p + q[1].p + q[2].p + q[3].p) * 0.25f))];
-            push_quad(into, {&q[0], &q[1], &q[2], &q[3]}, q[0].n);
-        }
         const bool floor = whole.floor;
         auto add = [&](GroundPiece p) {
             ground_build::bound(p);
@@ -233,18 +300,17 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
             p.floor = floor;
             out.push_back(std::move(p));
         };
-        if (split.empty()) {
+        if (split[i].empty()) {
             add(std::move(whole));
             continue;
         }
         std::vector<GroundPiece> stretched;
-        for (const engine::RoadPart& s : split) {
-            if (s.empty()) continue;
-            const engine::RoadPart merged = merge_runs(s);
+        for (const engine::RoadPart& m : merged[i]) {
+            if (m.empty()) continue;
             GroundPiece p;
-            for (size_t i = 0; i < merged.positions.size(); ++i)
-                ground_build::push_vertex(p.data, merged.positions[i], merged.normals[i], merged.uvs[i]);
-            p.data.indices = merged.indices;
+            for (size_t v = 0; v < m.positions.size(); ++v)
+                ground_build::push_vertex(p.data, m.positions[v], m.normals[v], m.uvs[v]);
+            p.data.indices = m.indices;
             stretched.push_back(std::move(p));
         }
         if (!stretched.empty()) add(join_blocks(std::move(stretched)));

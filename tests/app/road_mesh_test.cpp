@@ -159,17 +159,30 @@ TEST(RoadMesh, RunsAndStretchesDrawTheSameSurface) {
             EXPECT_NEAR(area_of(drawn), area_of({&fine}), 1e-4 * area_of({&fine}));
             EXPECT_EQ(t_junctions(drawn), 0);
             // At every vertex of the fine mesh (a little inside each triangle, so a
-            // corner cut off a curve shows) and at points strewn over the road.
+            // corner cut off a curve shows), at points strewn inside each of its
+            // triangles and at points strewn over the road.
             std::vector<Vec2> at;
+            std::mt19937 rng(11);
+            std::uniform_real_distribution<float> unit(0, 1);
             for (size_t t = 0; t + 2 < fine.indices.size(); t += 3) {
+                // Not an upright side's: seen from above it is a line, and its points
+                // lie on the edge of the top beside it, which either side may take.
+                const Vec3 e1 = part->positions[fine.indices[t + 1]] - part->positions[fine.indices[t]];
+                const Vec3 e2 = part->positions[fine.indices[t + 2]] - part->positions[fine.indices[t]];
+                if (std::abs(e1.x * e2.z - e1.z * e2.x) < 1e-6f) continue;
                 Vec3 c(0);
                 for (int i = 0; i < 3; ++i) c += part->positions[fine.indices[t + size_t(i)]] / 3.0f;
                 for (int i = 0; i < 3; ++i) {
                     const Vec3 p = part->positions[fine.indices[t + size_t(i)]];
                     at.push_back(Vec2(p.x, p.z) + (Vec2(c.x, c.z) - Vec2(p.x, p.z)) * 0.01f);
                 }
+                for (int i = 0; i < 6; ++i) {
+                    float u = unit(rng), v = unit(rng);
+                    if (u + v > 1) u = 1 - u, v = 1 - v;
+                    const Vec3 p = part->positions[fine.indices[t]] + e1 * u + e2 * v;
+                    at.push_back(Vec2(p.x, p.z));
+                }
             }
-            std::mt19937 rng(11);
             Vec3 lo(1e9f), hi(-1e9f);
             for (Vec3 p : part->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
             std::uniform_real_distribution<float> ux(lo.x, hi.x), uz(lo.z, hi.z);
@@ -194,6 +207,25 @@ TEST(RoadMesh, RunsAndStretchesDrawTheSameSurface) {
                 EXPECT_GT(triangles_of(drawn) * 2, fine.indices.size() / 3 / 2);
             }
         }
+    }
+}
+
+// Where a kerb ends on the deck, or the deck's run ends beside a kerb that goes on, both
+// keep a vertex: the deck and its kerbs meet as their fine parts do, without a
+// T-junction between them. (The bridge's slab has its sides cut apart from its kerbs'
+// already; a merge may take such junctions away, never add one.)
+TEST(RoadMesh, DeckAndKerbsKeepEachOthersCornersWhereTheyMeet) {
+    for (const RoadCase& k : kRoads) {
+        SCOPED_TRACE(k.name);
+        RoadSpline r;
+        lay(r, k);
+        const RoadGeometry g = road_geometry(r);
+        const MeshData deck = mesh_of(g.deck), kerbs = mesh_of(g.kerbs);
+        const auto pieces = app::road_pieces(r);
+        std::vector<const MeshData*> drawn = meshes_of(pieces, app::GroundKind::Deck);
+        for (const MeshData* m : meshes_of(pieces, app::GroundKind::Kerbs)) drawn.push_back(m);
+        EXPECT_LE(t_junctions(drawn), t_junctions({&deck, &kerbs}));
+        EXPECT_LT(triangles_of(drawn), (deck.indices.size() + kerbs.indices.size()) / 3);
     }
 }
 
