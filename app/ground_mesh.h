@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "app/meshes.h"
@@ -66,28 +65,12 @@ std::vector<GroundPiece> terrain_pieces(const engine::Terrain& t);
 float world_radius(float radius, const engine::Mat4& model);
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r);
 
-/// Points, found again within a tenth of a millimetre (the corners another road part
-/// keeps).
-class NearPoints {
-public:
-    void add(engine::Vec3 p);
-    bool has(engine::Vec3 p) const;
-
-private:
-    using Cell = std::array<int64_t, 3>;
-    struct CellHash {
-        size_t operator()(const Cell& c) const;
-    };
-    std::unordered_set<Cell, CellHash> cells_;
-};
-
 /// A road part's quads (four vertices each, wound 0 1 2 and 0 2 3, as road_geometry lays
 /// them) with every run of them along which the picture cannot change, one plane and
 /// one normal, straight sides and texture coordinates linear over it, drawn as one
-/// quad. A run ends where its neighbour turns, tilts or its texture breaks, or where a
-/// corner in `keep` would be left out (another part's, meeting this one there); the
-/// quads at its ends keep their vertices, so the joins stay watertight.
-engine::RoadPart merge_runs(const engine::RoadPart& part, const NearPoints& keep = {});
+/// quad. A run ends where its neighbour turns, tilts or its texture breaks; the quads at
+/// its ends keep their vertices, so the joins stay watertight.
+engine::RoadPart merge_runs(const engine::RoadPart& part);
 
 /// Triangles of `d` (of one block of it when `only`), and how many of them lie wholly
 /// beyond one plane of the clip space `clip` takes them to (never drawn, though their

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "app/ground_mesh.h"
 #include "app/ground_mesh_build.h"
@@ -86,41 +88,36 @@ bool one_quad(const std::vector<const RoadCorner*>& a, const std::vector<const R
     return true;
 }
 
-// Cells of a tenth of a millimetre: a point within that of a cell's edge is looked for
-// in the neighbour across it as well.
-constexpr double kNearCell = 1e-4;
-
-}  // namespace
-
-size_t NearPoints::CellHash::operator()(const Cell& c) const {
-    return size_t(c[0]) * 73856093u ^ size_t(c[1]) * 19349663u ^ size_t(c[2]) * 83492791u;
-}
-
-void NearPoints::add(Vec3 p) {
-    cells_.insert(Cell{int64_t(std::floor(double(p.x) / kNearCell)), int64_t(std::floor(double(p.y) / kNearCell)),
-                       int64_t(std::floor(double(p.z) / kNearCell))});
-}
-
-bool NearPoints::has(Vec3 p) const {
-    if (cells_.empty()) return false;
-    // Each axis's own cell, and the next one over when p lies in its outer fifths.
-    std::array<std::array<int64_t, 2>, 3> axis{};
-    std::array<int, 3> count{};
-    for (int i = 0; i < 3; ++i) {
-        const double f = double(p[i]) / kNearCell, c = std::floor(f);
-        axis[size_t(i)][0] = int64_t(c);
-        count[size_t(i)] = 1;
-        if (f - c < 0.2) axis[size_t(i)][size_t(count[size_t(i)]++)] = int64_t(c) - 1;
-        else if (f - c > 0.8) axis[size_t(i)][size_t(count[size_t(i)]++)] = int64_t(c) + 1;
+// Corners by their bits, each with the quads that have it: a part's corners are copied
+// from the vertices road_geometry laid, never worked out again, so where two parts meet
+// they are the same numbers.
+class Corners {
+public:
+    void add(Vec3 p) { ++count_[key(p)]; }
+    bool has(Vec3 p) const { return count_.count(key(p)) != 0; }
+    int count(Vec3 p) const {
+        auto it = count_.find(key(p));
+        return it == count_.end() ? 0 : it->second;
     }
-    for (int x = 0; x < count[0]; ++x)
-        for (int y = 0; y < count[1]; ++y)
-            for (int z = 0; z < count[2]; ++z)
-                if (cells_.count(Cell{axis[0][size_t(x)], axis[1][size_t(y)], axis[2][size_t(z)]})) return true;
-    return false;
-}
 
-engine::RoadPart merge_runs(const engine::RoadPart& part, const NearPoints& keep) {
+private:
+    using Key = std::array<uint32_t, 3>;
+    struct Hash {
+        size_t operator()(const Key& k) const { return size_t(k[0]) * 73856093u ^ size_t(k[1]) * 19349663u ^ size_t(k[2]) * 83492791u; }
+    };
+    static Key key(Vec3 p) {
+        Key k;
+        std::memcpy(k.data(), &p.x, sizeof(float));
+        std::memcpy(k.data() + 1, &p.y, sizeof(float));
+        std::memcpy(k.data() + 2, &p.z, sizeof(float));
+        return k;
+    }
+    std::unordered_map<Key, int, Hash> count_;
+};
+
+// merge_runs, with a run also ending where a corner in `keep` would be left out
+// (another part's, meeting this one there).
+engine::RoadPart merge_runs(const engine::RoadPart& part, const Corners& keep) {
     const std::vector<RoadQuad> quads = quads_of(part);
     if (quads.empty()) return part;
     // Quads meet along an edge when one has it one way and the other the other way
@@ -198,6 +195,10 @@ engine::RoadPart merge_runs(const engine::RoadPart& part, const NearPoints& keep
     return out;
 }
 
+}  // namespace
+
+engine::RoadPart merge_runs(const engine::RoadPart& part) { return merge_runs(part, Corners{}); }
+
 std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
     std::vector<GroundPiece> out;
     engine::RoadGeometry g = engine::road_geometry(r);
@@ -255,25 +256,40 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
     // (keeping corners only adds corners). A barrier stands on its kerb, and is merged
     // on its own.
     std::array<std::vector<engine::RoadPart>, 3> merged;
-    auto merge_part = [&](size_t i, const NearPoints& keep) {
-        merged[i].clear();
-        size_t corners = 0;
-        for (const engine::RoadPart& s : split[i]) {
-            merged[i].push_back(s.empty() ? s : merge_runs(s, keep));
-            corners += merged[i].back().positions.size();
-        }
-        return corners;
+    // Each stretch's corners, fine and merged: a corner fewer quads have once merged is
+    // one a merged quad runs past.
+    std::array<std::vector<Corners>, 3> fine, kept;
+    auto merge = [&](size_t i, size_t s, const Corners& keep) {
+        merged[i][s] = split[i][s].empty() ? split[i][s] : merge_runs(split[i][s], keep);
+        kept[i][s] = {};
+        for (Vec3 p : merged[i][s].positions) kept[i][s].add(p);
     };
-    merge_part(2, {});
-    size_t corners = merge_part(0, {}) + merge_part(1, {});
-    for (int round = 0; round < 16; ++round) {
-        NearPoints keep;
+    for (size_t i = 0; i < 3; ++i) {
+        merged[i].resize(split[i].size());
+        fine[i].resize(split[i].size());
+        kept[i].resize(split[i].size());
+        for (size_t s = 0; s < split[i].size(); ++s) {
+            for (Vec3 p : split[i][s].positions) fine[i][s].add(p);
+            merge(i, s, {});
+        }
+    }
+    // Each round only cuts runs the last one made, so the rounds end by the fine parts'
+    // corners; only a stretch that runs past a corner to keep is merged again.
+    for (bool cut = true; cut;) {
+        cut = false;
+        Corners keep;
         for (size_t i : {0u, 1u})
             for (const engine::RoadPart& m : merged[i])
                 for (Vec3 p : m.positions) keep.add(p);
-        const size_t now = merge_part(0, keep) + merge_part(1, keep);
-        if (now == corners) break;
-        corners = now;
+        for (size_t i : {0u, 1u})
+            for (size_t s = 0; s < split[i].size(); ++s) {
+                const auto& at = split[i][s].positions;
+                if (std::none_of(at.begin(), at.end(), [&](Vec3 p) { return keep.has(p) && kept[i][s].count(p) < fine[i][s].count(p); }))
+                    continue;
+                const size_t before = merged[i][s].positions.size();
+                merge(i, s, keep);
+                cut = cut || merged[i][s].positions.size() != before;
+            }
     }
     for (size_t i = 0; i < 3; ++i) {
         const auto& entry = parts[i];

@@ -70,7 +70,7 @@ struct FrameStats {
     int transparent_draws = 0;
     int billboards = 0;
     int ui_quads = 0;
-    int ui_draws = 0;  // draw calls of the UI, the billboards and the flares
+    int ui_draws = 0;  // draw calls of the UI (its cover over the view too), the billboards and the flares
     int point_lights = 0;  // point and spot lights the lit shader loops over
     long triangles = 0;         // of the solid and see-through meshes, in view
     long shadow_triangles = 0;  // drawn into the shadow maps this frame

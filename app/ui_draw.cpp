@@ -464,7 +464,7 @@ void UiDraw::draw_ads(engine::World& world, int w, int h) {
 }
 
 void UiDraw::draw_cover(engine::World& world, int w, int h) {
-    const std::vector<Rect> cover = opaque_cover(layout_ui(world, static_cast<float>(w), static_cast<float>(h)));
+    const std::vector<Rect> cover = opaque_cover(kept_layout(world, static_cast<float>(w), static_cast<float>(h)));
     if (cover.empty()) return;
     // At the near plane, whatever the depth there was; no colour: the UI paints it later.
     batch_.begin(glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f));

@@ -109,6 +109,26 @@ TEST_F(CensusTest, TheViewUnderAnOpaquePanelIsNotShaded) {
     draw();
     EXPECT_EQ(pass(app::CensusPass::HudCover).shaded, 0);
     EXPECT_EQ(pass(app::CensusPass::Solids).shaded, box_px);
+
+    // Drawn smaller and stretched, the view's pixels are not the UI's: nothing is left
+    // unshaded, and off the panel the picture is the scaled view's.
+    image.color = magenta;
+    renderer_->set_render_scale(0.5f);
+    const auto scaled_bare = [&] {
+        image.color.a = 0;
+        auto px = draw();
+        image.color.a = 1;
+        return px;
+    }();
+    const auto scaled = draw();
+    EXPECT_EQ(pass(app::CensusPass::HudCover).shaded, 0);
+    for (size_t i = 0; i + 3 < scaled.size(); i += 4) {
+        if (scaled[i] == 255 && scaled[i + 1] == 0 && scaled[i + 2] == 255) continue;
+        ASSERT_EQ(scaled[i], scaled_bare[i]) << "pixel " << i / 4 << " off the panel changed at half scale";
+        ASSERT_EQ(scaled[i + 1], scaled_bare[i + 1]) << "pixel " << i / 4;
+        ASSERT_EQ(scaled[i + 2], scaled_bare[i + 2]) << "pixel " << i / 4;
+    }
+    renderer_->set_render_scale(1);
     renderer_->census().set_on(false);
 }
 

@@ -487,9 +487,10 @@ TEST(UiDraw, OnlyPlainOpaqueImagesCoverTheView) {
         EXPECT_EQ(cover[0].min, Vec2(540, 310)) << c.what;
         EXPECT_EQ(cover[0].max, Vec2(740, 410)) << c.what;
     }
+    // A banner at the foot keeps the canvas clear of it: the backdrop still covers all.
     UiRig r(0, Vec2(1280, 720));
     r.backdrop("Dim").get_component<engine::Image>()->color = engine::Color{0, 0, 0, 1};
-    const std::vector<app::Rect> cover = app::opaque_cover(app::layout_ui(r.h.world(), 1280, 720, {}));
+    const std::vector<app::Rect> cover = app::opaque_cover(app::layout_ui(r.h.world(), 1280, 720, {app::Rect{{0, 0}, {1280, 90}}}));
     ASSERT_EQ(cover.size(), 1u);
     EXPECT_EQ(cover[0].min, Vec2(0, 0));
     EXPECT_EQ(cover[0].max, Vec2(1280, 720));
