@@ -138,7 +138,11 @@ void lay(RoadSpline& r, const RoadCase& k) {
 
 // The road's parts as drawn against the same parts as their colliders have them (a
 // quad each 2 m): the same surface under every ray, height, normal and texture, with
-// no crack between pieces, and straight runs in far fewer triangles.
+// no crack between pieces, and straight runs in far fewer triangles. Where a kerb ends
+// on the deck, or the deck's run ends beside a kerb that goes on, both keep a vertex:
+// the deck and its kerbs meet as their fine parts do, without a T-junction between
+// them. (The bridge's slab has its sides cut apart from its kerbs' already; a merge may
+// take such junctions away, never add one.)
 TEST(RoadMesh, RunsAndStretchesDrawTheSameSurface) {
     for (const RoadCase& k : kRoads) {
         SCOPED_TRACE(k.name);
@@ -207,25 +211,10 @@ TEST(RoadMesh, RunsAndStretchesDrawTheSameSurface) {
                 EXPECT_GT(triangles_of(drawn) * 2, fine.indices.size() / 3 / 2);
             }
         }
-    }
-}
-
-// Where a kerb ends on the deck, or the deck's run ends beside a kerb that goes on, both
-// keep a vertex: the deck and its kerbs meet as their fine parts do, without a
-// T-junction between them. (The bridge's slab has its sides cut apart from its kerbs'
-// already; a merge may take such junctions away, never add one.)
-TEST(RoadMesh, DeckAndKerbsKeepEachOthersCornersWhereTheyMeet) {
-    for (const RoadCase& k : kRoads) {
-        SCOPED_TRACE(k.name);
-        RoadSpline r;
-        lay(r, k);
-        const RoadGeometry g = road_geometry(r);
         const MeshData deck = mesh_of(g.deck), kerbs = mesh_of(g.kerbs);
-        const auto pieces = app::road_pieces(r);
-        std::vector<const MeshData*> drawn = meshes_of(pieces, app::GroundKind::Deck);
-        for (const MeshData* m : meshes_of(pieces, app::GroundKind::Kerbs)) drawn.push_back(m);
-        EXPECT_LE(t_junctions(drawn), t_junctions({&deck, &kerbs}));
-        EXPECT_LT(triangles_of(drawn), (deck.indices.size() + kerbs.indices.size()) / 3);
+        std::vector<const MeshData*> both = meshes_of(pieces, app::GroundKind::Deck);
+        for (const MeshData* m : meshes_of(pieces, app::GroundKind::Kerbs)) both.push_back(m);
+        EXPECT_LE(t_junctions(both), t_junctions({&deck, &kerbs})) << "between the deck and its kerbs";
     }
 }
 
