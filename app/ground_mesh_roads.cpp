@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "app/ground_mesh.h"
 #include "app/ground_mesh_build.h"
@@ -88,31 +86,20 @@ bool one_quad(const std::vector<const RoadCorner*>& a, const std::vector<const R
     return true;
 }
 
-// Corners by their bits, each with the quads that have it: a part's corners are copied
-// from the vertices road_geometry laid, never worked out again, so where two parts meet
-// they are the same numbers.
+// Corners, each with how many quads have it. A part's corners are copied from the
+// vertices road_geometry laid, never worked out again, so where two parts meet they are
+// the same numbers.
 class Corners {
 public:
-    void add(Vec3 p) { ++count_[key(p)]; }
-    bool has(Vec3 p) const { return count_.count(key(p)) != 0; }
+    void add(Vec3 p) { ++count_[{p.x, p.y, p.z}]; }
     int count(Vec3 p) const {
-        auto it = count_.find(key(p));
+        auto it = count_.find({p.x, p.y, p.z});
         return it == count_.end() ? 0 : it->second;
     }
+    bool has(Vec3 p) const { return count(p) != 0; }
 
 private:
-    using Key = std::array<uint32_t, 3>;
-    struct Hash {
-        size_t operator()(const Key& k) const { return size_t(k[0]) * 73856093u ^ size_t(k[1]) * 19349663u ^ size_t(k[2]) * 83492791u; }
-    };
-    static Key key(Vec3 p) {
-        Key k;
-        std::memcpy(k.data(), &p.x, sizeof(float));
-        std::memcpy(k.data() + 1, &p.y, sizeof(float));
-        std::memcpy(k.data() + 2, &p.z, sizeof(float));
-        return k;
-    }
-    std::unordered_map<Key, int, Hash> count_;
+    std::map<std::array<float, 3>, int> count_;
 };
 
 // merge_runs, with a run also ending where a corner in `keep` would be left out
@@ -239,8 +226,8 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
         const float along = 0.5f * (g.distance[i] + g.distance[i + 1]);
         return std::min(stretches - 1, int(along / stretch_len));
     };
-    // Each part's quads by stretch.
-    std::array<std::vector<engine::RoadPart>, 3> split;
+    // Each part's quads by stretch, merged.
+    std::array<std::vector<engine::RoadPart>, 3> split, merged;
     for (size_t i = 0; i < 3; ++i) {
         const std::vector<RoadQuad> quads = quads_of(*parts[i].part);
         split[i].resize(quads.empty() ? 0 : size_t(stretches));
@@ -248,33 +235,23 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
             engine::RoadPart& into = split[i][size_t(stretch_of((q[0].p + q[1].p + q[2].p + q[3].p) * 0.25f))];
             push_quad(into, {&q[0], &q[1], &q[2], &q[3]}, q[0].n);
         }
+        for (const engine::RoadPart& s : split[i]) merged[i].push_back(s.empty() ? s : merge_runs(s, {}));
     }
     // Where a kerb ends on the deck, or the deck's run ends beside a kerb that goes on,
     // the part without a corner there would leave a T-junction between them; so would a
     // kerb's face cut short beside its top running on. So the deck and the kerbs are
     // merged again, each keeping every corner either kept, until no corner is added
-    // (keeping corners only adds corners). A barrier stands on its kerb, and is merged
-    // on its own.
-    std::array<std::vector<engine::RoadPart>, 3> merged;
-    // Each stretch's corners, fine and merged: a corner fewer quads have once merged is
-    // one a merged quad runs past.
-    std::array<std::vector<Corners>, 3> fine, kept;
-    auto merge = [&](size_t i, size_t s, const Corners& keep) {
-        merged[i][s] = split[i][s].empty() ? split[i][s] : merge_runs(split[i][s], keep);
-        kept[i][s] = {};
-        for (Vec3 p : merged[i][s].positions) kept[i][s].add(p);
-    };
-    for (size_t i = 0; i < 3; ++i) {
-        merged[i].resize(split[i].size());
-        fine[i].resize(split[i].size());
-        kept[i].resize(split[i].size());
+    // (keeping corners only adds corners, up to the fine parts'). A barrier stands on its
+    // kerb, and is merged on its own. A stretch is merged again only where fewer of its
+    // quads have a corner to keep than the fine ones did: a merged quad runs past it.
+    std::array<std::vector<Corners>, 2> fine, now;
+    for (size_t i : {0u, 1u})
         for (size_t s = 0; s < split[i].size(); ++s) {
-            for (Vec3 p : split[i][s].positions) fine[i][s].add(p);
-            merge(i, s, {});
+            fine[i].emplace_back();
+            now[i].emplace_back();
+            for (Vec3 p : split[i][s].positions) fine[i].back().add(p);
+            for (Vec3 p : merged[i][s].positions) now[i].back().add(p);
         }
-    }
-    // Each round only cuts runs the last one made, so the rounds end by the fine parts'
-    // corners; only a stretch that runs past a corner to keep is merged again.
     for (bool cut = true; cut;) {
         cut = false;
         Corners keep;
@@ -284,10 +261,12 @@ std::vector<GroundPiece> road_pieces(const engine::RoadSpline& r) {
         for (size_t i : {0u, 1u})
             for (size_t s = 0; s < split[i].size(); ++s) {
                 const auto& at = split[i][s].positions;
-                if (std::none_of(at.begin(), at.end(), [&](Vec3 p) { return keep.has(p) && kept[i][s].count(p) < fine[i][s].count(p); }))
+                if (std::none_of(at.begin(), at.end(), [&](Vec3 p) { return keep.has(p) && now[i][s].count(p) < fine[i][s].count(p); }))
                     continue;
                 const size_t before = merged[i][s].positions.size();
-                merge(i, s, keep);
+                merged[i][s] = merge_runs(split[i][s], keep);
+                now[i][s] = {};
+                for (Vec3 p : merged[i][s].positions) now[i][s].add(p);
                 cut = cut || merged[i][s].positions.size() != before;
             }
     }

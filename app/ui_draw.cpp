@@ -74,6 +74,11 @@ constexpr float kPlainMode = 4;
 
 Color mul(Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+// The colour a node's Image is drawn in: its own, tinted if it is a button's.
+Color image_color(const UiNode& n) {
+    return mul(n.image->color, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1});
+}
+
 }  // namespace
 
 // ---- batch ------------------------------------------------------------------
@@ -239,10 +244,6 @@ bool UiDraw::init(std::string* error, const std::string& font_path) {
         log_.error("UI: " + e + "; texts will not be drawn");
     }
     return true;
-}
-
-Color image_color(const UiNode& n) {
-    return mul(n.image->color, n.button ? button_tint(*n.button) : Color{1, 1, 1, 1});
 }
 
 std::vector<Rect> opaque_cover(const std::vector<UiNode>& nodes) {

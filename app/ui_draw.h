@@ -133,8 +133,6 @@ size_t first_unhidden_text(const std::vector<UiNode>& nodes);
 engine::Color outline_for(engine::Color text);
 /// Colour a Button's Image takes: darker while held, faded when not interactable.
 engine::Color button_tint(const engine::Button& b);
-/// The colour a node's Image is drawn in (its own, tinted if it is a button's).
-engine::Color image_color(const UiNode& n);
 /// Where the UI paints a plain, wholly opaque colour over everything before it: the
 /// Images with no texture, not turned, not partly filled, at full alpha.
 std::vector<Rect> opaque_cover(const std::vector<UiNode>& nodes);
